@@ -1,0 +1,153 @@
+// The description text, its records, and the round trip
+// description -> image -> dump -> description.
+#include <gtest/gtest.h>
+
+#include "runtime/core/imageformat.h"
+#include "tools/imagebuilder/builderror.h"
+#include "tools/imagebuilder/datablocklayout.h"
+#include "tools/imagebuilder/descriptionparser.h"
+#include "tools/imagebuilder/descriptionprinter.h"
+#include "tools/imagebuilder/imagedumper.h"
+#include "tools/imagebuilder/imagelinker.h"
+
+namespace vx::imagebuilder {
+namespace {
+
+// Canonical text with the labels the dumper gives (d_ + data offset) and
+// every record kind; nothing refers to code, so no objects are needed.
+const char kCanonical[] = R"(entry code+0x0
+string d_0010 "Hello"
+window d_0020 {
+  class 1
+  property "Name" "Window1"
+  property "BalloonHelp" ""
+  property "Index" "-2147483648"
+  control 2 {
+    property "Name" "minField"
+    property "Text" "\"0\"\r\n\x01"
+  }
+  binding 0 "a" 1 "b" 3 "c" ""
+}
+word d_007C d_0020
+word d_0080 0
+application d_02C4 {
+  class runtime "Window"
+  class image {
+    name "Window1"
+    size 128
+    super 0
+    lifecycle 1 code+0x0 code+0x0
+    event "Open" code+0x0 0
+    menuhandler "FileOpen" code+0x0
+    vtable 0
+  }
+  class image {
+    size 108
+    super 2
+    interfaceflag 1
+    interface 0
+    method "Paint"
+    event "Paint" code+0x0 7
+  }
+  class runtime "StaticText"
+  resource empty
+  resource menubar {
+    menu 1 "" "" -2147483648 "" "" "" 0 0 7 {
+      item 2 "" "" -2147483648 "" "" "" 0 0 7
+    }
+    menu 0 "File" "" -2147483648 "" "" "" 0 0 7 {
+      item 0 "Open" "FileOpen" -2147483632 "O" "" "" 0 0 7
+      item 0 "More" "" -2146435072 "" "" "" 0 1 7 {
+        item 0 "-" "" -2147483648 "" "" "" 0 0 7
+      }
+    }
+  }
+  resource settings {
+    list d_0080
+    reserved 1 0x12345678 0x0
+    filetype "text/plain" "????" "TEXT" ".txt"
+    message ""
+    message "An exception of class %1 was not handled.\rThe application must shut down."
+    mdi 0
+    title "My Application"
+  }
+}
+)";
+
+ImageBlocks BuildWithoutObjects(const Description& d) { return BuildImage(d, {}, {}); }
+
+TEST(Description, CanonicalTextPrintsBackUnchanged) {
+    EXPECT_EQ(PrintDescription(ParseDescription(kCanonical, "c.vxd")), kCanonical);
+}
+
+TEST(Description, ImageDumpsBackToTheSameDescription) {
+    Description d = ParseDescription(kCanonical, "c.vxd");
+    ImageBlocks image = BuildWithoutObjects(d);
+    std::vector<std::string> problems;
+    EXPECT_EQ(PrintDescription(RecoverDescription(image, &problems)), kCanonical);
+    EXPECT_TRUE(problems.empty());
+}
+
+TEST(Description, StreamsHaveTheirRecordLayout) {
+    WindowDescription w;
+    w.classIndex = 1;
+    w.properties = {{"Name", "W"}};
+    w.controls = {{2, {{"Index", "-2147483648"}}}};
+    EXPECT_EQ(EncodeWindowStream(w),
+              (std::vector<uint8_t>{0x01, 0x01, 0x04, 'N', 'a', 'm', 'e', 0x01, 'W', 0x01, 0x02, 0x01, 0x05, 'I',
+                                    'n', 'd', 'e', 'x', 0x0B, '-', '2', '1', '4', '7', '4', '8', '3', '6', '4', '8',
+                                    0x00}));
+    Settings s;
+    s.reservedWords[0] = 0x01020304;
+    s.title = "T";
+    EXPECT_EQ(EncodeSettingsStream(s),
+              (std::vector<uint8_t>{0x00, 0x01, 0x02, 0x03, 0x04, 0, 0, 0, 0, 0x00, 0x00, 0x00, 0x01, 'T'}));
+}
+
+TEST(Description, SyntaxErrorsNameTheLine) {
+    const char* cases[] = {
+        "entry",
+        "string s \"unterminated",
+        "string s \"x\"\nstring s \"y\"",
+        "window w { property \"a\" }",
+        "window w { property \"a\" \"b\" }",  // no class
+        "application a { class other \"x\" }",
+        "application a { resource menubar { menu 0 \"\" \"\" 0 \"\" \"\" \"\" 0 0 } }",
+        "import _x = \"\"",
+        "word w 0x100000000",
+        "string s \"\\q\"",
+    };
+    for (const char* c : cases) {
+        try {
+            ParseDescription(c, "bad.vxd");
+            ADD_FAILURE() << c;
+        } catch (const BuildError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("bad.vxd:", 0), 0u) << e.what();
+        }
+    }
+}
+
+TEST(Description, DamagedImagesAreReportedNotTrusted) {
+    ImageBlocks good = BuildWithoutObjects(ParseDescription(kCanonical, "c.vxd"));
+    // Cut the data block at every length; scramble every byte of it once.
+    for (size_t n = 0; n < good.blocks[vx::image::kDataBlock].size(); n += 3) {
+        ImageBlocks cut = good;
+        cut.blocks[vx::image::kDataBlock].resize(n);
+        std::vector<std::string> problems;
+        EXPECT_NO_THROW(PrintDescription(RecoverDescription(cut, &problems))) << n;
+    }
+    for (size_t i = 0; i < good.blocks[vx::image::kDataBlock].size(); ++i) {
+        ImageBlocks bad = good;
+        bad.blocks[vx::image::kDataBlock][i] ^= 0xA5;
+        std::vector<std::string> problems;
+        EXPECT_NO_THROW(PrintDescription(RecoverDescription(bad, &problems))) << i;
+    }
+    ImageBlocks noData = good;
+    noData.blocks[vx::image::kDataBlock].clear();
+    std::vector<std::string> problems;
+    RecoverDescription(noData, &problems);
+    EXPECT_FALSE(problems.empty());
+}
+
+}  // namespace
+}  // namespace vx::imagebuilder

@@ -1,0 +1,87 @@
+// imagebuilder: builds an application image from compiled objects and a
+// description, or dumps an image back as a description and a listing.
+//   imagebuilder build --entries <entrypoints.tbl> --description <app.vxd>
+//                      (--exe <runtime.exe> -o <out.exe> [--keep-placeholder] | --loose <dir>) <obj>...
+//   imagebuilder dump <app.exe | dir>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "builderror.h"
+#include "coffobject.h"
+#include "descriptionparser.h"
+#include "entrylist.h"
+#include "fileio.h"
+#include "imagedumper.h"
+#include "imagefile.h"
+#include "imagelinker.h"
+
+using namespace vx::imagebuilder;
+
+namespace {
+
+const char kUsage[] =
+    "usage: imagebuilder build --entries <entrypoints.tbl> --description <app.vxd> "
+    "(--exe <runtime.exe> -o <out.exe> [--keep-placeholder] | --loose <dir>) <obj>...\n"
+    "       imagebuilder dump <app.exe | dir>";
+
+int Build(const std::vector<std::string>& args) {
+    std::string entries, description, exe, out, loose;
+    bool keepPlaceholder = false;
+    std::vector<std::string> objects;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string* target) {
+            if (i + 1 >= args.size()) throw BuildError(a + " needs a value");
+            *target = args[++i];
+        };
+        if (a == "--entries")
+            value(&entries);
+        else if (a == "--description")
+            value(&description);
+        else if (a == "--exe")
+            value(&exe);
+        else if (a == "-o")
+            value(&out);
+        else if (a == "--loose")
+            value(&loose);
+        else if (a == "--keep-placeholder")
+            keepPlaceholder = true;
+        else if (!a.empty() && a[0] == '-')
+            throw BuildError("unknown option " + a);
+        else
+            objects.push_back(a);
+    }
+    if (entries.empty() || description.empty()) throw BuildError("build needs --entries and --description");
+    if (exe.empty() == loose.empty()) throw BuildError("build needs either --exe with -o or --loose");
+    if (!exe.empty() && out.empty()) throw BuildError("--exe needs -o");
+
+    std::vector<uint8_t> text = ReadWholeFile(description);
+    Description d = ParseDescription(std::string(text.begin(), text.end()), description);
+    std::vector<vx::imagebuilder::coff::Object> parsed;
+    for (const std::string& path : objects) parsed.push_back(vx::imagebuilder::coff::ReadObjectFile(path));
+    ImageBlocks image = BuildImage(d, parsed, ReadEntryList(entries));
+    if (!exe.empty())
+        WriteEmbeddedImage(exe, out, image, keepPlaceholder);
+    else
+        WriteLooseImage(loose, image);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    try {
+        if (args.size() >= 1 && args[0] == "build") return Build({args.begin() + 1, args.end()});
+        if (args.size() == 2 && args[0] == "dump") {
+            std::cout << DumpImage(LoadImageForDump(args[1]));
+            return 0;
+        }
+        std::cerr << kUsage << "\n";
+        return 2;
+    } catch (const BuildError& e) {
+        std::cerr << "imagebuilder: " << e.what() << "\n";
+        return 1;
+    }
+}
