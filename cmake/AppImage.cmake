@@ -1,0 +1,54 @@
+# Building application images in the target tree: the application's C code
+# is compiled without a C library, and the host image builder turns the
+# objects and a description into an image appended to the runtime (an
+# executable) or into the four loose image files.
+
+if(VX_HOST_TOOLS_DIR)
+  set(VX_IMAGEBUILDER ${VX_HOST_TOOLS_DIR}/tools/imagebuilder/imagebuilder)
+endif()
+set(VX_ENTRY_TABLE_FILE ${CMAKE_SOURCE_DIR}/runtime/core/entrypoints.tbl)
+
+# vx_add_app_code(name sources...): an object library of application code.
+function(vx_add_app_code name)
+  add_library(${name} OBJECT ${ARGN})
+  target_compile_options(${name} PRIVATE -O1 -ffreestanding -fno-builtin -nostdlib -fno-omit-frame-pointer
+                                         -fno-asynchronous-unwind-tables -fno-pic -fno-stack-protector)
+endfunction()
+
+# vx_add_app_image(target DESCRIPTION file CODE objlib... [EXE out.exe] [LOOSE dir] [KEEP_PLACEHOLDER])
+function(vx_add_app_image target)
+  cmake_parse_arguments(ARG "KEEP_PLACEHOLDER" "DESCRIPTION;EXE;LOOSE" "CODE" ${ARGN})
+  if(NOT VX_IMAGEBUILDER)
+    message(FATAL_ERROR "VX_HOST_TOOLS_DIR must name the host build tree to build application images")
+  endif()
+  set(objects "")
+  foreach(lib IN LISTS ARG_CODE)
+    list(APPEND objects $<TARGET_OBJECTS:${lib}>)
+  endforeach()
+  set(outputs "")
+  set(common --entries ${VX_ENTRY_TABLE_FILE} --description ${ARG_DESCRIPTION})
+  if(ARG_EXE)
+    set(extra "")
+    if(ARG_KEEP_PLACEHOLDER)
+      set(extra --keep-placeholder)
+    endif()
+    add_custom_command(
+      OUTPUT ${ARG_EXE}
+      COMMAND ${VX_IMAGEBUILDER} build ${common} --exe $<TARGET_FILE:runtime> -o ${ARG_EXE} ${extra} ${objects}
+      DEPENDS ${VX_IMAGEBUILDER} ${ARG_DESCRIPTION} ${VX_ENTRY_TABLE_FILE} runtime ${ARG_CODE} ${objects}
+      COMMAND_EXPAND_LISTS
+      COMMENT "Building application image ${ARG_EXE}")
+    list(APPEND outputs ${ARG_EXE})
+  endif()
+  if(ARG_LOOSE)
+    add_custom_command(
+      OUTPUT ${ARG_LOOSE}/code1.dat
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${ARG_LOOSE}
+      COMMAND ${VX_IMAGEBUILDER} build ${common} --loose ${ARG_LOOSE} ${objects}
+      DEPENDS ${VX_IMAGEBUILDER} ${ARG_DESCRIPTION} ${VX_ENTRY_TABLE_FILE} ${ARG_CODE} ${objects}
+      COMMAND_EXPAND_LISTS
+      COMMENT "Building loose image files in ${ARG_LOOSE}")
+    list(APPEND outputs ${ARG_LOOSE}/code1.dat)
+  endif()
+  add_custom_target(${target} ALL DEPENDS ${outputs})
+endfunction()
