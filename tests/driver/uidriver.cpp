@@ -1,11 +1,11 @@
 // A small console program that drives the windows of another program under
 // test: it waits for a dialog, prints what it says and presses a button.
 //
-//   uidriver dialog [--timeout SECONDS] [--press ok|cancel]
+//   uidriver dialog [--timeout SECONDS] [--press ok|cancel|none]
 //     Waits for a visible top-level dialog window, prints
 //       title: <caption>
 //       text: <message text>
-//     and presses the button (default ok). Exit code 0 when a dialog was
+//     and presses the button (default ok; none leaves the dialog open). Exit code 0 when a dialog was
 //     found, 1 on time-out, 2 on a usage error.
 #include <windows.h>
 
@@ -60,13 +60,14 @@ int Dialog(int timeoutSeconds, int button) {
     if (HWND message = GetDlgItem(dialog, kMessageTextId)) text = WindowText(message);
     std::printf("title: %s\ntext: %s\n", WindowText(dialog).c_str(), text.c_str());
     std::fflush(stdout);
+    if (button == 0) return 0;
     HWND control = GetDlgItem(dialog, button);
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(control));
     return 0;
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: uidriver dialog [--timeout SECONDS] [--press ok|cancel]\n");
+    std::fprintf(stderr, "usage: uidriver dialog [--timeout SECONDS] [--press ok|cancel|none]\n");
     return 2;
 }
 
@@ -85,6 +86,8 @@ int main(int argc, char** argv) {
                 button = IDOK;
             } else if (std::strcmp(which, "cancel") == 0) {
                 button = IDCANCEL;
+            } else if (std::strcmp(which, "none") == 0) {
+                button = 0;
             } else {
                 return Usage();
             }

@@ -1,0 +1,178 @@
+// Objects and classes. Every language object starts with a fixed header
+// pointing at its class object; objects are reference-counted and linked in
+// the live-object list (newest first) from creation to destruction.
+// Class objects describe classes from three sources: the runtime's built-in
+// classes (static definitions registered at start-up in the class registry),
+// classes that plug-ins register, and the image's classes (built by
+// RuntimeInit into the class table). Class objects are never freed.
+//
+// Object header (16 bytes on i686), then the instance fields:
+//   offset 0   refCount   signed 32   1 at creation
+//   offset 4   cls        pointer     the object's class object
+//   offset 8   prevLive   pointer     newer neighbour, null for the newest
+//   offset 12  nextLive   pointer     older neighbour
+// Words after the class word are zero at creation. Instance size includes
+// the header and is 24 unless a class sets it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "string.h"
+
+extern "C" {
+
+struct ClassObject;
+
+struct ObjectHeader {
+    int32_t refCount;
+    ClassObject* cls;
+    ObjectHeader* prevLive;
+    ObjectHeader* nextLive;
+};
+typedef ObjectHeader* ObjectHandle;
+
+typedef void (*ObjectLifecycleRoutine)(ObjectHandle object, ClassObject* cls);
+
+// The type a property's text value converts to, and how its accessors pass it.
+enum PropertyType : int32_t {
+    kPropertyInteger = 0,
+    kPropertyBoolean = 1,
+    kPropertyColor = 2,
+    kPropertySingle = 3,
+    kPropertyDouble = 4,
+    kPropertyString = 5,
+    kPropertyObject = 6,  // objectClassName names the class
+};
+
+// Built-in and plug-in properties: getter(instance, parameter) -> value,
+// setter(instance, parameter, value).
+struct PropertyRecord {
+    PropertyRecord* next;
+    const char* name;
+    int32_t type;  // PropertyType
+    const char* objectClassName;
+    uint32_t flags;
+    void* getter;
+    void* setter;
+    int32_t parameter;
+};
+
+constexpr uint32_t kMethodIsInterfaceMethod = 1;
+
+struct MethodRecord {
+    MethodRecord* next;
+    StringHandle name;
+    void* routine;
+    void* secondRoutine;
+    uint32_t flags;
+    int32_t slot;  // interface method number, 0 when not an interface method
+};
+
+// The identity of an event is the address of its declaration record.
+struct EventDeclaration {
+    EventDeclaration* next;
+    const char* name;
+    const char* parameters;
+};
+
+struct EventHandlerRecord {
+    EventHandlerRecord* next;
+    StringHandle name;
+    int32_t key;
+    void* routine;
+};
+
+struct MenuHandlerRecord {
+    MenuHandlerRecord* next;
+    StringHandle menuItemName;
+    void* routine;
+};
+
+struct InterfaceRecord {
+    InterfaceRecord* next;
+    ClassObject* interfaceClass;
+    void** methodTable;
+    int32_t methodCount;
+};
+
+constexpr uint32_t kClassMarker = 3;
+constexpr int32_t kDefaultInstanceSize = 24;
+
+struct ClassObject {
+    uint32_t marker;  // always kClassMarker
+    ClassObject* superclass;
+    void** methodTable;  // slot 0 unused
+    uint32_t methodTableStamp;
+    uint32_t methodTableSize;
+    StringHandle name;           // null for anonymous subclasses
+    StringHandle alternateName;  // e.g. "java/lang/RuntimeException"
+    uint8_t builtIn;
+    uint8_t secondFlag;
+    uint8_t reserved[2];
+    ClassObject* nextClass;  // all classes, newest first
+    int32_t instanceSize;
+    int32_t index;  // -1 at creation
+    PropertyRecord* properties;
+    MethodRecord* methods;
+    EventDeclaration* events;
+    EventHandlerRecord* handlers;
+    MenuHandlerRecord* menuHandlers;
+    InterfaceRecord* interfaces;
+    uint8_t isInterface;
+    uint8_t reserved2[3];
+    ObjectLifecycleRoutine constructor;
+    ObjectLifecycleRoutine destructor;
+};
+
+// Entry points (compiled code and plug-ins).
+ObjectHandle CreateInstance(ClassObject* cls);
+ObjectHandle RuntimeNewObject(int32_t classIndex);
+ObjectHandle RuntimeLockObject(ObjectHandle object);
+void RuntimeUnlockObject(ObjectHandle object);
+uint8_t RuntimeObjectIsa(ObjectHandle object, int32_t classIndex);
+void RuntimeCheckCast(ObjectHandle object, int32_t classIndex);
+ObjectHandle RuntimeProjectObject(int32_t index);
+void* RuntimeFindHookCode(ObjectHandle object, int32_t key);
+void* GetEventInstance(ObjectHandle object, const EventDeclaration* declaration);
+void* FindVTableCode(ObjectHandle object, int32_t slot);
+void* FindInterfaceVTableCode(ObjectHandle object, int32_t slot, int32_t interfaceClassIndex);
+ObjectHandle RuntimeDebugInstance(void);
+int32_t RuntimeDebugObjectCount(ObjectHandle runtimeObject);
+uint32_t RuntimeDebugObjectID(ObjectHandle runtimeObject, int32_t n);
+StringHandle RuntimeDebugObjectClass(ObjectHandle runtimeObject, int32_t n);
+int32_t RuntimeDebugObjectRefs(ObjectHandle runtimeObject, int32_t n);
+int32_t RuntimeDebugMemoryUsed(void);
+void debugDumpObjects(StringHandle path);
+
+}  // extern "C"
+
+#if defined(__i386__)
+static_assert(sizeof(ObjectHeader) == 16, "object header layout");
+static_assert(offsetof(ClassObject, superclass) == 4, "class object layout");
+static_assert(offsetof(ClassObject, name) == 20, "class object layout");
+static_assert(offsetof(ClassObject, builtIn) == 28, "class object layout");
+static_assert(offsetof(ClassObject, nextClass) == 32, "class object layout");
+static_assert(offsetof(ClassObject, instanceSize) == 36, "class object layout");
+#endif
+
+namespace vx {
+
+// Finds a class by name along the registry of built-in classes (fold
+// comparison); null when absent.
+ClassObject* FindBuiltinClass(const char* name);
+// Registers a built-in class under its name (and alternate name, if any).
+void RegisterBuiltinClass(ClassObject* cls);
+
+// The class table of the application record (built by RuntimeInit).
+ClassObject* ClassAt(int32_t index);
+int32_t ClassCount();
+void SetClassTable(ClassObject** classes, int32_t count);
+
+// The class object's nearest non-empty name along its chain, or null.
+StringHandle NearestClassName(const ClassObject* cls);
+
+// Property lookup by name along the class chain (fold comparison).
+const PropertyRecord* FindProperty(const ClassObject* cls, const char* name, int32_t length);
+
+}  // namespace vx

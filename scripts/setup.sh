@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Makes a Debian 12 machine ready to build and test: the i386 architecture,
+# the mingw-w64 i686 cross toolchain, Wine (with its 32-bit part), Xvfb,
+# ImageMagick, CMake, Ninja and GoogleTest. Quiet when all is present.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ make
+  g++-mingw-w64-i686 binutils-mingw-w64-i686
+  googletest libgtest-dev
+  wine wine32:i386
+  xvfb xauth x11-utils imagemagick
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+echo "setup: installing ${missing[*]}"
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $sudo dpkg --add-architecture i386
+fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+echo "setup: done"
