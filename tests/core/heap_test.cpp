@@ -89,7 +89,9 @@ TEST_F(HeapTest, RecordsCarryTheGuardAndRefuseADoubleRelease) {
     EXPECT_EQ(0u, record[0] | record[1] | record[2]);
     RuntimeReleaseRecord(record);
     // The free-list link overlays the guard where pointers are 8 bytes.
-    if (sizeof(void*) == 4) EXPECT_EQ(kRecordGuardReleased, record[-1]);
+    if (sizeof(void*) == 4) {
+        EXPECT_EQ(kRecordGuardReleased, record[-1]);
+    }
     EXPECT_EQ(0, g_assertions);
 
     // The second release asserts and leaves the free list alone: two
