@@ -158,21 +158,121 @@ static_assert(offsetof(ClassObject, instanceSize) == 36, "class object layout");
 
 namespace vx {
 
+// Root of the built-in hierarchy: the class "Object". Every object is one.
+ClassObject* RootClass();
+
+// A new class object (zeroed record: marker 3, instance size 24, index -1),
+// linked at the head of the list of all classes. Never released.
+ClassObject* NewClassObject();
+// Head of the list of all classes, newest first (ClassObject::nextClass).
+ClassObject* FirstClass();
+
 // Finds a class by name along the registry of built-in classes (fold
 // comparison); null when absent.
 ClassObject* FindBuiltinClass(const char* name);
+ClassObject* FindBuiltinClassBytes(const char* name, int32_t length);
 // Registers a built-in class under its name (and alternate name, if any).
 void RegisterBuiltinClass(ClassObject* cls);
 
-// The class table of the application record (built by RuntimeInit).
+// Lookup of plug-in controls and classes by name, consulted after the
+// registry when the image names a runtime class (installed by the plug-in
+// host; none by default).
+using PluginClassFinder = ClassObject* (*)(const char* name, int32_t length);
+void SetPluginClassFinder(PluginClassFinder finder);
+// Registry first, then the plug-in finder; null when nobody has the class.
+ClassObject* FindRuntimeClass(const char* name, int32_t length);
+
+// The class table of the application record (built by BuildClassTable).
+// ClassAt gives null for an index outside the table.
 ClassObject* ClassAt(int32_t index);
 int32_t ClassCount();
 void SetClassTable(ClassObject** classes, int32_t count);
+
+// The project item table (index 0 means none); built by RuntimeInit from the
+// resource records. The table keeps the references it is given.
+void SetProjectItemTable(ObjectHandle* items, int32_t count);
 
 // The class object's nearest non-empty name along its chain, or null.
 StringHandle NearestClassName(const ClassObject* cls);
 
 // Property lookup by name along the class chain (fold comparison).
 const PropertyRecord* FindProperty(const ClassObject* cls, const char* name, int32_t length);
+// The nearest declaration of an event by name along the class chain (fold
+// comparison): what GetEventInstance takes to raise a built-in event.
+const EventDeclaration* FindEventDeclaration(const ClassObject* cls, const char* name);
+
+// Newest live object; follow ObjectHeader::nextLive for older ones.
+ObjectHandle FirstLiveObject();
+
+// Static definitions of the runtime's built-in classes. A subsystem writes
+// its classes as constant tables and registers each once at start-up:
+//
+//   const BuiltinPropertyDefinition kTimerProperties[] = {
+//       {"Period", kPropertyInteger, nullptr, 0, (void*)timerPeriodGetter,
+//        (void*)timerPeriodSetter, offsetof(TimerObject, period)},
+//   };
+//   const BuiltinEventDefinition kTimerEvents[] = {{"Action", ""}};
+//   BuiltinClassDefinition timer = {};
+//   timer.name = "Timer";
+//   timer.superclassName = "Control";
+//   timer.instanceSize = sizeof(TimerObject);
+//   timer.destructor = TimerDestructor;
+//   timer.properties = kTimerProperties;
+//   timer.propertyCount = std::size(kTimerProperties);
+//   timer.events = kTimerEvents;
+//   timer.eventCount = std::size(kTimerEvents);
+//   ClassObject* timerClass = DefineBuiltinClass(timer);
+//
+// A superclass must be defined before its subclasses; null superclassName
+// means the root class "Object" (interfaces have no superclass). An instance
+// size of 0 inherits the superclass's. The definition's tables are copied
+// into records of their own, so they may live on the stack.
+struct BuiltinPropertyDefinition {
+    const char* name;
+    PropertyType type;
+    const char* objectClassName;  // kPropertyObject only
+    uint32_t flags;
+    void* getter;  // getter(instance, parameter) -> value; null: write-only
+    void* setter;  // setter(instance, parameter, value); null: read-only
+    int32_t parameter;
+};
+
+struct BuiltinMethodDefinition {
+    const char* name;
+    void* routine;
+};
+
+struct BuiltinEventDefinition {
+    const char* name;
+    const char* parameters;  // the declaration's parameter text
+};
+
+struct BuiltinClassDefinition {
+    const char* name;
+    const char* alternateName;   // optional second registry name
+    const char* superclassName;  // null: "Object"
+    int32_t instanceSize;        // bytes including the header; 0: inherit
+    ObjectLifecycleRoutine constructor;
+    ObjectLifecycleRoutine destructor;
+    const BuiltinPropertyDefinition* properties;
+    size_t propertyCount;
+    const BuiltinMethodDefinition* methods;
+    size_t methodCount;
+    const BuiltinEventDefinition* events;
+    size_t eventCount;
+    bool isInterface;
+    bool exceptionClass;  // sets the second flag byte
+};
+
+// Creates, registers and returns the class. A superclass that is not
+// registered is an internal fault: assertion 2, and the class gets the root
+// class as superclass.
+ClassObject* DefineBuiltinClass(const BuiltinClassDefinition& definition);
+
+// Interface method tables of every class (after the class table exists):
+// numbers the interface methods, then fills each class's interface records
+// from its chain. A missing method is assertion 2 (objects 2398); a failed
+// build, assertion 4 (objects 6088). Returns false when a class failed.
+bool BuildInterfaceTables();
 
 }  // namespace vx
