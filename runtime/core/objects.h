@@ -154,6 +154,16 @@ static_assert(offsetof(ClassObject, name) == 20, "class object layout");
 static_assert(offsetof(ClassObject, builtIn) == 28, "class object layout");
 static_assert(offsetof(ClassObject, nextClass) == 32, "class object layout");
 static_assert(offsetof(ClassObject, instanceSize) == 36, "class object layout");
+static_assert(offsetof(ClassObject, index) == 40, "class object layout");
+static_assert(offsetof(ClassObject, properties) == 44, "class object layout");
+static_assert(offsetof(ClassObject, interfaces) == 64, "class object layout");
+static_assert(offsetof(ClassObject, isInterface) == 68, "class object layout");
+static_assert(offsetof(ClassObject, constructor) == 72, "class object layout");
+static_assert(sizeof(ClassObject) == 80, "class object layout");
+static_assert(sizeof(MethodRecord) == 24 && offsetof(MethodRecord, slot) == 20, "method record layout");
+static_assert(sizeof(EventHandlerRecord) == 16 && offsetof(EventHandlerRecord, key) == 8, "handler layout");
+static_assert(sizeof(MenuHandlerRecord) == 12, "menu handler record layout");
+static_assert(sizeof(InterfaceRecord) == 16 && offsetof(InterfaceRecord, methodCount) == 12, "interface layout");
 #endif
 
 namespace vx {

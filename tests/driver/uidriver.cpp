@@ -1,5 +1,8 @@
 // A small console program that drives the windows of another program under
-// test: it waits for a dialog, prints what it says and presses a button.
+// test: it waits for a dialog, prints what it says and presses a button; it
+// finds top-level windows, lists their child windows with texts, sends menu
+// commands, keystrokes and close requests, resizes windows, reads pixels of
+// the client area and saves screenshots.
 //
 //   uidriver dialog [--timeout SECONDS] [--press ok|cancel|none]
 //     Waits for a visible top-level dialog window, prints
@@ -7,12 +10,35 @@
 //       text: <message text>
 //     and presses the button (default ok; none leaves the dialog open). Exit code 0 when a dialog was
 //     found, 1 on time-out, 2 on a usage error.
+//
+//   uidriver filedialog [--timeout SECONDS] [--name TEXT] [--press ok|cancel]
+//     Waits for an open, save or folder dialog, prints
+//       title: <caption>
+//       type: <entry>          (one line per entry of the file-type list)
+//     types TEXT into the file-name field when --name is given and presses
+//     the button (default ok). Exit codes as for dialog.
+//
+//   uidriver find (--title TEXT | --class NAME) [--timeout SECONDS]
+//     Waits for a visible top-level window and prints its handle (hex).
+//   uidriver children HWND
+//     One line per child window: class|text|left,top,width,height (client
+//     coordinates of HWND).
+//   uidriver client HWND          prints width,height,left,top of the client area (screen)
+//   uidriver command HWND ID      posts WM_COMMAND with a menu command identifier
+//   uidriver keys HWND ctrl+o     brings HWND to the front and types the keys
+//   uidriver resize HWND DW DH    grows the window by DW x DH pixels
+//   uidriver close HWND           posts WM_CLOSE
+//   uidriver pixel HWND X Y       prints the client pixel at X,Y as RRGGBB
+//   uidriver screenshot HWND FILE saves the client area as a 24-bit BMP
 #include <windows.h>
 
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -66,19 +92,283 @@ int Dialog(int timeoutSeconds, int button) {
     return 0;
 }
 
+// Control ids of the common file dialogs: the file-name field is a combo
+// box in the explorer style and an edit field in the older one.
+constexpr int kFileNameCombo = 0x47C;
+constexpr int kFileNameEdit = 0x480;
+constexpr int kFileTypeCombo = 0x470;
+
+int FileDialog(int timeoutSeconds, const char* name, int button) {
+    DWORD deadline = GetTickCount() + DWORD(timeoutSeconds) * 1000;
+    HWND dialog = nullptr;
+    while (!(dialog = FindVisibleDialog())) {
+        if (GetTickCount() > deadline) {
+            std::printf("no dialog within %d seconds\n", timeoutSeconds);
+            return 1;
+        }
+        Sleep(100);
+    }
+    // The folder browser selects its start folder after it is shown.
+    Sleep(1500);
+    std::printf("title: %s\n", WindowText(dialog).c_str());
+    if (HWND types = GetDlgItem(dialog, kFileTypeCombo)) {
+        // The list fills while the dialog initialises.
+        LRESULT count = 0;
+        for (int tries = 0; tries < 50 && (count = SendMessageW(types, CB_GETCOUNT, 0, 0)) <= 0; ++tries) Sleep(100);
+        for (LRESULT i = 0; i < count; ++i) {
+            wchar_t entry[512] = {};
+            char text[1024] = {};
+            if (SendMessageW(types, CB_GETLBTEXTLEN, WPARAM(i), 0) < LRESULT(sizeof entry / sizeof entry[0]))
+                SendMessageW(types, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(entry));
+            WideCharToMultiByte(CP_ACP, 0, entry, -1, text, sizeof text, nullptr, nullptr);
+            std::printf("type: %s\n", text);
+        }
+    }
+    std::fflush(stdout);
+    if (name) {
+        HWND field = GetDlgItem(dialog, kFileNameCombo);
+        if (!field) field = GetDlgItem(dialog, kFileNameEdit);
+        if (!field) {
+            std::printf("no file-name field\n");
+            return 1;
+        }
+        SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name));
+    }
+    HWND control = GetDlgItem(dialog, button);
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(control));
+    return 0;
+}
+
 int Usage() {
-    std::fprintf(stderr, "usage: uidriver dialog [--timeout SECONDS] [--press ok|cancel|none]\n");
+    std::fprintf(stderr,
+                 "usage: uidriver dialog [--timeout SECONDS] [--press ok|cancel|none]\n"
+                 "       uidriver filedialog [--timeout SECONDS] [--name TEXT] [--press ok|cancel]\n"
+                 "       uidriver find (--title TEXT | --class NAME) [--timeout SECONDS]\n"
+                 "       uidriver children|client|close HWND\n"
+                 "       uidriver command HWND ID | keys HWND KEYS | resize HWND DW DH\n"
+                 "       uidriver pixel HWND X Y | screenshot HWND FILE\n");
     return 2;
+}
+
+struct FindRequest {
+    const char* title;
+    const char* className;
+    HWND found;
+};
+
+BOOL CALLBACK TakeMatchingWindow(HWND window, LPARAM param) {
+    auto* request = reinterpret_cast<FindRequest*>(param);
+    if (!IsWindowVisible(window)) return TRUE;
+    char className[256] = {};
+    GetClassNameA(window, className, sizeof className);
+    if (request->className && std::strcmp(className, request->className) != 0) return TRUE;
+    if (request->title && WindowText(window) != request->title) return TRUE;
+    request->found = window;
+    return FALSE;
+}
+
+int Find(const char* title, const char* className, int timeoutSeconds) {
+    DWORD deadline = GetTickCount() + DWORD(timeoutSeconds) * 1000;
+    FindRequest request{title, className, nullptr};
+    while (EnumWindows(TakeMatchingWindow, reinterpret_cast<LPARAM>(&request)), !request.found) {
+        if (GetTickCount() > deadline) {
+            std::printf("no window within %d seconds\n", timeoutSeconds);
+            return 1;
+        }
+        Sleep(100);
+    }
+    std::printf("%lx\n", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(request.found)));
+    return 0;
+}
+
+HWND ParseHandle(const char* text) { return reinterpret_cast<HWND>(std::strtoul(text, nullptr, 16)); }
+
+BOOL CALLBACK PrintChild(HWND child, LPARAM param) {
+    HWND parent = reinterpret_cast<HWND>(param);
+    if (GetParent(child) != parent) return TRUE;
+    char className[256] = {};
+    GetClassNameA(child, className, sizeof className);
+    RECT r;
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+    std::printf("%s|%s|%ld,%ld,%ld,%ld\n", className, WindowText(child).c_str(), r.left, r.top, r.right - r.left,
+                r.bottom - r.top);
+    return TRUE;
+}
+
+// The client area as it is on the screen, in a 32-bit top-down bitmap.
+bool CaptureClient(HWND window, std::vector<uint32_t>* pixels, int* width, int* height) {
+    RECT client;
+    if (!GetClientRect(window, &client)) return false;
+    *width = client.right;
+    *height = client.bottom;
+    if (*width <= 0 || *height <= 0) return false;
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = *width;
+    info.bmiHeader.biHeight = -*height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, *width, *height, screen, origin.x, origin.y, SRCCOPY);
+    GdiFlush();
+    pixels->assign(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + size_t(*width) * size_t(*height));
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return true;
+}
+
+int Pixel(HWND window, int x, int y) {
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    if (!CaptureClient(window, &pixels, &width, &height) || x < 0 || y < 0 || x >= width || y >= height) return 1;
+    std::printf("%06X\n", static_cast<unsigned>(pixels[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFF));
+    return 0;
+}
+
+int Screenshot(HWND window, const char* path) {
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    if (!CaptureClient(window, &pixels, &width, &height)) return 1;
+    int rowBytes = (width * 3 + 3) & ~3;
+    BITMAPFILEHEADER file = {};
+    BITMAPINFOHEADER header = {};
+    header.biSize = sizeof header;
+    header.biWidth = width;
+    header.biHeight = height;  // bottom-up rows
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    file.bfType = 0x4D42;  // "BM"
+    file.bfOffBits = sizeof file + sizeof header;
+    file.bfSize = file.bfOffBits + DWORD(rowBytes) * DWORD(height);
+    FILE* out = std::fopen(path, "wb");
+    if (!out) return 1;
+    std::fwrite(&file, sizeof file, 1, out);
+    std::fwrite(&header, sizeof header, 1, out);
+    std::vector<uint8_t> row(size_t(rowBytes), 0);
+    for (int y = height - 1; y >= 0; --y) {
+        for (int x = 0; x < width; ++x) {
+            uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
+            row[size_t(x) * 3] = uint8_t(p);
+            row[size_t(x) * 3 + 1] = uint8_t(p >> 8);
+            row[size_t(x) * 3 + 2] = uint8_t(p >> 16);
+        }
+        std::fwrite(row.data(), row.size(), 1, out);
+    }
+    std::fclose(out);
+    return 0;
+}
+
+// Keys as "ctrl+shift+alt+o": modifiers, then one letter, digit or F-key.
+int Keys(HWND window, const char* keys) {
+    std::string text(keys);
+    std::vector<WORD> down;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t plus = text.find('+', start);
+        std::string word = text.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
+        for (char& c : word) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (word == "ctrl") {
+            down.push_back(VK_CONTROL);
+        } else if (word == "shift") {
+            down.push_back(VK_SHIFT);
+        } else if (word == "alt") {
+            down.push_back(VK_MENU);
+        } else if (word.size() == 1) {
+            down.push_back(WORD(std::toupper(static_cast<unsigned char>(word[0]))));
+        } else if (word.size() > 1 && word[0] == 'f') {
+            down.push_back(WORD(VK_F1 + std::atoi(word.c_str() + 1) - 1));
+        } else {
+            return Usage();
+        }
+        if (plus == std::string::npos) break;
+        start = plus + 1;
+    }
+    SetForegroundWindow(window);
+    Sleep(200);
+    for (WORD vk : down) keybd_event(BYTE(vk), 0, 0, 0);
+    for (auto it = down.rbegin(); it != down.rend(); ++it) keybd_event(BYTE(*it), 0, KEYEVENTF_KEYUP, 0);
+    return 0;
+}
+
+int Resize(HWND window, int dw, int dh) {
+    RECT r;
+    if (!GetWindowRect(window, &r)) return 1;
+    return SetWindowPos(window, nullptr, 0, 0, r.right - r.left + dw, r.bottom - r.top + dh,
+                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE)
+               ? 0
+               : 1;
+}
+
+int WindowCommand(int argc, char** argv) {
+    const char* what = argv[1];
+    if (argc < 3) return Usage();
+    HWND window = ParseHandle(argv[2]);
+    if (!IsWindow(window)) {
+        std::printf("no such window\n");
+        return 1;
+    }
+    if (std::strcmp(what, "children") == 0) {
+        EnumChildWindows(window, PrintChild, reinterpret_cast<LPARAM>(window));
+        return 0;
+    }
+    if (std::strcmp(what, "client") == 0) {
+        RECT r;
+        GetClientRect(window, &r);
+        POINT origin{0, 0};
+        ClientToScreen(window, &origin);
+        std::printf("%ld,%ld,%ld,%ld\n", r.right, r.bottom, origin.x, origin.y);
+        return 0;
+    }
+    if (std::strcmp(what, "close") == 0) return PostMessageA(window, WM_CLOSE, 0, 0) ? 0 : 1;
+    if (std::strcmp(what, "command") == 0 && argc == 4)
+        return PostMessageA(window, WM_COMMAND, WPARAM(std::atoi(argv[3])), 0) ? 0 : 1;
+    if (std::strcmp(what, "keys") == 0 && argc == 4) return Keys(window, argv[3]);
+    if (std::strcmp(what, "resize") == 0 && argc == 5) return Resize(window, std::atoi(argv[3]), std::atoi(argv[4]));
+    if (std::strcmp(what, "pixel") == 0 && argc == 5) return Pixel(window, std::atoi(argv[3]), std::atoi(argv[4]));
+    if (std::strcmp(what, "screenshot") == 0 && argc == 4) return Screenshot(window, argv[3]);
+    return Usage();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || std::strcmp(argv[1], "dialog") != 0) return Usage();
+    if (argc < 2) return Usage();
+    if (std::strcmp(argv[1], "find") == 0) {
+        const char* title = nullptr;
+        const char* className = nullptr;
+        int timeout = 30;
+        for (int i = 2; i + 1 < argc; i += 2) {
+            if (std::strcmp(argv[i], "--title") == 0) {
+                title = argv[i + 1];
+            } else if (std::strcmp(argv[i], "--class") == 0) {
+                className = argv[i + 1];
+            } else if (std::strcmp(argv[i], "--timeout") == 0) {
+                timeout = std::atoi(argv[i + 1]);
+            } else {
+                return Usage();
+            }
+        }
+        if (!title && !className) return Usage();
+        return Find(title, className, timeout);
+    }
+    const bool fileDialog = std::strcmp(argv[1], "filedialog") == 0;
+    if (!fileDialog && std::strcmp(argv[1], "dialog") != 0) return WindowCommand(argc, argv);
     int timeout = 30;
     int button = IDOK;
+    const char* name = nullptr;
     for (int i = 2; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--timeout") == 0 && i + 1 < argc) {
+        if (fileDialog && std::strcmp(argv[i], "--name") == 0 && i + 1 < argc) {
+            name = argv[++i];
+        } else if (std::strcmp(argv[i], "--timeout") == 0 && i + 1 < argc) {
             timeout = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--press") == 0 && i + 1 < argc) {
             const char* which = argv[++i];
@@ -95,5 +385,6 @@ int main(int argc, char** argv) {
             return Usage();
         }
     }
+    if (fileDialog) return button == 0 ? Usage() : FileDialog(timeout, name, button);
     return Dialog(timeout, button);
 }

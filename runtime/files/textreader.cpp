@@ -1,0 +1,71 @@
+#include "runtime/files/textreader.h"
+
+#include <string>
+
+namespace vx {
+
+namespace {
+
+// Reads the next fill; returns the bytes delivered (0 at the end or on a
+// read failure).
+int32_t Refill(TextReaderState& state) {
+    int32_t got = 0;
+    if (!state.file->Read(state.buffer, kTextBufferSize, &got) || got < 0) got = 0;
+    state.position = 0;
+    state.count = got;
+    return got;
+}
+
+StringHandle Finish(std::string& pending, const uint8_t* tail, int32_t tailLength) {
+    if (pending.empty()) return NewString(reinterpret_cast<const char*>(tail), tailLength);
+    pending.append(reinterpret_cast<const char*>(tail), size_t(tailLength));
+    return NewString(pending.data(), int32_t(pending.size()));
+}
+
+}  // namespace
+
+StringHandle TextReadLine(TextReaderState& state) {
+    if (!state.file) return nullptr;
+    // Lines that span buffer fills collect here; most lines never touch it.
+    std::string pending;
+    for (;;) {
+        const uint8_t* const start = state.buffer + state.position;
+        const uint8_t* const end = state.buffer + state.count;
+        const uint8_t* p = start;
+        while (p < end && *p != kCarriageReturn && *p != kLineFeed) ++p;
+        const int32_t length = int32_t(p - start);
+        if (p < end) {
+            const bool carriageReturn = *p == kCarriageReturn;
+            state.position += length + 1;
+            // The line's bytes must be taken before a refill overwrites them.
+            StringHandle line = Finish(pending, start, length);
+            if (carriageReturn) {
+                if (state.position >= state.count) Refill(state);
+                if (state.position < state.count && state.buffer[state.position] == kLineFeed) ++state.position;
+            }
+            return line;
+        }
+        if (state.file->AtEnd()) {
+            state.position = state.count;
+            return Finish(pending, start, length);
+        }
+        pending.append(reinterpret_cast<const char*>(start), size_t(length));
+        // A file that stops delivering before its length ends the line too.
+        if (Refill(state) == 0) return Finish(pending, state.buffer, 0);
+    }
+}
+
+StringHandle TextReadAll(TextReaderState& state) {
+    if (!state.file) return nullptr;
+    std::string text;
+    do {
+        text.append(reinterpret_cast<const char*>(state.buffer + state.position), size_t(state.count - state.position));
+    } while (Refill(state) > 0);
+    return NewString(text.data(), int32_t(text.size()));
+}
+
+bool TextAtEnd(TextReaderState& state) {
+    return state.file && state.position >= state.count && state.file->AtEnd();
+}
+
+}  // namespace vx

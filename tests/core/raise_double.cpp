@@ -1,0 +1,9 @@
+#include "raise_double.h"
+
+#include "runtime/core/exceptions.h"
+
+namespace vx {
+
+void RaiseNewException(const char* className) { throw RaisedLanguageException{className}; }
+
+}  // namespace vx
