@@ -6,6 +6,8 @@
 #include "heap.h"
 #include "loader.h"
 #include "string.h"
+#include "runtime/files/filesstartup.h"
+#include "runtime/ui/uisystem.h"
 
 namespace vx {
 
@@ -71,6 +73,9 @@ int RuntimeMainRoutine(HINSTANCE instance, const char* commandTail, int showComm
     InitCommonControls();
     RuntimeHeapInit();
     StringLockInit();
+    // The subsystems hook themselves into RuntimeInit and the event loop.
+    InstallFiles();
+    ui::InstallUserInterface();
     if (IsWindowsXP()) LoadThemeLibrary();
     LoadApplicationImage();
     if (g_themeLibrary) {
