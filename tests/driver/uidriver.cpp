@@ -30,7 +30,14 @@
 //   uidriver close HWND           posts WM_CLOSE
 //   uidriver pixel HWND X Y       prints the client pixel at X,Y as RRGGBB
 //   uidriver screenshot HWND FILE saves the client area as a 24-bit BMP
+//   uidriver title HWND           prints the window's title without waiting on its thread
+//   uidriver sync HWND [SECONDS]  returns once the window's thread takes messages again
+//                                 (exit code 1 when it did not within SECONDS, default 120)
+//   uidriver memory HWND          prints the peak working set of the window's process, in bytes
+//   uidriver hold FILE SECONDS    keeps FILE open without sharing for SECONDS, so that
+//                                 other programs cannot open it
 #include <windows.h>
+#include <psapi.h>
 
 #include <cctype>
 #include <cstdint>
@@ -146,7 +153,8 @@ int Usage() {
                  "       uidriver find (--title TEXT | --class NAME) [--timeout SECONDS]\n"
                  "       uidriver children|client|close HWND\n"
                  "       uidriver command HWND ID | keys HWND KEYS | resize HWND DW DH\n"
-                 "       uidriver pixel HWND X Y | screenshot HWND FILE\n");
+                 "       uidriver pixel HWND X Y | screenshot HWND FILE\n"
+                 "       uidriver title|memory HWND | sync HWND [SECONDS] | hold FILE SECONDS\n");
     return 2;
 }
 
@@ -308,6 +316,45 @@ int Resize(HWND window, int dw, int dh) {
                : 1;
 }
 
+// The title as the window manager keeps it: no message to a thread that may be busy.
+int Title(HWND window) {
+    char buffer[4096] = {};
+    GetWindowTextA(window, buffer, sizeof buffer);
+    std::printf("%s\n", buffer);
+    return 0;
+}
+
+// A sent message is answered only when the window's thread is back in its
+// message loop, i.e. when the event handler that runs has returned.
+int Sync(HWND window, int timeoutSeconds) {
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, UINT(timeoutSeconds) * 1000, &result) ? 0 : 1;
+}
+
+int PeakMemory(HWND window) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+    if (!process) return 1;
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof counters;
+    BOOL ok = GetProcessMemoryInfo(process, &counters, sizeof counters);
+    CloseHandle(process);
+    if (!ok) return 1;
+    std::printf("%lu\n", static_cast<unsigned long>(counters.PeakWorkingSetSize));
+    return 0;
+}
+
+int Hold(const char* path, int seconds) {
+    HANDLE file = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 1;
+    std::printf("held\n");
+    std::fflush(stdout);
+    Sleep(DWORD(seconds) * 1000);
+    CloseHandle(file);
+    return 0;
+}
+
 int WindowCommand(int argc, char** argv) {
     const char* what = argv[1];
     if (argc < 3) return Usage();
@@ -335,6 +382,9 @@ int WindowCommand(int argc, char** argv) {
     if (std::strcmp(what, "resize") == 0 && argc == 5) return Resize(window, std::atoi(argv[3]), std::atoi(argv[4]));
     if (std::strcmp(what, "pixel") == 0 && argc == 5) return Pixel(window, std::atoi(argv[3]), std::atoi(argv[4]));
     if (std::strcmp(what, "screenshot") == 0 && argc == 4) return Screenshot(window, argv[3]);
+    if (std::strcmp(what, "title") == 0) return Title(window);
+    if (std::strcmp(what, "sync") == 0) return Sync(window, argc > 3 ? std::atoi(argv[3]) : 120);
+    if (std::strcmp(what, "memory") == 0) return PeakMemory(window);
     return Usage();
 }
 
@@ -360,6 +410,7 @@ int main(int argc, char** argv) {
         if (!title && !className) return Usage();
         return Find(title, className, timeout);
     }
+    if (std::strcmp(argv[1], "hold") == 0) return argc == 4 ? Hold(argv[2], std::atoi(argv[3])) : Usage();
     const bool fileDialog = std::strcmp(argv[1], "filedialog") == 0;
     if (!fileDialog && std::strcmp(argv[1], "dialog") != 0) return WindowCommand(argc, argv);
     int timeout = 30;
