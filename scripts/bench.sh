@@ -2,15 +2,17 @@
 # Builds the benchmarks in a target tree and runs every one of them under
 # Wine, in turn.
 #   scripts/bench.sh [scale]
-# BUILD_DIR names the target build tree (default build/bench-win32).
+# BUILD_DIR names the target build tree (default build/win32, the Release
+# tree of scripts/build.sh).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$root/build/bench-win32}
+build=${BUILD_DIR:-$root/build/win32}
 scale=${1:-1}
 benchmarks=(string_bench array_bench readline_bench)
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >/dev/null
 cmake --build "$build" --target "${benchmarks[@]}" >/dev/null
 
 export VX_WINE_STATE="$build/wine"

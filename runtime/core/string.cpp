@@ -18,20 +18,19 @@ RuntimeLock& StringLock() {
 
 void StringLockInit() { StringLock().Init(); }
 
+// The record and its text buffer share one heap block: one allocation and
+// one release per string on the hot paths (every line read, every result).
 StringHandle AllocateString(int32_t n) {
     if (n <= 0) return nullptr;
-    auto* text = static_cast<uint8_t*>(RuntimeHeapAllocate(size_t(n) + 2));
-    if (!text) return nullptr;
-    auto* record = static_cast<StringRecord*>(RuntimeHeapAllocate(kStringRecordSize));
-    if (!record) {
-        RuntimeHeapRelease(text, size_t(n) + 2);
-        RuntimeOutOfMemory(kStringRecordSize);
-    }
+    size_t bufferSize = size_t(n) + 2;
+    auto* record = static_cast<StringRecord*>(RuntimeHeapAllocate(kStringRecordSize + bufferSize));
+    if (!record) return nullptr;
+    uint8_t* text = reinterpret_cast<uint8_t*>(record) + kStringRecordSize;
     text[0] = uint8_t(n < 256 ? n : 255);
     text[n + 1] = 0;
     record->refCount = 1;
     record->text = text;
-    record->bufferSize = n + 2;
+    record->bufferSize = int32_t(bufferSize);
     record->length = n;
     return record;
 }
@@ -84,8 +83,13 @@ extern "C" void RuntimeUnlockString(StringHandle s) {
     if (dead) {
         RuntimeAssert(kAssertInternal, "string", 102);
     } else if (release) {
-        RuntimeHeapRelease(s->text, size_t(s->bufferSize));
-        RuntimeHeapRelease(s, kStringRecordSize);
+        uint8_t* inlineText = reinterpret_cast<uint8_t*>(s) + kStringRecordSize;
+        if (s->text == inlineText) {
+            RuntimeHeapRelease(s, kStringRecordSize + size_t(s->bufferSize));
+        } else {
+            RuntimeHeapRelease(s->text, size_t(s->bufferSize));
+            RuntimeHeapRelease(s, kStringRecordSize);
+        }
     }
 }
 
