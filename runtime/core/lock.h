@@ -1,53 +1,67 @@
-// A process-wide lock: a critical section on Windows, a mutex elsewhere (the
-// native build used for fast tests). Statically constructed locks are ready
-// at once; Init() is still called at start-up, as the runtime's main routine
-// initialises its heap and string locks explicitly.
+// A process-wide lock for the runtime's short critical sections: the heap's
+// free lists and the string reference counts. Those sections are a few
+// instructions long and run several times for every string the runtime
+// makes, so the lock is a test-and-set word: taking and leaving a free lock
+// costs one atomic exchange and a plain store (a system critical section
+// costs about three times as much under Wine). A contended lock spins
+// briefly, then yields the processor to the holder. Not recursive.
 #pragma once
+
+#include <atomic>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <mutex>
+#include <thread>
 #endif
 
 namespace vx {
 
 class RuntimeLock {
 public:
-    RuntimeLock() { Init(); }
+    RuntimeLock() = default;
     RuntimeLock(const RuntimeLock&) = delete;
     RuntimeLock& operator=(const RuntimeLock&) = delete;
 
-    void Init() {
-#ifdef _WIN32
-        if (!initialised_) {
-            InitializeCriticalSection(&section_);
-            initialised_ = true;
-        }
-#endif
-    }
+    // The lock is free from construction. Init() puts it in its free state;
+    // start-up calls it for the heap and string locks before a second
+    // thread exists.
+    void Init() { locked_.store(false, std::memory_order_release); }
+
     void Enter() {
-#ifdef _WIN32
-        EnterCriticalSection(&section_);
-#else
-        mutex_.lock();
+        if (!locked_.exchange(true, std::memory_order_acquire)) return;
+        for (int spins = 0;; ++spins) {
+            while (locked_.load(std::memory_order_relaxed)) {
+                if (spins < kSpinsBeforeYield) {
+                    ++spins;
+                    SpinPause();
+                } else {
+                    GiveWay();
+                }
+            }
+            if (!locked_.exchange(true, std::memory_order_acquire)) return;
+        }
+    }
+
+    void Leave() { locked_.store(false, std::memory_order_release); }
+
+private:
+    static constexpr int kSpinsBeforeYield = 100;
+
+    static void SpinPause() {
+#if defined(__i386__) || defined(__x86_64__)
+        __builtin_ia32_pause();
 #endif
     }
-    void Leave() {
+    static void GiveWay() {
 #ifdef _WIN32
-        LeaveCriticalSection(&section_);
+        SwitchToThread();
 #else
-        mutex_.unlock();
+        std::this_thread::yield();
 #endif
     }
 
-private:
-#ifdef _WIN32
-    CRITICAL_SECTION section_;
-    bool initialised_ = false;
-#else
-    std::recursive_mutex mutex_;
-#endif
+    std::atomic<bool> locked_{false};
 };
 
 class LockGuard {

@@ -30,6 +30,11 @@
 //   uidriver close HWND           posts WM_CLOSE
 //   uidriver pixel HWND X Y       prints the client pixel at X,Y as RRGGBB
 //   uidriver screenshot HWND FILE saves the client area as a 24-bit BMP
+//   uidriver count HWND X Y W H RRGGBB
+//                                 prints how many client pixels of the rectangle have that colour
+//   uidriver bbox HWND X Y W H RRGGBB
+//                                 prints left,top,right,bottom (inclusive) of the pixels of the
+//                                 rectangle that have that colour, or "none"
 //   uidriver title HWND           prints the window's title without waiting on its thread
 //   uidriver sync HWND [SECONDS]  returns once the window's thread takes messages again
 //                                 (exit code 1 when it did not within SECONDS, default 120)
@@ -39,7 +44,9 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -153,7 +160,7 @@ int Usage() {
                  "       uidriver find (--title TEXT | --class NAME) [--timeout SECONDS]\n"
                  "       uidriver children|client|close HWND\n"
                  "       uidriver command HWND ID | keys HWND KEYS | resize HWND DW DH\n"
-                 "       uidriver pixel HWND X Y | screenshot HWND FILE\n"
+                 "       uidriver pixel HWND X Y | screenshot HWND FILE | count HWND X Y W H RRGGBB\n"
                  "       uidriver title|memory HWND | sync HWND [SECONDS] | hold FILE SECONDS\n");
     return 2;
 }
@@ -239,6 +246,41 @@ int Pixel(HWND window, int x, int y) {
     int width = 0, height = 0;
     if (!CaptureClient(window, &pixels, &width, &height) || x < 0 || y < 0 || x >= width || y >= height) return 1;
     std::printf("%06X\n", static_cast<unsigned>(pixels[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFF));
+    return 0;
+}
+
+int CountColour(HWND window, int left, int top, int w, int h, const char* colour) {
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    if (!CaptureClient(window, &pixels, &width, &height)) return 1;
+    uint32_t want = uint32_t(std::strtoul(colour, nullptr, 16));
+    long count = 0;
+    for (int y = top > 0 ? top : 0; y < top + h && y < height; ++y)
+        for (int x = left > 0 ? left : 0; x < left + w && x < width; ++x)
+            if ((pixels[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFF) == want) ++count;
+    std::printf("%ld\n", count);
+    return 0;
+}
+
+// The smallest rectangle (left,top,right,bottom, inclusive) holding every
+// pixel of one colour inside a region of the client area, or "none".
+int Bounds(HWND window, int x, int y, int w, int h, const char* color) {
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    if (!CaptureClient(window, &pixels, &width, &height)) return 1;
+    const uint32_t want = uint32_t(std::strtoul(color, nullptr, 16));
+    int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+    for (int py = std::max(y, 0); py < std::min(y + h, height); ++py) {
+        for (int px = std::max(x, 0); px < std::min(x + w, width); ++px) {
+            if ((pixels[size_t(py) * size_t(width) + size_t(px)] & 0xFFFFFF) != want) continue;
+            left = std::min(left, px), top = std::min(top, py);
+            right = std::max(right, px), bottom = std::max(bottom, py);
+        }
+    }
+    if (right < 0)
+        std::printf("none\n");
+    else
+        std::printf("%d,%d,%d,%d\n", left, top, right, bottom);
     return 0;
 }
 
@@ -381,7 +423,12 @@ int WindowCommand(int argc, char** argv) {
     if (std::strcmp(what, "keys") == 0 && argc == 4) return Keys(window, argv[3]);
     if (std::strcmp(what, "resize") == 0 && argc == 5) return Resize(window, std::atoi(argv[3]), std::atoi(argv[4]));
     if (std::strcmp(what, "pixel") == 0 && argc == 5) return Pixel(window, std::atoi(argv[3]), std::atoi(argv[4]));
+    if (std::strcmp(what, "bbox") == 0 && argc == 8)
+        return Bounds(window, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]), argv[7]);
     if (std::strcmp(what, "screenshot") == 0 && argc == 4) return Screenshot(window, argv[3]);
+    if (std::strcmp(what, "count") == 0 && argc == 8)
+        return CountColour(window, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]),
+                           argv[7]);
     if (std::strcmp(what, "title") == 0) return Title(window);
     if (std::strcmp(what, "sync") == 0) return Sync(window, argc > 3 ? std::atoi(argv[3]) : 120);
     if (std::strcmp(what, "memory") == 0) return PeakMemory(window);

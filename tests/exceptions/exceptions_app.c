@@ -90,6 +90,24 @@ void ArgsThrow(ObjectRecord* o, StringRecord* s, int what) {
     Throw(what);
 }
 
+/* A good index reads the element; the index past the bound of 0 to 3 is
+   taken by ReadArray's own handler, never by the outer one. */
+static int ReadArrays(void) {
+    ArrayRecord* a = RuntimeArrayCreateAddIndex(RuntimeCreateArray(), 0, 3);
+    int index, value;
+    RuntimeDirectWriteIntArray(a, 3, 42);
+    for (index = 3; index <= 4; ++index) {
+        value = ReadArray(a, index);
+        Log("read ");
+        LogNumber(index);
+        Log(": ");
+        LogNumber(value);
+        Log("\r\n");
+    }
+    RuntimeDisposeIntArray(a);
+    return 0;
+}
+
 /* Between the outer handler and the method that raises: ordinary frames. */
 int Inner(int scenario) {
     switch (scenario) {
@@ -100,16 +118,18 @@ int Inner(int scenario) {
         case kScenarioArguments: return PassArguments(kThrowBounds);
         case kScenarioRaiseInHandler: return RaiseInHandler(kThrowNil);
         case kScenarioReraise: return Reraise(kThrowNil);
+        case kScenarioArrayBounds: return ReadArrays();
     }
     return 0;
 }
 
 static const char* const kScenarioNames[] = {"",        "subclass", "nomatch",          "nilmatch",
-                                             "outside", "arguments", "raise-in-handler", "reraise"};
+                                             "outside", "arguments", "raise-in-handler", "reraise",
+                                             "array-bounds"};
 
 static void RunHandledScenarios(void) {
     int s;
-    for (s = kScenarioSubclass; s <= kScenarioReraise; ++s) {
+    for (s = kScenarioSubclass; s <= kScenarioArrayBounds; ++s) {
         Log("[");
         Log(kScenarioNames[s]);
         Log("]\r\n");

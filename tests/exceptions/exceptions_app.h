@@ -41,7 +41,8 @@ enum {
     kScenarioOutside,
     kScenarioArguments,
     kScenarioRaiseInHandler,
-    kScenarioReraise
+    kScenarioReraise,
+    kScenarioArrayBounds
 };
 enum { kThrowNil = 1, kThrowBounds = 2 };
 
@@ -58,6 +59,12 @@ unsigned char RuntimeObjectIsa(ObjectRecord* o, int classIndex);
 void RuntimeNilObject(void);
 StringRecord* VEXABuildString(const char* bytes, int length);
 void RuntimeLockString(StringRecord* s);
+typedef struct ArrayRecord ArrayRecord;
+ArrayRecord* RuntimeCreateArray(void);
+ArrayRecord* RuntimeArrayCreateAddIndex(ArrayRecord* a, int lower, int upper);
+void RuntimeDirectWriteIntArray(ArrayRecord* a, int index, int value);
+int RuntimeDirectReadIntArray(ArrayRecord* a, int index);
+void RuntimeDisposeIntArray(ArrayRecord* a);
 void RuntimeUnlockString(StringRecord* s);
 
 /* Windows routines. */
@@ -75,6 +82,7 @@ int OutsideProtected(int what);
 int PassArguments(int what);
 int RaiseInHandler(int what);
 int Reraise(int what);
+int ReadArray(ArrayRecord* a, int index);
 void RaiseNew(int classIndex);
 void QuitFromLoop(int catchEnd);
 

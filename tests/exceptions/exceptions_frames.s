@@ -58,6 +58,7 @@ sCatchAny:	.asciz "catchany"
 sCatchNil:	.asciz "catchnil"
 sOutside:	.asciz "outside"
 sQuit:		.asciz "quit"
+sReadArray:	.asciz "readarray"
 
 	.text
 
@@ -213,6 +214,28 @@ _Reraise:
 1:	EPILOGUE
 	HANDLER 1, 2b
 	RELEASE_OBJECT -8
+	TABLE_END
+
+# int ReadArray(ArrayRecord* a, int index): the element, read straight from
+# the runtime; an OutOfBoundsException handler answers -1 for a bad index.
+	.globl _ReadArray
+_ReadArray:
+	PROLOGUE
+	pushl 12(%ebp)
+	pushl 8(%ebp)
+	call _RuntimeDirectReadIntArray
+	SITE
+	add $8, %esp
+	jmp 1f
+2:	TAKE_EXCEPTION
+	push %eax
+	push $sReadArray
+	call _Caught
+	SITE_OUTSIDE
+	add $8, %esp
+	mov $-1, %eax
+1:	EPILOGUE
+	HANDLER 2, 2b
 	TABLE_END
 
 # void RaiseNew(int classIndex): raises a new instance held in a local.

@@ -37,7 +37,7 @@ start() {
 
 start handled
 wait "$app"
-check handled "handled exceptions: subclass, no match, opcode 7, releases, nesting, raise in handler, reraise" $? \
+check handled "handled exceptions: subclass, no match, opcode 7, releases, nesting, raise in handler, reraise, array index" $? \
 "[subclass]
 catchany caught nil refs=1
 [nomatch]
@@ -57,7 +57,12 @@ string refs=1
 catchany caught bounds refs=1
 [reraise]
 reraising nil
-catchany caught nil refs=1 same"
+catchany caught nil refs=1 same
+[array-bounds]
+read 3: 42
+readarray caught bounds refs=1
+read 4: -1
+returned without an exception"
 
 # Unhandled without an UnhandledException handler: message string 4 with the
 # class name, then the process ends with exit code 0.

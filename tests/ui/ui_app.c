@@ -1,5 +1,6 @@
 /* The UI test application: Window1 with static texts, a Button control
-   array and a canvas whose Paint handler fills known rectangles; File > Open
+   array and a canvas whose Paint handler draws known shapes and text and
+   shows the port's defaults and text metrics in a static text; File > Open
    (also Ctrl+O) changes texts found by name in other letter cases. */
 typedef struct Obj Obj;
 typedef struct StringRecord StringRecord;
@@ -20,10 +21,29 @@ int RuntimeRGB(int r, int g, int b);
 int RuntimeHSV(double h, double s, double v);
 int RuntimeCMY(double c, double m, double y);
 void graphicsForeColorSetter(Obj* g, int parameter, int color);
+int graphicsForeColorGetter(Obj* g, int parameter);
+StringRecord* graphicsTextFontGetter(Obj* g, int parameter);
+int graphicsTextSizeGetter(Obj* g, int parameter);
 void RuntimeGraphicsFillRect(Obj* g, int x, int y, int width, int height);
+void RuntimeGraphicsDrawRect(Obj* g, int x, int y, int width, int height);
+void RuntimeGraphicsClearRect(Obj* g, int x, int y, int width, int height);
+void RuntimeGraphicsDrawOval(Obj* g, int x, int y, int width, int height);
+void RuntimeGraphicsFillOval(Obj* g, int x, int y, int width, int height);
+void RuntimeGraphicsDrawRoundRect(Obj* g, int x, int y, int width, int height, int ovalWidth, int ovalHeight);
+void RuntimeGraphicsFillRoundRect(Obj* g, int x, int y, int width, int height, int ovalWidth, int ovalHeight);
+void RuntimeGraphicsDrawLine(Obj* g, int x1, int y1, int x2, int y2);
+void RuntimeGraphicsDrawString(Obj* g, StringRecord* text, int x, int y, int wrapWidth);
+int RuntimeGraphicsStringWidth(Obj* g, StringRecord* text);
+int RuntimeGraphicsStringHeight(Obj* g, StringRecord* text, int wrapWidth);
+int RuntimeGraphicsTextHeight(Obj* g);
+int RuntimeGraphicsTextAscent(Obj* g);
+StringRecord* VEXABuildString(const char* bytes, int length);
+StringRecord* RuntimeAddString(StringRecord* a, StringRecord* b);
+void RuntimeUnlockString(StringRecord* s);
 
 extern const char kApp[], kMainWindow[];
 extern StringRecord kFileOpenName, kMinUpper, kButtonOne, kFortyTwo, kSecond, kOpenedOnce, kOpenedTwice, kUndone;
+extern StringRecord kMetricsName, kEmpty, kOneLine, kThreeLines, kWrapUnit;
 
 static Obj* window1;
 static int opened;
@@ -51,9 +71,58 @@ unsigned char WindowEditUndo(Obj* self) {
     return 1;
 }
 
-/* Known rectangles, read back pixel by pixel by the test. */
+/* Appends " NAME=VALUE" to text. */
+static char* Put(char* text, const char* name, int value) {
+    char digits[12];
+    int i = 11;
+    unsigned u = value < 0 ? 0u - (unsigned)value : (unsigned)value;
+    *text++ = ' ';
+    while (*name) *text++ = *name++;
+    *text++ = '=';
+    digits[i] = 0;
+    do {
+        digits[--i] = (char)('0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (value < 0) *text++ = '-';
+    while (digits[i]) *text++ = digits[i++];
+    return text;
+}
+
+/* Shows in the "metrics" static text what the test cannot see in pixels:
+   the port's defaults, the font's metrics and the measured strings, as
+   " fore=.. pen=.. .. font=NAME". */
+static void ShowMetrics(Obj* canvas, Obj* g, int defaultFore, int wrapWidth, int heldFore) {
+    char text[256];
+    char* end = text;
+    StringRecord *numbers, *font, *caption;
+    end = Put(end, "fore", defaultFore);
+    end = Put(end, "penwidth", PenWidthOf(g));
+    end = Put(end, "penheight", PenHeightOf(g));
+    end = Put(end, "size", graphicsTextSizeGetter(g, 0));
+    end = Put(end, "ascent", RuntimeGraphicsTextAscent(g));
+    end = Put(end, "height", RuntimeGraphicsTextHeight(g));
+    end = Put(end, "width", RuntimeGraphicsStringWidth(g, &kOneLine));
+    end = Put(end, "wrap", wrapWidth);
+    end = Put(end, "wrapped", RuntimeGraphicsStringHeight(g, &kThreeLines, wrapWidth));
+    end = Put(end, "nilwidth", RuntimeGraphicsStringWidth(g, 0));
+    end = Put(end, "nilheight", RuntimeGraphicsStringHeight(g, 0, 100));
+    end = Put(end, "held", heldFore);
+    end = Put(end, "font", 0);
+    numbers = VEXABuildString(text, (int)(end - text) - 1);
+    font = graphicsTextFontGetter(g, 0);
+    caption = RuntimeAddString(numbers, font);
+    staticCaptionSetter(RuntimeControlFetch(RuntimeWindowOf(canvas), &kMetricsName), 0x68, caption);
+    RuntimeUnlockString(caption);
+    RuntimeUnlockString(font);
+    RuntimeUnlockString(numbers);
+}
+
+/* Known shapes and text, read back pixel by pixel by the test. */
 void CanvasPaint(Obj* canvas, Obj* g) {
     int width = ctlPosGetter(canvas, 2);
+    int defaultFore = graphicsForeColorGetter(g, 0);
+    int wrapWidth, heldFore;
     graphicsForeColorSetter(g, 0, RuntimeRGB(300, 300, 300));
     RuntimeGraphicsFillRect(g, 0, 0, width, 305);
     graphicsForeColorSetter(g, 0, RuntimeRGB(0, 0, 255));
@@ -64,6 +133,40 @@ void CanvasPaint(Obj* canvas, Obj* g) {
     RuntimeGraphicsFillRect(g, 100, 100, 0, 50);
     graphicsForeColorSetter(g, 0, RuntimeHSV(1.0 / 3.0, 1, 1));
     RuntimeGraphicsFillRect(g, width - 10, 0, 10, 10);
+
+    /* Text on the baseline 60, and wrapped after each "HH " from baseline 110. */
+    graphicsForeColorSetter(g, 0, 0x800000);
+    RuntimeGraphicsDrawString(g, &kOneLine, 20, 60, 0);
+    RuntimeGraphicsDrawString(g, &kEmpty, 20, 60, 0);
+    RuntimeGraphicsDrawString(g, 0, 20, 60, 0);
+    wrapWidth = RuntimeGraphicsStringWidth(g, &kWrapUnit) + 2;
+    graphicsForeColorSetter(g, 0, 0x008000);
+    RuntimeGraphicsDrawString(g, &kThreeLines, 20, 110, wrapWidth);
+
+    /* Two lines from (220, 30) to (230, 40) and one below it, end pixels
+       included; a horizontal one from x 240 to 250. */
+    graphicsForeColorSetter(g, 0, 0xFF0000);
+    PenHeightSetter(g, 2);
+    RuntimeGraphicsDrawLine(g, 230, 40, 220, 30);
+    PenHeightSetter(g, 1);
+    RuntimeGraphicsDrawLine(g, 240, 30, 250, 30);
+
+    graphicsForeColorSetter(g, 0, 0xFF00FF);
+    RuntimeGraphicsDrawRect(g, 270, 20, 20, 10);
+    RuntimeGraphicsFillOval(g, 300, 20, 40, 20);
+    RuntimeGraphicsDrawOval(g, 350, 20, 40, 20);
+    RuntimeGraphicsFillRoundRect(g, 400, 20, 40, 20, 10, 10);
+    RuntimeGraphicsDrawRoundRect(g, 450, 20, 40, 20, 10, 10);
+    RuntimeGraphicsFillRect(g, 500, 20, 40, 20);
+    RuntimeGraphicsClearRect(g, 505, 25, 10, 10);
+
+    /* The colour read back from the port draws the same colour. */
+    graphicsForeColorSetter(g, 0, 0x123456);
+    heldFore = graphicsForeColorGetter(g, 0);
+    graphicsForeColorSetter(g, 0, heldFore);
+    RuntimeGraphicsFillRect(g, 550, 20, 10, 10);
+
+    ShowMetrics(canvas, g, defaultFore, wrapWidth, heldFore);
 }
 
 void AppMain(void) {
