@@ -18,7 +18,9 @@ cmake --build "$build" --target "${benchmarks[@]}" >/dev/null
 export VX_WINE_STATE="$build/wine"
 env_script="$root/tests/wine/wine-env.sh"
 trap '"$env_script" stop' EXIT
+wine_env=0
 if "$env_script" start >/dev/null; then
+  wine_env=1
   run() { "$env_script" run "$@"; }
 else
   # The benchmarks are console programs: plain Wine in the same prefix will do.
@@ -29,3 +31,12 @@ for bench in "${benchmarks[@]}"; do
   run "$build/bench/$bench.exe" "$scale"
   echo
 done
+
+# The histogram application's File > Open against its plain baseline. It
+# drives the application's window, so it needs the environment's display.
+if [ "$wine_env" -eq 1 ]; then
+  cmake --build "$build" --target histogram histogram_baseline uidriver >/dev/null
+  bash "$root/bench/histogram_bench.sh" "$build" "$scale"
+else
+  echo "histogram_bench skipped: it needs the wine environment's display" >&2
+fi

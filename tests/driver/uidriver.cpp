@@ -18,6 +18,13 @@
 //     types TEXT into the file-name field when --name is given and presses
 //     the button (default ok). Exit codes as for dialog.
 //
+//   uidriver timeopen HWND FILE [--timeout SECONDS]
+//     Like filedialog --name FILE --press ok for the open dialog of HWND's
+//     application, then waits until HWND is titled after FILE's name and its
+//     thread takes messages again (the handler that read the file has
+//     returned), and prints
+//       seconds: <time from pressing OK>
+//     Exit code 1 when the dialog or the title did not come within SECONDS.
 //   uidriver find (--title TEXT | --class NAME) [--timeout SECONDS]
 //     Waits for a visible top-level window and prints its handle (hex).
 //   uidriver children HWND
@@ -112,6 +119,9 @@ constexpr int kFileNameCombo = 0x47C;
 constexpr int kFileNameEdit = 0x480;
 constexpr int kFileTypeCombo = 0x470;
 
+// When FileDialog pressed its button.
+LARGE_INTEGER g_pressedAt;
+
 int FileDialog(int timeoutSeconds, const char* name, int button) {
     DWORD deadline = GetTickCount() + DWORD(timeoutSeconds) * 1000;
     HWND dialog = nullptr;
@@ -149,7 +159,32 @@ int FileDialog(int timeoutSeconds, const char* name, int button) {
         SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name));
     }
     HWND control = GetDlgItem(dialog, button);
+    QueryPerformanceCounter(&g_pressedAt);
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(control));
+    return 0;
+}
+
+int TimeOpen(HWND window, const char* path, int timeoutSeconds) {
+    if (FileDialog(timeoutSeconds, path, IDOK) != 0) return 1;
+    const char* slash = std::strrchr(path, '\\');
+    std::string title = slash ? slash + 1 : path;
+    DWORD deadline = GetTickCount() + DWORD(timeoutSeconds) * 1000;
+    for (;;) {
+        char buffer[4096] = {};
+        GetWindowTextA(window, buffer, sizeof buffer);
+        if (title == buffer) break;
+        if (GetTickCount() > deadline) {
+            std::printf("no title %s within %d seconds\n", title.c_str(), timeoutSeconds);
+            return 1;
+        }
+        Sleep(1);
+    }
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, UINT(timeoutSeconds) * 1000, &result)) return 1;
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    std::printf("seconds: %.3f\n", double(now.QuadPart - g_pressedAt.QuadPart) / double(frequency.QuadPart));
     return 0;
 }
 
@@ -157,6 +192,7 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: uidriver dialog [--timeout SECONDS] [--press ok|cancel|none]\n"
                  "       uidriver filedialog [--timeout SECONDS] [--name TEXT] [--press ok|cancel]\n"
+                 "       uidriver timeopen HWND FILE [--timeout SECONDS]\n"
                  "       uidriver find (--title TEXT | --class NAME) [--timeout SECONDS]\n"
                  "       uidriver children|client|close HWND\n"
                  "       uidriver command HWND ID | keys HWND KEYS | resize HWND DW DH\n"
@@ -456,6 +492,10 @@ int main(int argc, char** argv) {
         }
         if (!title && !className) return Usage();
         return Find(title, className, timeout);
+    }
+    if (std::strcmp(argv[1], "timeopen") == 0) {
+        if (argc != 4 && !(argc == 6 && std::strcmp(argv[4], "--timeout") == 0)) return Usage();
+        return TimeOpen(ParseHandle(argv[2]), argv[3], argc == 6 ? std::atoi(argv[5]) : 600);
     }
     if (std::strcmp(argv[1], "hold") == 0) return argc == 4 ? Hold(argv[2], std::atoi(argv[3])) : Usage();
     const bool fileDialog = std::strcmp(argv[1], "filedialog") == 0;

@@ -3,7 +3,7 @@
 # shortcuts and open dialog: the seven fields, the window title, "Output.txt"
 # byte for byte and pixels of the chart for a table of input files; a
 # cancelled dialog and a second file; the three ways to quit; and bad input
-# (binary data, a 10 MB line, a file that cannot be opened once the dialog
+# (binary data, a 10 MB line, ten million lines, a file that cannot be opened once the dialog
 # has closed, an "Output.txt" that cannot be created), which must end in
 # results or in the unhandled-exception message, with exit code 0.
 #
@@ -314,6 +314,19 @@ start $name && {
   wait_title "$name.txt"
   same_fields "$name: fields" "$(fields)" "2|5|1234|619.5|5|869.0342341|Peak: 1 at 5"
   finish "$name" keys
+}
+
+# Ten million lines (65 MB): every value 0-99999 a hundred times.
+name=ten_million
+start $name && {
+  awk 'BEGIN { for (i = 0; i < 10000000; ++i) printf "%d\r\n", i % 100000 }' >"$work/$name.txt"
+  awk 'BEGIN { for (v = 0; v <= 99999; ++v) printf "%d , 100\r\n", v }' >"$work/$name.expected"
+  choose menu "$work/$name.txt"
+  wait_title "$name.txt"
+  same_fields "$name: fields" "$(fields)" "*|0|99999|49999.5|49999|*|Peak: 100 at 0"
+  same_output "$name: Output.txt" "$work/$name.expected"
+  rm -f "$work/$name.txt"
+  finish "$name" menu
 }
 
 # The file exists when the dialog closes but cannot be opened (another

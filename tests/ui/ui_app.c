@@ -10,6 +10,7 @@ void RuntimeRun(void);
 void RuntimeUnlockObject(Obj* o);
 Obj* RuntimeCreateWindow(const void* description, Obj** slot);
 Obj* RuntimeControlFetch(Obj* window, StringRecord* name);
+Obj* controlWindowGetter(Obj* control, int parameter);
 Obj* RuntimeMenuReference(StringRecord* name);
 void RuntimeEnableMenu(Obj* item);
 void staticCaptionSetter(Obj* control, int parameter, StringRecord* text);
@@ -71,6 +72,40 @@ unsigned char WindowEditUndo(Obj* self) {
     return 1;
 }
 
+/* The pen size is reached as compiled code reaches a built-in property: by
+   its record in the object's class, getter(g, parameter) and
+   setter(g, parameter, value). */
+typedef struct PropertyRecord {
+    struct PropertyRecord* next;
+    const char* name;
+    int type;
+    const char* objectClassName;
+    unsigned flags;
+    int (*getter)(Obj*, int);
+    void (*setter)(Obj*, int, int);
+    int parameter;
+} PropertyRecord;
+enum { kClassPropertiesOffset = 44 };
+
+static const PropertyRecord* Property(Obj* o, const char* name) {
+    const char* cls = ((const char* const*)o)[1];
+    const PropertyRecord* p = *(const PropertyRecord* const*)(cls + kClassPropertiesOffset);
+    for (; p; p = p->next) {
+        const char *a = p->name, *b = name;
+        while (*a && *a == *b) ++a, ++b;
+        if (*a == *b) return p;
+    }
+    return 0;
+}
+static int GetProperty(Obj* o, const char* name) {
+    const PropertyRecord* p = Property(o, name);
+    return p->getter(o, p->parameter);
+}
+static void SetProperty(Obj* o, const char* name, int value) {
+    const PropertyRecord* p = Property(o, name);
+    p->setter(o, p->parameter, value);
+}
+
 /* Appends " NAME=VALUE" to text. */
 static char* Put(char* text, const char* name, int value) {
     char digits[12];
@@ -96,9 +131,10 @@ static void ShowMetrics(Obj* canvas, Obj* g, int defaultFore, int wrapWidth, int
     char text[256];
     char* end = text;
     StringRecord *numbers, *font, *caption;
+    Obj* window;
     end = Put(end, "fore", defaultFore);
-    end = Put(end, "penwidth", PenWidthOf(g));
-    end = Put(end, "penheight", PenHeightOf(g));
+    end = Put(end, "penwidth", GetProperty(g, "PenWidth"));
+    end = Put(end, "penheight", GetProperty(g, "PenHeight"));
     end = Put(end, "size", graphicsTextSizeGetter(g, 0));
     end = Put(end, "ascent", RuntimeGraphicsTextAscent(g));
     end = Put(end, "height", RuntimeGraphicsTextHeight(g));
@@ -112,7 +148,9 @@ static void ShowMetrics(Obj* canvas, Obj* g, int defaultFore, int wrapWidth, int
     numbers = VEXABuildString(text, (int)(end - text) - 1);
     font = graphicsTextFontGetter(g, 0);
     caption = RuntimeAddString(numbers, font);
-    staticCaptionSetter(RuntimeControlFetch(RuntimeWindowOf(canvas), &kMetricsName), 0x68, caption);
+    window = controlWindowGetter(canvas, 0);
+    staticCaptionSetter(RuntimeControlFetch(window, &kMetricsName), 0x68, caption);
+    RuntimeUnlockObject(window);
     RuntimeUnlockString(caption);
     RuntimeUnlockString(font);
     RuntimeUnlockString(numbers);
@@ -146,9 +184,9 @@ void CanvasPaint(Obj* canvas, Obj* g) {
     /* Two lines from (220, 30) to (230, 40) and one below it, end pixels
        included; a horizontal one from x 240 to 250. */
     graphicsForeColorSetter(g, 0, 0xFF0000);
-    PenHeightSetter(g, 2);
+    SetProperty(g, "PenHeight", 2);
     RuntimeGraphicsDrawLine(g, 230, 40, 220, 30);
-    PenHeightSetter(g, 1);
+    SetProperty(g, "PenHeight", 1);
     RuntimeGraphicsDrawLine(g, 240, 30, 250, 30);
 
     graphicsForeColorSetter(g, 0, 0xFF00FF);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Drives the UI test application under Wine: placement, pane texts, control
-# lookup by name in any letter case, control arrays, canvas pixels, the menu
+# lookup by name in any letter case, control arrays, canvas pixels of every
+# drawing operation, the port's defaults and text metrics, the menu
 # command and its Ctrl+O shortcut, a grayed item's shortcut, the resize
 # rule, Quit, and closing the last window. Screenshots (PNG) of the window
 # go to the artifacts folder.
@@ -71,6 +72,56 @@ pixels "fill with negative width covers the 20 columns left of x" \
   180,20=00FFFF 199,29=00FFFF 200,25=FFFFFF 179,25=FFFFFF 190,30=FFFFFF
 pixels "fill of width 0 draws nothing" 100,100=FFFFFF 100,149=FFFFFF
 pixels "clamped and HSV colours" 645,5=00FF00 640,5=00FF00 639,5=FFFFFF
+# bbox NAME X,Y,W,H RRGGBB WANT: the pixels of that colour in the region lie
+# exactly in the rectangle WANT (left,top,right,bottom).
+bbox() { expect "$1" "$(drv bbox "$hwnd" ${2//,/ } "$3")" "$4"; }
+
+# The canvas shows its port's defaults and text metrics in the "metrics" text.
+metrics=$(drv children "$hwnd" | grep -m1 '^VX_Pane| fore=' | cut -d'|' -f2)
+metric() { sed -n "s/.* $1=\([^ ]*\).*/\1/p" <<<"$metrics"; }
+expect "port defaults: black, pen 1 x 1, System 12" \
+  "$(metric fore) $(metric penwidth) $(metric penheight) $(metric font) $(metric size)" "0 1 1 System 12"
+expect "nil text measures 0 by 0" "$(metric nilwidth) $(metric nilheight)" "0 0"
+expect "ForeColor read back from its channels" "$(metric held)" "$((0x123456))"
+pixels "the colour read back draws the same colour" 555,25=123456
+ascent=$(metric ascent) height=$(metric height) width=$(metric width) wrap=$(metric wrap)
+if [ -z "$ascent" ] || [ "$height" -lt "$ascent" ] || [ "$width" -le 0 ]; then
+  fail "text metrics: $metrics"
+else
+  pass "text metrics"
+  # "HHHH" on baseline 60: ink ends on the row above the baseline, inside
+  # the measured width and the ascent.
+  read -r l t r b <<<"$(drv bbox "$hwnd" 10 30 160 45 800000 | tr , ' ')"
+  if [ "$b" == 59 ] && [ "$l" -ge 20 ] && [ "$r" -lt $((20 + width)) ] && [ "$t" -ge $((60 - ascent)) ]; then
+    pass "string on its baseline"
+  else fail "string on its baseline: ink $l,$t,$r,$b, ascent $ascent, width $width"; fi
+  # "HH HH HH" wrapped after each "HH ": three lines, a font height apart.
+  read -r l t r b <<<"$(drv bbox "$hwnd" 10 80 160 95 008000 | tr , ' ')"
+  if [ "$b" == $((109 + 2 * height)) ] && [ "$l" -ge 20 ] && [ "$r" -lt $((20 + wrap)) ] &&
+    [ "$t" -ge $((110 - ascent)) ] && [ "$(metric wrapped)" == $((3 * height)) ]; then
+    pass "wrapped string and its height"
+  else fail "wrapped string and its height: ink $l,$t,$r,$b, height $height, wrap $wrap, $(metric wrapped)"; fi
+fi
+
+pixels "two lines for pen height 2, from the left end, end pixels included" \
+  220,30=FF0000 225,35=FF0000 230,40=FF0000 220,31=FF0000 225,36=FF0000 230,41=FF0000 \
+  226,35=FFFFFF 231,40=FFFFFF 230,42=FFFFFF 219,30=FFFFFF
+bbox "horizontal line of pen height 1 with its end pixel" 235,25,20,10 FF0000 240,30,250,30
+bbox "rectangle outline to x + width and y + height" 265,15,30,20 FF00FF 270,20,290,30
+pixels "rectangle outline is hollow" 280,25=FFFFFF 270,25=FF00FF 290,25=FF00FF 280,30=FF00FF
+bbox "filled oval in its rectangle" 295,15,50,30 FF00FF 300,20,339,39
+pixels "filled oval: centre in, corners out" 320,30=FF00FF 300,20=FFFFFF 339,39=FFFFFF
+bbox "oval outline in its rectangle" 345,15,50,30 FF00FF 350,20,389,39
+pixels "oval outline: centre and corners out" 370,30=FFFFFF 350,20=FFFFFF
+bbox "filled round rectangle" 395,15,50,30 FF00FF 400,20,439,39
+pixels "filled round rectangle: centre in, corner out" 420,30=FF00FF 420,20=FF00FF 400,20=FFFFFF
+bbox "round rectangle outline" 445,15,50,30 FF00FF 450,20,489,39
+pixels "round rectangle outline: centre and corner out" 470,30=FFFFFF 470,20=FF00FF 450,20=FFFFFF
+# The window has no BackColor: cleared pixels show the background the
+# window shows below the canvas.
+background=$(drv pixel "$hwnd" 5 310)
+pixels "clear fills with the window's background" 505,25=$background 514,34=$background \
+  504,25=FF00FF 515,34=FF00FF 510,35=FF00FF
 screenshot ui_window_initial
 
 # File > Open by its command identifier (the first item created: 1000).

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# File > Open of the histogram application on a generated file of 10 million
+# numbers (times the scale), from pressing OK in the open dialog until the
+# handler has set the fields and written "Output.txt", beside the plain
+# baseline program (block reads, line splitting, std::from_chars, the same
+# statistics and table), both under Wine in one run. Prints both times,
+# their ratio and the application's peak working set. Not a test.
+#   bench/histogram_bench.sh BUILD_DIR [scale]
+# Expects the Wine environment of scripts/bench.sh (VX_WINE_STATE set and
+# started); BUILD_DIR is a target tree with histogram, histogram_baseline
+# and uidriver built.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$1
+scale=${2:-1}
+env_script="$root/tests/wine/wine-env.sh"
+run() { "$env_script" run "$@"; }
+drv() { run "$build/tests/driver/uidriver.exe" "$@" | tr -d '\r'; }
+winpath() { echo "Z:${1//\//\\}"; }
+
+work=$(mktemp -d)
+app=""
+trap '[ -n "$app" ] && kill "$app" 2>/dev/null; rm -rf "$work"' EXIT
+baseline="$build/bench/histogram_baseline.exe"
+lines=$((10000000 * scale))
+
+# measure RANGE: one file of $lines numbers 0..RANGE-1, baseline and application.
+measure() {
+  local range=$1 input="$work/numbers$1.txt" base base_seconds timed app_seconds fields peak
+  run "$baseline" --generate "$(winpath "$input")" "$lines" "$range"
+  echo "== $lines lines of values 0 to $((range - 1)), $(($(stat -c %s "$input") / 1048576)) MB"
+
+  # The baseline first, once to warm the file cache for both.
+  run "$baseline" "$(winpath "$input")" "$(winpath "$work/baseline.txt")" >/dev/null
+  base=$(run "$baseline" "$(winpath "$input")" "$(winpath "$work/baseline.txt")" | tr -d '\r')
+  base_seconds=$(sed -n 's/^seconds: //p' <<<"$base")
+
+  rm -rf "$work/app"
+  mkdir "$work/app"
+  cp "$build/app/histogram.exe" "$work/app/"
+  (cd "$work/app" && exec "$env_script" run "$work/app/histogram.exe") &
+  app=$!
+  hwnd=$(drv find --title Untitled --timeout 60)
+  drv command "$hwnd" 1000 >/dev/null
+  timed=$(drv timeopen "$hwnd" "$(winpath "$input")" --timeout 1800)
+  app_seconds=$(sed -n 's/^seconds: //p' <<<"$timed")
+  fields=$(drv children "$hwnd" | awk -F'|' '
+    { at[$3] = $2 }
+    END { print at["193,317,100,20"] "|" at["69,337,64,20"] "|" at["69,358,64,20"] "|" at["193,337,100,20"] "|" \
+                at["193,358,100,20"] "|" at["358,317,100,20"] "|" at["30,317,103,20"] }')
+  peak=$(drv memory "$hwnd")
+  drv command "$hwnd" 1001 >/dev/null
+  wait "$app" || true
+  app=""
+
+  echo "baseline fields:    $(sed -n 's/^fields: //p' <<<"$base")"
+  echo "application fields: $fields"
+  if cmp -s "$work/app/Output.txt" "$work/baseline.txt"; then echo "Output.txt: same as the baseline's table"; else
+    echo "Output.txt: DIFFERS from the baseline's table"
+  fi
+  rm -f "$input"
+  if [ -z "$app_seconds" ]; then
+    echo "application: no time ($timed)"
+    return 1
+  fi
+  awk -v a="$app_seconds" -v b="$base_seconds" -v m="$peak" 'BEGIN {
+    printf "baseline:    %8.3f s\n", b
+    printf "application: %8.3f s\n", a
+    printf "ratio:       %8.2f (goal 1.5 or less)\n", a / b
+    printf "peak working set: %.1f MB (goal under 64 MB)\n", m / 1048576
+  }'
+}
+
+# The full value range, as the goal is stated: the handler's synchronous
+# repaint then draws 100000 bars and 20000 labels inside the measured time.
+measure 100000
+# Values 0 to 19: the same reading and counting with a chart of 20 bars.
+measure 20
