@@ -11,12 +11,14 @@
 //     and presses the button (default ok; none leaves the dialog open). Exit code 0 when a dialog was
 //     found, 1 on time-out, 2 on a usage error.
 //
-//   uidriver filedialog [--timeout SECONDS] [--name TEXT] [--press ok|cancel]
+//   uidriver filedialog [--timeout SECONDS] [--name TEXT] [--wait-text TEXT] [--press ok|cancel]
 //     Waits for an open, save or folder dialog, prints
 //       title: <caption>
 //       type: <entry>          (one line per entry of the file-type list)
-//     types TEXT into the file-name field when --name is given and presses
-//     the button (default ok). Exit codes as for dialog.
+//     types TEXT into the file-name field when --name is given, waits until
+//     a control of the dialog shows the --wait-text text (the folder browser's
+//     status line shows its selection) and presses the button (default ok).
+//     Exit codes as for dialog.
 //
 //   uidriver timeopen HWND FILE [--timeout SECONDS]
 //     Like filedialog --name FILE --press ok for the open dialog of HWND's
@@ -122,7 +124,33 @@ constexpr int kFileTypeCombo = 0x470;
 // When FileDialog pressed its button.
 LARGE_INTEGER g_pressedAt;
 
-int FileDialog(int timeoutSeconds, const char* name, int button) {
+struct ChildTextSearch {
+    const char* text;
+    bool found;
+};
+
+BOOL CALLBACK MatchChildText(HWND child, LPARAM param) {
+    auto* search = reinterpret_cast<ChildTextSearch*>(param);
+    if (WindowText(child) == search->text) {
+        search->found = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Waits until a child window of `dialog` shows `text` (the folder browser
+// shows the selected folder in its status line once it has selected it).
+bool WaitForChildText(HWND dialog, const char* text, DWORD deadline) {
+    for (;;) {
+        ChildTextSearch search{text, false};
+        EnumChildWindows(dialog, MatchChildText, reinterpret_cast<LPARAM>(&search));
+        if (search.found) return true;
+        if (GetTickCount() > deadline) return false;
+        Sleep(100);
+    }
+}
+
+int FileDialog(int timeoutSeconds, const char* name, int button, const char* waitText = nullptr) {
     DWORD deadline = GetTickCount() + DWORD(timeoutSeconds) * 1000;
     HWND dialog = nullptr;
     while (!(dialog = FindVisibleDialog())) {
@@ -134,6 +162,10 @@ int FileDialog(int timeoutSeconds, const char* name, int button) {
     }
     // The folder browser selects its start folder after it is shown.
     Sleep(1500);
+    if (waitText && !WaitForChildText(dialog, waitText, deadline)) {
+        std::printf("no text %s within %d seconds\n", waitText, timeoutSeconds);
+        return 1;
+    }
     std::printf("title: %s\n", WindowText(dialog).c_str());
     if (HWND types = GetDlgItem(dialog, kFileTypeCombo)) {
         // The list fills while the dialog initialises.
@@ -191,7 +223,7 @@ int TimeOpen(HWND window, const char* path, int timeoutSeconds) {
 int Usage() {
     std::fprintf(stderr,
                  "usage: uidriver dialog [--timeout SECONDS] [--press ok|cancel|none]\n"
-                 "       uidriver filedialog [--timeout SECONDS] [--name TEXT] [--press ok|cancel]\n"
+                 "       uidriver filedialog [--timeout SECONDS] [--name TEXT] [--wait-text TEXT] [--press ok|cancel]\n"
                  "       uidriver timeopen HWND FILE [--timeout SECONDS]\n"
                  "       uidriver find (--title TEXT | --class NAME) [--timeout SECONDS]\n"
                  "       uidriver children|client|close HWND\n"
@@ -503,9 +535,12 @@ int main(int argc, char** argv) {
     int timeout = 30;
     int button = IDOK;
     const char* name = nullptr;
+    const char* waitText = nullptr;
     for (int i = 2; i < argc; ++i) {
         if (fileDialog && std::strcmp(argv[i], "--name") == 0 && i + 1 < argc) {
             name = argv[++i];
+        } else if (fileDialog && std::strcmp(argv[i], "--wait-text") == 0 && i + 1 < argc) {
+            waitText = argv[++i];
         } else if (std::strcmp(argv[i], "--timeout") == 0 && i + 1 < argc) {
             timeout = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--press") == 0 && i + 1 < argc) {
@@ -523,6 +558,6 @@ int main(int argc, char** argv) {
             return Usage();
         }
     }
-    if (fileDialog) return button == 0 ? Usage() : FileDialog(timeout, name, button);
+    if (fileDialog) return button == 0 ? Usage() : FileDialog(timeout, name, button, waitText);
     return Dialog(timeout, button);
 }

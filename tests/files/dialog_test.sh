@@ -54,7 +54,7 @@ drive "two types in list order" "result: $in" "type: image/png" open "text/plain
 drive "dialog class keeps Result after cancel" "result: $in
 result: nil
 kept: $in" "title: Pick one" opendialog text/plain -- --name "$in" -- --press cancel
-drive "folder browser" "result: $dir" "" folder "$dir" -- --press ok
+drive "folder browser" "result: $dir" "" folder "$dir" -- --wait-text "$dir" --press ok
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
