@@ -50,6 +50,21 @@ StringHandle ShareString(StringHandle s) {
     return s;
 }
 
+StringHandle RewriteUnsharedString(StringHandle kept, const char* bytes, int32_t n) {
+    if (!kept || n <= 0 || n > kept->bufferSize - 2) return nullptr;
+    {
+        LockGuard guard(StringLock());
+        if (kept->refCount != 1) return nullptr;
+        kept->refCount = 2;
+    }
+    // Nobody else holds the string, and the receiver has not got it yet.
+    std::memcpy(kept->text + 1, bytes, size_t(n));
+    kept->text[0] = uint8_t(n < 256 ? n : 255);
+    kept->text[n + 1] = 0;
+    kept->length = n;
+    return kept;
+}
+
 StringHandle SubString(StringHandle s, int32_t offset, int32_t count) {
     if (count <= 0) return nullptr;
     if (offset == 0 && count == StringLength(s)) return ShareString(s);

@@ -64,6 +64,12 @@ inline int32_t StringLength(StringHandle s) { return s ? s->length : 0; }
 inline const char* StringBytes(StringHandle s) { return s ? reinterpret_cast<const char*>(s->text + 1) : ""; }
 // Returns s with its count raised (handles shared by substring routines).
 StringHandle ShareString(StringHandle s);
+// For a producer that keeps a reference to the last string it handed out
+// (a stream's last line): when that reference is the only one left and the
+// buffer holds n bytes, the string is rewritten to bytes[0..n) and returned
+// with its count raised for the receiver; otherwise null, and the producer
+// makes a new string. n > 0.
+StringHandle RewriteUnsharedString(StringHandle kept, const char* bytes, int32_t n);
 // Bytes [offset, offset + count) of s, within its length: s itself (shared)
 // when that is all of it, null when count <= 0, else a new string.
 StringHandle SubString(StringHandle s, int32_t offset, int32_t count);

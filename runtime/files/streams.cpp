@@ -22,7 +22,10 @@ void CloseFile(FileHandle*& file) {
 FileHandle* BinaryFile(ObjectHandle o) { return o ? Binary(o)->file : nullptr; }
 bool LittleEndian(ObjectHandle o) { return Binary(o)->littleEndian != 0; }
 
-void TextInputDestructor(ObjectHandle o, ClassObject*) { CloseFile(TextIn(o)->reader.file); }
+void TextInputDestructor(ObjectHandle o, ClassObject*) {
+    CloseFile(TextIn(o)->reader.file);
+    TextReleaseLastLine(TextIn(o)->reader);
+}
 void TextOutputDestructor(ObjectHandle o, ClassObject*) {
     CloseFile(TextOut(o)->file);
     RuntimeUnlockString(TextOut(o)->delimiter);
@@ -160,7 +163,9 @@ extern "C" StringHandle TextInputStreamReadLine(ObjectHandle s) { return s ? Tex
 extern "C" StringHandle TextInputStreamReadAll(ObjectHandle s) { return s ? TextReadAll(TextIn(s)->reader) : nullptr; }
 extern "C" uint8_t TextInputStreamEOF(ObjectHandle s, int32_t) { return s && TextAtEnd(TextIn(s)->reader) ? 1 : 0; }
 extern "C" void TextInputStreamClose(ObjectHandle s) {
-    if (s) CloseFile(TextIn(s)->reader.file);
+    if (!s) return;
+    CloseFile(TextIn(s)->reader.file);
+    TextReleaseLastLine(TextIn(s)->reader);
 }
 
 extern "C" void TextOutputStreamWriteLine(ObjectHandle s, StringHandle text) {

@@ -16,10 +16,18 @@ int32_t Refill(TextReaderState& state) {
     return got;
 }
 
-StringHandle Finish(std::string& pending, const uint8_t* tail, int32_t tailLength) {
-    if (pending.empty()) return NewString(reinterpret_cast<const char*>(tail), tailLength);
+StringHandle MakeLine(TextReaderState& state, const char* bytes, int32_t n) {
+    if (n <= 0) return nullptr;
+    if (StringHandle reused = RewriteUnsharedString(state.lastLine, bytes, n)) return reused;
+    RuntimeUnlockString(state.lastLine);
+    state.lastLine = NewString(bytes, n);
+    return ShareString(state.lastLine);
+}
+
+StringHandle Finish(TextReaderState& state, std::string& pending, const uint8_t* tail, int32_t tailLength) {
+    if (pending.empty()) return MakeLine(state, reinterpret_cast<const char*>(tail), tailLength);
     pending.append(reinterpret_cast<const char*>(tail), size_t(tailLength));
-    return NewString(pending.data(), int32_t(pending.size()));
+    return MakeLine(state, pending.data(), int32_t(pending.size()));
 }
 
 }  // namespace
@@ -38,20 +46,18 @@ StringHandle TextReadLine(TextReaderState& state) {
             const bool carriageReturn = *p == kCarriageReturn;
             state.position += length + 1;
             // The line's bytes must be taken before a refill overwrites them.
-            StringHandle line = Finish(pending, start, length);
+            StringHandle line = Finish(state, pending, start, length);
             if (carriageReturn) {
                 if (state.position >= state.count) Refill(state);
                 if (state.position < state.count && state.buffer[state.position] == kLineFeed) ++state.position;
             }
             return line;
         }
-        if (state.file->AtEnd()) {
-            state.position = state.count;
-            return Finish(pending, start, length);
-        }
         pending.append(reinterpret_cast<const char*>(start), size_t(length));
-        // A file that stops delivering before its length ends the line too.
-        if (Refill(state) == 0) return Finish(pending, state.buffer, 0);
+        // The end of the file, or a file that stops delivering, ends the line.
+        // Reading on instead of asking for the file's length saves a system
+        // query per buffer fill.
+        if (Refill(state) == 0) return Finish(state, pending, state.buffer, 0);
     }
 }
 
@@ -64,8 +70,16 @@ StringHandle TextReadAll(TextReaderState& state) {
     return NewString(text.data(), int32_t(text.size()));
 }
 
+// An empty buffer is refilled to find out: the end is where the file
+// delivers no more bytes.
+void TextReleaseLastLine(TextReaderState& state) {
+    RuntimeUnlockString(state.lastLine);
+    state.lastLine = nullptr;
+}
+
 bool TextAtEnd(TextReaderState& state) {
-    return state.file && state.position >= state.count && state.file->AtEnd();
+    if (!state.file) return false;
+    return state.position >= state.count && Refill(state) == 0;
 }
 
 }  // namespace vx

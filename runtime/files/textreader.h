@@ -21,6 +21,9 @@ struct TextReaderState {
     uint8_t buffer[kTextBufferSize];
     int32_t position;  // next unread byte
     int32_t count;     // bytes in the buffer
+    // A reference to the last line handed out: once its receiver has let it
+    // go, the next line reuses it instead of allocating a new string.
+    StringHandle lastLine;
 };
 
 // The next line without its terminator (null, the empty string, at the end
@@ -28,7 +31,9 @@ struct TextReaderState {
 StringHandle TextReadLine(TextReaderState& state);
 // The rest of the file.
 StringHandle TextReadAll(TextReaderState& state);
-// Open, buffer used up and the file at its end.
+// Drops the reader's reference to its last line (on close and destruction).
+void TextReleaseLastLine(TextReaderState& state);
+// Open, buffer used up and no more bytes to read (an empty buffer is refilled).
 bool TextAtEnd(TextReaderState& state);
 
 }  // namespace vx

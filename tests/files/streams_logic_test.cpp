@@ -24,6 +24,7 @@ std::vector<std::string> ReadLines(const std::string& bytes) {
         lines.push_back(Text(line));
         RuntimeUnlockString(line);
     }
+    vx::TextReleaseLastLine(state);
     return lines;
 }
 
@@ -51,6 +52,32 @@ TEST(TextReader, LineEnds) {
     }
 }
 
+TEST(TextReader, ALineTheCallerKeepsIsNeverRewritten) {
+    MemoryFile file("first\nsecond\nthird-and-longer\nx\n");
+    vx::TextReaderState state{};
+    state.file = &file;
+    StringHandle kept = vx::TextReadLine(state);
+    StringHandle second = vx::TextReadLine(state);
+    EXPECT_NE(kept, second);
+    EXPECT_EQ(Text(kept), "first");
+    EXPECT_EQ(Text(second), "second");
+    RuntimeUnlockString(second);
+    // Released by its receiver, the last line's string carries the next
+    // line when it fits, and a longer line gets a string of its own.
+    StringHandle third = vx::TextReadLine(state);
+    EXPECT_EQ(Text(third), "third-and-longer");
+    RuntimeUnlockString(third);
+    StringHandle fourth = vx::TextReadLine(state);
+    EXPECT_EQ(fourth, third);
+    EXPECT_EQ(Text(fourth), "x");
+    EXPECT_EQ(vx::StringLength(fourth), 1);
+    EXPECT_EQ(fourth->text[0], 1);
+    EXPECT_EQ(Text(kept), "first");
+    RuntimeUnlockString(fourth);
+    RuntimeUnlockString(kept);
+    vx::TextReleaseLastLine(state);
+}
+
 TEST(TextReader, ReadLineAtEndAndAfterCloseIsEmpty) {
     MemoryFile file("one\r\n");
     vx::TextReaderState state{};
@@ -58,6 +85,7 @@ TEST(TextReader, ReadLineAtEndAndAfterCloseIsEmpty) {
     StringHandle line = vx::TextReadLine(state);
     EXPECT_EQ(Text(line), "one");
     RuntimeUnlockString(line);
+    vx::TextReleaseLastLine(state);
     EXPECT_TRUE(vx::TextAtEnd(state));
     EXPECT_EQ(vx::TextReadLine(state), nullptr);
     state.file = nullptr;
@@ -72,6 +100,7 @@ TEST(TextReader, ReadAllTakesTheRestAcrossFills) {
     vx::TextReaderState state{};
     state.file = &file;
     RuntimeUnlockString(vx::TextReadLine(state));
+    vx::TextReleaseLastLine(state);
     StringHandle rest = vx::TextReadAll(state);
     EXPECT_EQ(Text(rest), std::string(3000, 'q'));
     RuntimeUnlockString(rest);
