@@ -76,3 +76,17 @@ measure() {
 measure 100000
 # Values 0 to 19: the same reading and counting with a chart of 20 bars.
 measure 20
+
+# The same measurement for a one-line file: what the open dialog itself
+# takes between OK and its return, which every figure above includes.
+printf '5\r\n' >"$work/one.txt"
+rm -rf "$work/app" && mkdir "$work/app" && cp "$build/app/histogram.exe" "$work/app/"
+(cd "$work/app" && exec "$env_script" run "$work/app/histogram.exe") &
+app=$!
+hwnd=$(drv find --title Untitled --timeout 60)
+drv command "$hwnd" 1000 >/dev/null
+echo "== one line: $(drv timeopen "$hwnd" "$(winpath "$work/one.txt")" --timeout 60 | sed -n 's/^seconds: //p') s" \
+  "from OK to the handler's return (the open dialog closing)"
+drv command "$hwnd" 1001 >/dev/null
+wait "$app" || true
+app=""

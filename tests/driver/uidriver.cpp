@@ -1,8 +1,8 @@
 // A small console program that drives the windows of another program under
 // test: it waits for a dialog, prints what it says and presses a button; it
 // finds top-level windows, lists their child windows with texts, sends menu
-// commands, keystrokes and close requests, resizes windows, reads pixels of
-// the client area and saves screenshots.
+// commands, keystrokes, mouse clicks and drags and close requests, resizes
+// windows, reads pixels of the client area and saves screenshots.
 //
 //   uidriver dialog [--timeout SECONDS] [--press ok|cancel|none]
 //     Waits for a visible top-level dialog window, prints
@@ -25,7 +25,8 @@
 //     application, then waits until HWND is titled after FILE's name and its
 //     thread takes messages again (the handler that read the file has
 //     returned), and prints
-//       seconds: <time from pressing OK>
+//       title seconds: <time from pressing OK until the title changed>
+//       seconds: <time from pressing OK until the handler returned>
 //     Exit code 1 when the dialog or the title did not come within SECONDS.
 //   uidriver find (--title TEXT | --class NAME) [--timeout SECONDS]
 //     Waits for a visible top-level window and prints its handle (hex).
@@ -36,6 +37,12 @@
 //   uidriver command HWND ID      posts WM_COMMAND with a menu command identifier
 //   uidriver keys HWND ctrl+o     brings HWND to the front and types the keys
 //   uidriver resize HWND DW DH    grows the window by DW x DH pixels
+//   uidriver click HWND X Y       presses and releases the left button at client point X,Y
+//   uidriver drag HWND X1 Y1 X2 Y2
+//                                 presses at X1,Y1, moves to X2,Y2 in a few steps and releases
+//     Both send the messages the system would post: to the window's capture window when
+//     its thread has one, else to the deepest visible child under the point, in that
+//     window's client coordinates; each is handled when the command returns.
 //   uidriver close HWND           posts WM_CLOSE
 //   uidriver pixel HWND X Y       prints the client pixel at X,Y as RRGGBB
 //   uidriver screenshot HWND FILE saves the client area as a 24-bit BMP
@@ -211,11 +218,13 @@ int TimeOpen(HWND window, const char* path, int timeoutSeconds) {
         }
         Sleep(1);
     }
+    LARGE_INTEGER titled, now, frequency;
+    QueryPerformanceCounter(&titled);
     DWORD_PTR result = 0;
     if (!SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, UINT(timeoutSeconds) * 1000, &result)) return 1;
-    LARGE_INTEGER now, frequency;
     QueryPerformanceCounter(&now);
     QueryPerformanceFrequency(&frequency);
+    std::printf("title seconds: %.3f\n", double(titled.QuadPart - g_pressedAt.QuadPart) / double(frequency.QuadPart));
     std::printf("seconds: %.3f\n", double(now.QuadPart - g_pressedAt.QuadPart) / double(frequency.QuadPart));
     return 0;
 }
@@ -426,6 +435,40 @@ int Resize(HWND window, int dw, int dh) {
                : 1;
 }
 
+// Sends one mouse message for client point (x, y) of `window` to the window
+// that would receive it.
+bool SendMouse(HWND window, UINT message, WPARAM buttons, int x, int y) {
+    POINT screen{x, y};
+    ClientToScreen(window, &screen);
+    HWND target = window;
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    if (GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) && info.hwndCapture) {
+        target = info.hwndCapture;
+    } else {
+        for (;;) {
+            POINT at = screen;
+            ScreenToClient(target, &at);
+            HWND child = ChildWindowFromPointEx(target, at, CWP_SKIPINVISIBLE);
+            if (!child || child == target) break;
+            target = child;
+        }
+    }
+    POINT at = screen;
+    ScreenToClient(target, &at);
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutA(target, message, buttons, MAKELPARAM(at.x, at.y), SMTO_NORMAL, 30000, &result) != 0;
+}
+
+int Drag(HWND window, int x1, int y1, int x2, int y2) {
+    constexpr int kSteps = 4;
+    if (!SendMouse(window, WM_LBUTTONDOWN, MK_LBUTTON, x1, y1)) return 1;
+    if (x1 != x2 || y1 != y2)
+        for (int i = 1; i <= kSteps; ++i)
+            SendMouse(window, WM_MOUSEMOVE, MK_LBUTTON, x1 + (x2 - x1) * i / kSteps, y1 + (y2 - y1) * i / kSteps);
+    return SendMouse(window, WM_LBUTTONUP, 0, x2, y2) ? 0 : 1;
+}
+
 // The title as the window manager keeps it: no message to a thread that may be busy.
 int Title(HWND window) {
     char buffer[4096] = {};
@@ -490,6 +533,10 @@ int WindowCommand(int argc, char** argv) {
         return PostMessageA(window, WM_COMMAND, WPARAM(std::atoi(argv[3])), 0) ? 0 : 1;
     if (std::strcmp(what, "keys") == 0 && argc == 4) return Keys(window, argv[3]);
     if (std::strcmp(what, "resize") == 0 && argc == 5) return Resize(window, std::atoi(argv[3]), std::atoi(argv[4]));
+    if (std::strcmp(what, "click") == 0 && argc == 5)
+        return Drag(window, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[3]), std::atoi(argv[4]));
+    if (std::strcmp(what, "drag") == 0 && argc == 7)
+        return Drag(window, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
     if (std::strcmp(what, "pixel") == 0 && argc == 5) return Pixel(window, std::atoi(argv[3]), std::atoi(argv[4]));
     if (std::strcmp(what, "bbox") == 0 && argc == 8)
         return Bounds(window, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]), argv[7]);
