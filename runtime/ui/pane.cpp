@@ -2,6 +2,8 @@
 // controls such as StaticText, "VX_CanvasPane" for canvases), their
 // creation from a control, and their drawing. A pane's window text mirrors
 // the caption it shows, so that other programs can read it.
+#include <windowsx.h>
+
 #include "runtime/core/RuntimeMain.h"
 #include "runtime/ui/uiinternal.h"
 
@@ -79,16 +81,21 @@ LRESULT CALLBACK PaneProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
             EndPaint(hwnd, &ps);
             return 0;
         }
-        case WM_LBUTTONDOWN:
-        case WM_RBUTTONDOWN:
-        case WM_LBUTTONUP:
-        case WM_RBUTTONUP: {
-            // Clicks reach the window in its own coordinates.
-            POINT pt{short(LOWORD(lParam)), short(HIWORD(lParam))};
-            MapWindowPoints(hwnd, GetParent(hwnd), &pt, 1);
-            return SendMessageA(GetParent(hwnd), message, wParam, MAKELPARAM(pt.x, pt.y));
-        }
         default: break;
+    }
+    if (IsMouseMessage(message)) {
+        // A canvas takes its own presses and the drags they start, in canvas
+        // coordinates; everything else reaches the window in its coordinates.
+        bool canvas = IsA(&p->control->header, Classes().canvas);
+        bool own = message != WM_MOUSELEAVE && (message != WM_MOUSEMOVE || GetCapture() == hwnd);
+        if (canvas && own) {
+            HandleMouseMessage(hwnd, &p->control->header, message, lParam);
+        } else if (message != WM_CAPTURECHANGED) {
+            POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            MapWindowPoints(hwnd, GetParent(hwnd), &pt, 1);
+            SendMessageA(GetParent(hwnd), message, wParam, MAKELPARAM(pt.x, pt.y));
+        }
+        return 0;
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }

@@ -61,6 +61,12 @@ void FillWindowBackground(HDC dc, const RECT& rect, WindowObject* window);
 WindowObject* FrontWindow();
 bool IsRuntimeWindowClosing(WindowObject* window);
 
+// Mouse messages (presses, releases, moves, leaving, capture changes) of a window
+// or canvas pane, raised as the target's mouse events in the coordinates
+// of the message.
+bool IsMouseMessage(UINT message);
+void HandleMouseMessage(HWND hwnd, ObjectHandle target, UINT message, LPARAM lParam);
+
 // Keyboard shortcuts of panes (kind 4: a StaticText mnemonic).
 void RegisterPaneShortcut(HWND pane, const std::string& text);
 

@@ -282,7 +282,12 @@ LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
                 r->bottom = r->top + height + extraH;
             return TRUE;
         }
-        default: break;
+        default:
+            if (IsMouseMessage(message)) {
+                HandleMouseMessage(hwnd, &w->header, message, lParam);
+                return 0;
+            }
+            break;
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }

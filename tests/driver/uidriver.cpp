@@ -40,9 +40,11 @@
 //   uidriver click HWND X Y       presses and releases the left button at client point X,Y
 //   uidriver drag HWND X1 Y1 X2 Y2
 //                                 presses at X1,Y1, moves to X2,Y2 in a few steps and releases
-//     Both send the messages the system would post: to the window's capture window when
-//     its thread has one, else to the deepest visible child under the point, in that
-//     window's client coordinates; each is handled when the command returns.
+//   uidriver move HWND X Y        moves the mouse pointer to client point X,Y (any point of
+//                                 the screen), as the user would
+//     click and drag send the messages the system would post: to the window's capture
+//     window when its thread has one, else to the deepest visible child under the point,
+//     in that window's client coordinates; each is handled when the command returns.
 //   uidriver close HWND           posts WM_CLOSE
 //   uidriver pixel HWND X Y       prints the client pixel at X,Y as RRGGBB
 //   uidriver screenshot HWND FILE saves the client area as a 24-bit BMP
@@ -469,6 +471,12 @@ int Drag(HWND window, int x1, int y1, int x2, int y2) {
     return SendMouse(window, WM_LBUTTONUP, 0, x2, y2) ? 0 : 1;
 }
 
+int MovePointer(HWND window, int x, int y) {
+    POINT screen{x, y};
+    ClientToScreen(window, &screen);
+    return SetCursorPos(screen.x, screen.y) ? 0 : 1;
+}
+
 // The title as the window manager keeps it: no message to a thread that may be busy.
 int Title(HWND window) {
     char buffer[4096] = {};
@@ -537,6 +545,7 @@ int WindowCommand(int argc, char** argv) {
         return Drag(window, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[3]), std::atoi(argv[4]));
     if (std::strcmp(what, "drag") == 0 && argc == 7)
         return Drag(window, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
+    if (std::strcmp(what, "move") == 0 && argc == 5) return MovePointer(window, std::atoi(argv[3]), std::atoi(argv[4]));
     if (std::strcmp(what, "pixel") == 0 && argc == 5) return Pixel(window, std::atoi(argv[3]), std::atoi(argv[4]));
     if (std::strcmp(what, "bbox") == 0 && argc == 8)
         return Bounds(window, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]), argv[7]);

@@ -1,7 +1,9 @@
 /* The UI test application: Window1 with static texts, a Button control
    array and a canvas whose Paint handler draws known shapes and text and
    shows the port's defaults and text metrics in a static text; File > Open
-   (also Ctrl+O) changes texts found by name in other letter cases. */
+   (also Ctrl+O) changes texts found by name in other letter cases. The
+   mouse events of the window and of a second canvas are logged in the
+   "mouse" and "hover" texts. */
 typedef struct Obj Obj;
 typedef struct StringRecord StringRecord;
 
@@ -44,7 +46,7 @@ void RuntimeUnlockString(StringRecord* s);
 
 extern const char kApp[], kMainWindow[];
 extern StringRecord kFileOpenName, kMinUpper, kButtonOne, kFortyTwo, kSecond, kOpenedOnce, kOpenedTwice, kUndone;
-extern StringRecord kMetricsName, kEmpty, kOneLine, kThreeLines, kWrapUnit;
+extern StringRecord kMetricsName, kMouseName, kHoverName, kEmpty, kOneLine, kThreeLines, kWrapUnit;
 
 static Obj* window1;
 static int opened;
@@ -106,14 +108,11 @@ static void SetProperty(Obj* o, const char* name, int value) {
     p->setter(o, p->parameter, value);
 }
 
-/* Appends " NAME=VALUE" to text. */
-static char* Put(char* text, const char* name, int value) {
+/* Appends the decimal value to text. */
+static char* Number(char* text, int value) {
     char digits[12];
     int i = 11;
     unsigned u = value < 0 ? 0u - (unsigned)value : (unsigned)value;
-    *text++ = ' ';
-    while (*name) *text++ = *name++;
-    *text++ = '=';
     digits[i] = 0;
     do {
         digits[--i] = (char)('0' + u % 10);
@@ -123,6 +122,81 @@ static char* Put(char* text, const char* name, int value) {
     while (digits[i]) *text++ = digits[i++];
     return text;
 }
+
+/* Appends " NAME=VALUE" to text. */
+static char* Put(char* text, const char* name, int value) {
+    *text++ = ' ';
+    while (*name) *text++ = *name++;
+    *text++ = '=';
+    return Number(text, value);
+}
+
+/* Two logs of mouse events, each shown in a static text: presses in
+   "mouse" ("WHO down X,Y", then " drag X,Y" with the last drag point and
+   " up X,Y" once released), and the window's hovering in "hover" ("enter
+   N" for the Nth MouseEnter, then " move X,Y" with the last point and
+   " exit"). A log's step begins
+   it, replaces what follows its beginning, or appends to that. */
+enum { kBegin, kReplace, kAppend };
+typedef struct MouseLog {
+    StringRecord* label;
+    char text[128];
+    int beginLength, replaceLength;
+} MouseLog;
+static MouseLog pressLog = {&kMouseName, "", 0, 0}, hoverLog = {&kHoverName, "", 0, 0};
+
+static char* PutWord(char* text, const char* word) {
+    while (*word) *text++ = *word++;
+    return text;
+}
+
+static void Log(MouseLog* log, Obj* window, int step, const char* words, int withPoint, int x, int y) {
+    char* end = log->text + (step == kBegin ? 0 : step == kReplace ? log->beginLength : log->replaceLength);
+    StringRecord* caption;
+    if (step != kBegin) *end++ = ' ';
+    end = PutWord(end, words);
+    if (withPoint) {
+        *end++ = ' ';
+        end = Number(end, x);
+        *end++ = ',';
+        end = Number(end, y);
+    }
+    if (step == kBegin) log->beginLength = (int)(end - log->text);
+    if (step != kAppend) log->replaceLength = (int)(end - log->text);
+    caption = VEXABuildString(log->text, (int)(end - log->text));
+    staticCaptionSetter(RuntimeControlFetch(window, log->label), 0x68, caption);
+    RuntimeUnlockString(caption);
+}
+
+/* The window takes every press outside the mouse canvas. */
+unsigned char WindowMouseDown(Obj* self, int x, int y) {
+    Log(&pressLog, self, kBegin, "window down", 1, x, y);
+    return 1;
+}
+void WindowMouseDrag(Obj* self, int x, int y) { Log(&pressLog, self, kReplace, "drag", 1, x, y); }
+void WindowMouseUp(Obj* self, int x, int y) { Log(&pressLog, self, kAppend, "up", 1, x, y); }
+/* Counted, so that an exit and a new enter do not read like one hover. */
+void WindowMouseEnter(Obj* self) {
+    static int enters;
+    char words[24] = "enter ";
+    *Number(words + 6, ++enters) = 0;
+    Log(&hoverLog, self, kBegin, words, 0, 0, 0);
+}
+void WindowMouseMove(Obj* self, int x, int y) { Log(&hoverLog, self, kReplace, "move", 1, x, y); }
+void WindowMouseExit(Obj* self) { Log(&hoverLog, self, kAppend, "exit", 0, 0, 0); }
+
+/* The mouse canvas declines presses right of its x 100: no drag, no release. */
+static void LogCanvas(Obj* canvas, int step, const char* words, int x, int y) {
+    Obj* window = controlWindowGetter(canvas, 0);
+    Log(&pressLog, window, step, words, 1, x, y);
+    RuntimeUnlockObject(window);
+}
+unsigned char CanvasMouseDown(Obj* self, int x, int y) {
+    LogCanvas(self, kBegin, "canvas down", x, y);
+    return x < 100;
+}
+void CanvasMouseDrag(Obj* self, int x, int y) { LogCanvas(self, kReplace, "drag", x, y); }
+void CanvasMouseUp(Obj* self, int x, int y) { LogCanvas(self, kAppend, "up", x, y); }
 
 /* Shows in the "metrics" static text what the test cannot see in pixels:
    the port's defaults, the font's metrics and the measured strings, as

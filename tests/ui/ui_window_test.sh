@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Drives the UI test application under Wine: placement, pane texts, control
 # lookup by name in any letter case, control arrays, canvas pixels of every
-# drawing operation, the port's defaults and text metrics, the menu
-# command and its Ctrl+O shortcut, a grayed item's shortcut, the resize
-# rule, Quit, and closing the last window. Screenshots (PNG) of the window
+# drawing operation, the port's defaults and text metrics, mouse events of
+# the window and a canvas, the menu command and its Ctrl+O shortcut, a
+# grayed item's shortcut, the resize rule, Quit, and closing the last window. Screenshots (PNG) of the window
 # go to the artifacts folder.
 # usage: ui_window_test.sh APP_EXE UIDRIVER_EXE ARTIFACT_DIR
 set -u
@@ -123,6 +123,46 @@ background=$(drv pixel "$hwnd" 5 310)
 pixels "clear fills with the window's background" 505,25=$background 514,34=$background \
   504,25=FF00FF 515,34=FF00FF 510,35=FF00FF
 screenshot ui_window_initial
+
+# Mouse events, logged by the handlers in the "mouse" text (140,317). The
+# mouse canvas lies at 140,340 (150 x 40) and takes presses left of its x 100.
+mouse_log() { drv children "$hwnd" | grep -m1 '|140,317,160,20$' | cut -d'|' -f2; }
+while IFS='|' read -r name gesture want; do
+  drv $gesture >/dev/null
+  expect "$name" "$(mouse_log)" "$want"
+done <<EOF
+click on the canvas in canvas coordinates|click $hwnd 150 350|canvas down 10,10 up 10,10
+drag after a MouseDown returning True|drag $hwnd 150 350 200 375|canvas down 10,10 drag 60,35 up 60,35
+the captured canvas drags beyond its edge|drag $hwnd 160 350 320 360|canvas down 20,10 drag 180,20 up 180,20
+MouseDown returning False gets no drag nor MouseUp|drag $hwnd 260 350 270 360|canvas down 120,10
+window MouseDown outside the controls|drag $hwnd 100 370 110 380|window down 100,370 drag 110,380 up 110,380
+a click on a static text reaches the window|click $hwnd 35 345|window down 35,345 up 35,345
+EOF
+# The pointer itself, moved by the driver: moves over the client area and
+# over panes raise the window's MouseMove in window coordinates, passing
+# onto a pane is no exit, leaving the window is. "enter N" counts the
+# MouseEnter events: the pointer stays in one hover while it is in the window.
+hover_log() { drv children "$hwnd" | grep -m1 '|300,360,350,20$' | cut -d'|' -f2; }
+drv move "$hwnd" 700 200 >/dev/null
+sleep 1
+enters=""
+while IFS='|' read -r name x y want; do
+  drv move "$hwnd" "$x" "$y" >/dev/null
+  got=""
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    got=$(hover_log)
+    if [ -z "$enters" ] && [[ "$got" =~ ^enter\ ([0-9]+)(.*)$ ]] && [ "${BASH_REMATCH[2]}" == "${want#enter N}" ]; then
+      enters=${BASH_REMATCH[1]}
+    fi
+    [ "$got" == "${want/N/$enters}" ] && break
+    sleep 0.5
+  done
+  expect "$name" "$got" "${want/N/$enters}"
+done <<EOF
+pointer comes over the window: MouseEnter, MouseMove|50|370|enter N move 50,370
+pointer over a static text moves in window coordinates|35|345|enter N move 35,345
+pointer leaves the window: MouseExit|700|200|enter N move 35,345 exit
+EOF
 
 # File > Open by its command identifier (the first item created: 1000).
 drv command "$hwnd" 1000 >/dev/null
