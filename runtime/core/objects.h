@@ -279,6 +279,23 @@ struct BuiltinClassDefinition {
 // class as superclass.
 ClassObject* DefineBuiltinClass(const BuiltinClassDefinition& definition);
 
+// The shape most built-in classes have: a root subclass of instanceSize
+// bytes with a destructor, properties and methods.
+template <size_t PropertyCount, size_t MethodCount>
+ClassObject* DefineBuiltinClass(const char* name, int32_t instanceSize, ObjectLifecycleRoutine destructor,
+                                const BuiltinPropertyDefinition (&properties)[PropertyCount],
+                                const BuiltinMethodDefinition (&methods)[MethodCount]) {
+    BuiltinClassDefinition d = {};
+    d.name = name;
+    d.instanceSize = instanceSize;
+    d.destructor = destructor;
+    d.properties = properties;
+    d.propertyCount = PropertyCount;
+    d.methods = methods;
+    d.methodCount = MethodCount;
+    return DefineBuiltinClass(d);
+}
+
 // Interface method tables of every class (after the class table exists):
 // numbers the interface methods, then fills each class's interface records
 // from its chain. A missing method is assertion 2 (objects 2398); a failed

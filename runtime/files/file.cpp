@@ -236,15 +236,7 @@ ClassObject* FolderItemClass() {
             {"CopyFileTo", Routine(FolderItemCopyFileTo)},
             {"MoveFileTo", Routine(FolderItemMoveFileTo)},
         };
-        BuiltinClassDefinition d = {};
-        d.name = "FolderItem";
-        d.instanceSize = sizeof(FolderItemObject);
-        d.destructor = ReleaseFolderItem;
-        d.properties = properties;
-        d.propertyCount = std::size(properties);
-        d.methods = methods;
-        d.methodCount = std::size(methods);
-        return DefineBuiltinClass(d);
+        return DefineBuiltinClass("FolderItem", sizeof(FolderItemObject), ReleaseFolderItem, properties, methods);
     }();
     return cls;
 }

@@ -64,15 +64,7 @@ ClassObject* TextInputStreamClass() {
             {"ReadAll", Routine(TextInputStreamReadAll)},
             {"Close", Routine(TextInputStreamClose)},
         };
-        BuiltinClassDefinition d = {};
-        d.name = "TextInputStream";
-        d.instanceSize = sizeof(TextInputStreamObject);
-        d.destructor = TextInputDestructor;
-        d.properties = properties;
-        d.propertyCount = std::size(properties);
-        d.methods = methods;
-        d.methodCount = std::size(methods);
-        return DefineBuiltinClass(d);
+        return DefineBuiltinClass("TextInputStream", sizeof(TextInputStreamObject), TextInputDestructor, properties, methods);
     }();
     return cls;
 }
@@ -87,15 +79,7 @@ ClassObject* TextOutputStreamClass() {
             {"Write", Routine(TextOutputStreamWrite)},
             {"Close", Routine(TextOutputStreamClose)},
         };
-        BuiltinClassDefinition d = {};
-        d.name = "TextOutputStream";
-        d.instanceSize = sizeof(TextOutputStreamObject);
-        d.destructor = TextOutputDestructor;
-        d.properties = properties;
-        d.propertyCount = std::size(properties);
-        d.methods = methods;
-        d.methodCount = std::size(methods);
-        return DefineBuiltinClass(d);
+        return DefineBuiltinClass("TextOutputStream", sizeof(TextOutputStreamObject), TextOutputDestructor, properties, methods);
     }();
     return cls;
 }
@@ -121,15 +105,7 @@ ClassObject* BinaryStreamClass() {
             {"WriteDouble", Routine(BinaryStreamWriteDouble)}, {"Write", Routine(BinaryStreamWrite)},
             {"Close", Routine(BinaryStreamClose)},
         };
-        BuiltinClassDefinition d = {};
-        d.name = "BinaryStream";
-        d.instanceSize = sizeof(BinaryStreamObject);
-        d.destructor = BinaryDestructor;
-        d.properties = properties;
-        d.propertyCount = std::size(properties);
-        d.methods = methods;
-        d.methodCount = std::size(methods);
-        return DefineBuiltinClass(d);
+        return DefineBuiltinClass("BinaryStream", sizeof(BinaryStreamObject), BinaryDestructor, properties, methods);
     }();
     return cls;
 }
