@@ -25,6 +25,17 @@ struct Port {
     int32_t penWidth, penHeight;
     bool metricsValid;
     TEXTMETRICA metrics;
+    // The font of the text state, made at the first operation that needs it:
+    // making a font is far slower than any drawing operation.
+    HFONT fontHandle = nullptr;
+
+    ~Port() { ForgetFont(); }
+    // The text state changed: font and metrics are made anew when next needed.
+    void ForgetFont() {
+        if (fontHandle) DeleteObject(fontHandle);
+        fontHandle = nullptr;
+        metricsValid = false;
+    }
 };
 
 namespace {
@@ -60,15 +71,14 @@ public:
         if (!port->hwnd) return;
         dc_ = port->paintDc ? port->paintDc : GetDC(port->hwnd);
         if (!port->paintDc) SetTextAlign(dc_, TA_BASELINE | TA_LEFT);
-        font_ = CreatePortFont(dc_, port->font, port->size, port->style);
-        oldFont_ = SelectObject(dc_, font_);
+        if (!port->fontHandle) port->fontHandle = CreatePortFont(dc_, port->font, port->size, port->style);
+        oldFont_ = SelectObject(dc_, port->fontHandle);
         SetBkMode(dc_, TRANSPARENT);
         SetTextColor(dc_, Color());
     }
     ~PortDc() {
         if (!dc_) return;
         SelectObject(dc_, oldFont_);
-        DeleteObject(font_);
         if (!port_->paintDc) ReleaseDC(port_->hwnd, dc_);
     }
     HDC dc() const { return dc_; }
@@ -79,7 +89,6 @@ public:
 private:
     Port* port_;
     HDC dc_ = nullptr;
-    HFONT font_ = nullptr;
     HGDIOBJ oldFont_ = nullptr;
 };
 
@@ -131,7 +140,7 @@ void StyleSetter(ObjectHandle g, int32_t bit, int32_t v) {
     Port* p = PortOf(g);
     if (!p) return;
     p->style = uint8_t(v ? (p->style | bit) : (p->style & ~bit));
-    p->metricsValid = false;
+    p->ForgetFont();
 }
 int32_t PenGetter(ObjectHandle g, int32_t which) {
     Port* p = PortOf(g);
@@ -269,7 +278,7 @@ StringHandle graphicsTextFontGetter(ObjectHandle g, int32_t) {
 void graphicsTextFontSetter(ObjectHandle g, int32_t, StringHandle font) {
     if (Port* p = PortOf(g)) {
         p->font = Text(font);
-        p->metricsValid = false;
+        p->ForgetFont();
     }
 }
 
@@ -278,7 +287,7 @@ int32_t graphicsTextSizeGetter(ObjectHandle g, int32_t) { return PortOf(g) ? Por
 void graphicsTextSizeSetter(ObjectHandle g, int32_t, int32_t size) {
     if (Port* p = PortOf(g)) {
         p->size = size;
-        p->metricsValid = false;
+        p->ForgetFont();
     }
 }
 

@@ -2,9 +2,11 @@
 // Format, with the prefix rules of the decimal reader.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "runtime/core/decimalscan.h"
@@ -151,6 +153,12 @@ TEST(DecimalScan, CorrectlyRounded) {
         {"2.2250738585072012e-308", 2.2250738585072012e-308, 23},
         {"9007199254740993", 9007199254740993.0, 16},
         {"9007199254740995", 9007199254740995.0, 16},
+        {"9007199254740992", 9007199254740992.0, 16},
+        {"0.9007199254740993", 0.9007199254740993, 18},
+        {"99999999999999999999", 99999999999999999999.0, 20},
+        {"0.0000000000000000000001", 1e-22, 24},
+        {"0.00000000000000000000001", 1e-23, 25},
+        {"1234567.1234567", 1234567.1234567, 15},
         // Exactly halfway between 1 and the next double: ties to even.
         {"1.00000000000000011102230246251565404236316680908203125", 1.0, 55},
         {"1.00000000000000011102230246251565404236316680908203126", 1.0000000000000002, 55},
@@ -186,6 +194,25 @@ TEST(DecimalScan, VeryLongDigitStrings) {
     std::string above = "1.00000000000000011102230246251565404236316680908203125" + std::string(2000, '0') + "1";
     r = vx::ScanDecimal(above.data(), int32_t(above.size()));
     EXPECT_EQ(r.value, 1.0000000000000002);
+}
+
+// Short numbers without an exponent take a quicker path than long ones; both
+// must agree with a correctly rounded parser on every digit count and point
+// position around the limits of that path.
+TEST(DecimalScan, ShortNumbersMatchTheGeneralParser) {
+    std::mt19937 random(20261212);
+    for (int i = 0; i < 200000; ++i) {
+        const int digits = 1 + int(random() % 21);
+        std::string text;
+        for (int d = 0; d < digits; ++d) text += char('0' + random() % 10);
+        if (random() % 3) text.insert(random() % (text.size() + 1), ".");
+        double expected = 0;
+        auto r = std::from_chars(text.data(), text.data() + text.size(), expected);
+        ASSERT_EQ(r.ec, std::errc()) << text;
+        vx::DecimalScan scan = vx::ScanDecimal(text.data(), int32_t(text.size()));
+        ASSERT_EQ(scan.value, expected) << text;
+        ASSERT_EQ(scan.consumed, int32_t(r.ptr - text.data())) << text;
+    }
 }
 
 struct ValCase {

@@ -68,6 +68,12 @@ case "${1:-}" in
     # them here, detached from our output, so that no test's output pipe is
     # held open by them.
     wine cmd /c exit </dev/null >>"$state/wineserver.log" 2>&1
+    # Xvfb has no window manager, and Wine's X11 driver waits up to 2 s for
+    # one to withdraw each top-level window that closes (every dialog).
+    # Unmanaged windows are placed and withdrawn by Wine alone.
+    if ! grep -q '^"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; then
+      wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >>"$state/wineserver.log" 2>&1
+    fi
     echo "wine environment ready (prefix $WINEPREFIX, display ${DISPLAY:-none})"
     ;;
   stop)
