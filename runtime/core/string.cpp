@@ -52,11 +52,11 @@ StringHandle ShareString(StringHandle s) {
 
 StringHandle RewriteUnsharedString(StringHandle kept, const char* bytes, int32_t n) {
     if (!kept || n <= 0 || n > kept->bufferSize - 2) return nullptr;
-    {
-        LockGuard guard(StringLock());
-        if (kept->refCount != 1) return nullptr;
-        kept->refCount = 2;
-    }
+    // A count of 1 is the producer's own reference: no other thread holds
+    // the string, so none can change the count while it is rewritten. The
+    // acquire load orders the rewrite after the last holder's release.
+    if (__atomic_load_n(&kept->refCount, __ATOMIC_ACQUIRE) != 1) return nullptr;
+    kept->refCount = 2;
     // Nobody else holds the string, and the receiver has not got it yet.
     std::memcpy(kept->text + 1, bytes, size_t(n));
     kept->text[0] = uint8_t(n < 256 ? n : 255);

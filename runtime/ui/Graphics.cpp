@@ -28,13 +28,22 @@ struct Port {
     // The font of the text state, made at the first operation that needs it:
     // making a font is far slower than any drawing operation.
     HFONT fontHandle = nullptr;
+    // The paint context's own font while ours is selected into it. Selecting
+    // a font costs more than a filled rectangle, so a paint keeps ours
+    // selected from its first text operation until the paint ends.
+    HGDIOBJ paintOldFont = nullptr;
 
     ~Port() { ForgetFont(); }
     // The text state changed: font and metrics are made anew when next needed.
     void ForgetFont() {
+        RestorePaintFont();
         if (fontHandle) DeleteObject(fontHandle);
         fontHandle = nullptr;
         metricsValid = false;
+    }
+    void RestorePaintFont() {
+        if (paintOldFont) SelectObject(paintDc, paintOldFont);
+        paintOldFont = nullptr;
     }
 };
 
@@ -64,21 +73,30 @@ public:
     }
 };
 
-// A device context for one operation, set up with the port's text state.
+// What an operation draws: shapes need only the device context, text also
+// the port's font, text colour and transparent background.
+enum class Drawing { kShapes, kText };
+
+// A device context for one operation.
 class PortDc {
 public:
-    explicit PortDc(Port* port) : port_(port) {
+    explicit PortDc(Port* port, Drawing drawing = Drawing::kShapes) : port_(port) {
         if (!port->hwnd) return;
         dc_ = port->paintDc ? port->paintDc : GetDC(port->hwnd);
         if (!port->paintDc) SetTextAlign(dc_, TA_BASELINE | TA_LEFT);
+        if (drawing == Drawing::kShapes) return;
         if (!port->fontHandle) port->fontHandle = CreatePortFont(dc_, port->font, port->size, port->style);
-        oldFont_ = SelectObject(dc_, port->fontHandle);
+        if (!port->paintDc) {
+            oldFont_ = SelectObject(dc_, port->fontHandle);
+        } else if (!port->paintOldFont) {
+            port->paintOldFont = SelectObject(dc_, port->fontHandle);
+        }
         SetBkMode(dc_, TRANSPARENT);
         SetTextColor(dc_, Color());
     }
     ~PortDc() {
         if (!dc_) return;
-        SelectObject(dc_, oldFont_);
+        if (oldFont_) SelectObject(dc_, oldFont_);
         if (!port_->paintDc) ReleaseDC(port_->hwnd, dc_);
     }
     HDC dc() const { return dc_; }
@@ -195,6 +213,13 @@ void FillWindowBackground(HDC dc, const RECT& rect, WindowObject* window) {
 
 ObjectHandle NewGraphicsForDC(HDC dc, HWND hwnd, WindowObject* window, int32_t originX, int32_t originY) {
     return NewGraphics(hwnd, dc, window, originX, originY);
+}
+
+void EndPaintGraphics(ObjectHandle g) {
+    if (Port* p = PortOf(g)) {
+        p->RestorePaintFont();
+        p->paintDc = nullptr;
+    }
 }
 
 ObjectHandle NewGraphicsForPane(ControlObject* c) {
@@ -376,15 +401,15 @@ void RuntimeGraphicsDrawString(ObjectHandle g, StringHandle text, int32_t x, int
     Port* p = PortOf(g);
     if (!p || !text) return;
     GraphicsOwnership own;
-    PortDc dc(p);
+    PortDc dc(p, Drawing::kText);
     if (!dc.dc()) return;
     int32_t ascent = Metrics(p, dc.dc()).tmAscent;
     RECT r = PlatformRect(p, x, y - ascent, 0, 0);
     UINT oldAlign = SetTextAlign(dc.dc(), TA_TOP | TA_LEFT);
     if (wrapWidth == 0) {
-        r.right = kUnwrappedRight;
-        r.bottom = r.top + ascent;
-        DrawTextA(dc.dc(), StringBytes(text), StringLength(text), &r, DT_SINGLELINE | DT_NOCLIP | DT_NOPREFIX);
+        // One unclipped line without prefix or tab processing: what text-out
+        // draws, without the layout pass.
+        TextOutA(dc.dc(), r.left, r.top, StringBytes(text), StringLength(text));
     } else {
         r.right = r.left + wrapWidth;
         r.bottom = kWrappedBottom;
@@ -397,7 +422,7 @@ int32_t RuntimeGraphicsStringWidth(ObjectHandle g, StringHandle text) {
     Port* p = PortOf(g);
     if (!p || !text) return 0;
     GraphicsOwnership own;
-    PortDc dc(p);
+    PortDc dc(p, Drawing::kText);
     SIZE size{0, 0};
     if (dc.dc()) GetTextExtentPointA(dc.dc(), StringBytes(text), StringLength(text), &size);
     return size.cx;
@@ -407,7 +432,7 @@ int32_t RuntimeGraphicsStringHeight(ObjectHandle g, StringHandle text, int32_t w
     Port* p = PortOf(g);
     if (!p || !text) return 0;
     GraphicsOwnership own;
-    PortDc dc(p);
+    PortDc dc(p, Drawing::kText);
     if (!dc.dc()) return 0;
     RECT r{0, 0, wrapWidth > 0 ? wrapWidth : kUnwrappedRight, 0};
     UINT flags = DT_CALCRECT | DT_NOPREFIX | (wrapWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE);
@@ -419,7 +444,7 @@ int32_t RuntimeGraphicsTextHeight(ObjectHandle g) {
     Port* p = PortOf(g);
     if (!p) return 0;
     GraphicsOwnership own;
-    PortDc dc(p);
+    PortDc dc(p, Drawing::kText);
     return dc.dc() ? Metrics(p, dc.dc()).tmHeight : 0;
 }
 
@@ -427,7 +452,7 @@ int32_t RuntimeGraphicsTextAscent(ObjectHandle g) {
     Port* p = PortOf(g);
     if (!p) return 0;
     GraphicsOwnership own;
-    PortDc dc(p);
+    PortDc dc(p, Drawing::kText);
     return dc.dc() ? Metrics(p, dc.dc()).tmAscent : 0;
 }
 

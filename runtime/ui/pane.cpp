@@ -55,6 +55,7 @@ void RaisePaint(ControlObject* c, HDC dc) {
     if (!routine) return;
     ObjectHandle g = NewGraphicsForDC(dc, c->pane->hwnd, WindowOf(c), c->rect.left, c->rect.top);
     routine(&c->header, g);
+    EndPaintGraphics(g);
     RuntimeUnlockObject(g);
 }
 

@@ -51,6 +51,10 @@ WindowObject* WindowOf(ControlObject* control);
 // Graphics: a graphics object drawing into a device context that the
 // caller owns for the object's life, or into a pane's window.
 ObjectHandle NewGraphicsForDC(HDC dc, HWND hwnd, WindowObject* window, int32_t originX, int32_t originY);
+// Called before the paint's device context is released: the port gives the
+// context back its own font, and a Graphics the handler kept draws through a
+// context of its own from then on.
+void EndPaintGraphics(ObjectHandle g);
 ObjectHandle NewGraphicsForPane(ControlObject* control);
 // A font for a port or pane: name, size in points, style bits.
 HFONT CreatePortFont(HDC dc, const std::string& name, int32_t size, uint8_t style);

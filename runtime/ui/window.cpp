@@ -200,6 +200,7 @@ LRESULT PaintWindow(WindowObject* w, HWND hwnd) {
         ObjectHandle g = NewGraphicsForDC(dc, hwnd, w, 0, 0);
         auto routine = reinterpret_cast<void (*)(ObjectHandle, ObjectHandle)>(EventHandler(&w->header, "Paint"));
         routine(&w->header, g);
+        EndPaintGraphics(g);
         RuntimeUnlockObject(g);
     }
     EndPaint(hwnd, &ps);
