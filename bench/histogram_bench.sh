@@ -3,7 +3,8 @@
 # numbers (times the scale), from pressing OK in the open dialog until the
 # handler has set the fields and written "Output.txt", beside the plain
 # baseline program (block reads, line splitting, std::from_chars, the same
-# statistics and table), both under Wine in one run. Prints both times,
+# statistics and table), both under Wine in one run. Prints the best of
+# three runs of each,
 # their ratio and the application's peak working set. Not a test.
 #   bench/histogram_bench.sh BUILD_DIR [scale]
 # Expects the Wine environment of scripts/bench.sh (VX_WINE_STATE set and
@@ -23,6 +24,7 @@ app=""
 trap '[ -n "$app" ] && kill "$app" 2>/dev/null; rm -rf "$work"' EXIT
 baseline="$build/bench/histogram_baseline.exe"
 lines=$((10000000 * scale))
+runs=3
 
 # measure RANGE: one file of $lines numbers 0..RANGE-1, baseline and application.
 measure() {
@@ -30,10 +32,14 @@ measure() {
   run "$baseline" --generate "$(winpath "$input")" "$lines" "$range"
   echo "== $lines lines of values 0 to $((range - 1)), $(($(stat -c %s "$input") / 1048576)) MB"
 
-  # The baseline first, once to warm the file cache for both.
+  # The baseline first, once to warm the file cache for both; then the best
+  # of $runs runs of each, as this machine's timings vary from run to run.
   run "$baseline" "$(winpath "$input")" "$(winpath "$work/baseline.txt")" >/dev/null
-  base=$(run "$baseline" "$(winpath "$input")" "$(winpath "$work/baseline.txt")" | tr -d '\r')
-  base_seconds=$(sed -n 's/^seconds: //p' <<<"$base")
+  base_seconds=""
+  for _ in $(seq "$runs"); do
+    base=$(run "$baseline" "$(winpath "$input")" "$(winpath "$work/baseline.txt")" | tr -d '\r')
+    base_seconds="$base_seconds $(sed -n 's/^seconds: //p' <<<"$base")"
+  done
 
   rm -rf "$work/app"
   mkdir "$work/app"
@@ -41,9 +47,16 @@ measure() {
   (cd "$work/app" && exec "$env_script" run "$work/app/histogram.exe") &
   app=$!
   hwnd=$(drv find --title Untitled --timeout 60)
-  drv command "$hwnd" 1000 >/dev/null
-  timed=$(drv timeopen "$hwnd" "$(winpath "$input")" --timeout 1800)
-  app_seconds=$(sed -n 's/^seconds: //p' <<<"$timed")
+  # Each open takes another name of the same file: the window's title tells
+  # when the handler has read it.
+  app_seconds=""
+  for i in $(seq "$runs"); do
+    ln "$input" "$work/run$i-$range.txt"
+    drv command "$hwnd" 1000 >/dev/null
+    timed=$(drv timeopen "$hwnd" "$(winpath "$work/run$i-$range.txt")" --timeout 1800)
+    app_seconds="$app_seconds $(sed -n 's/^seconds: //p' <<<"$timed")"
+    rm -f "$work/run$i-$range.txt"
+  done
   fields=$(drv children "$hwnd" | awk -F'|' '
     { at[$3] = $2 }
     END { print at["193,317,100,20"] "|" at["69,337,64,20"] "|" at["69,358,64,20"] "|" at["193,337,100,20"] "|" \
@@ -59,14 +72,19 @@ measure() {
     echo "Output.txt: DIFFERS from the baseline's table"
   fi
   rm -f "$input"
-  if [ -z "$app_seconds" ]; then
+  if [ "$(wc -w <<<"$app_seconds")" -ne "$runs" ]; then
     echo "application: no time ($timed)"
     return 1
   fi
-  awk -v a="$app_seconds" -v b="$base_seconds" -v m="$peak" 'BEGIN {
-    printf "baseline:    %8.3f s\n", b
-    printf "application: %8.3f s\n", a
-    printf "ratio:       %8.2f (goal 1.5 or less)\n", a / b
+  awk -v a="$app_seconds" -v b="$base_seconds" -v m="$peak" 'function best(list,   n, v, i, low) {
+      n = split(list, v, " "); low = v[1]
+      for (i = 2; i <= n; ++i) if (v[i] + 0 < low + 0) low = v[i]
+      return low
+    }
+    BEGIN {
+    printf "baseline:    %8.3f s (best of%s)\n", best(b), b
+    printf "application: %8.3f s (best of%s)\n", best(a), a
+    printf "ratio:       %8.2f (goal 1.5 or less)\n", best(a) / best(b)
     printf "peak working set: %.1f MB (goal under 64 MB)\n", m / 1048576
   }'
 }

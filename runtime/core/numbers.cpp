@@ -4,14 +4,22 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
 
 constexpr int32_t kIntegerOverflow = std::numeric_limits<int32_t>::min();
-// The open interval of doubles whose truncation fits in 32 bits.
-constexpr double kBelowIntegerRange = -2147483649.0;
-constexpr double kAboveIntegerRange = 2147483648.0;
+
+// The high word of a double: sign, 11 exponent bits, 20 fraction bits.
+constexpr uint32_t kSignBit = 0x80000000u;
+constexpr int kExponentShift = 20;
+constexpr uint32_t kExponentMask = 0x7FF;
+constexpr int kExponentBias = 1023;
+constexpr uint32_t kHighFractionMask = 0xFFFFF;
+constexpr int kLowFractionBits = 11;  // fraction bits taken from the low word
+constexpr int kIntegerBits = 31;
+constexpr uint32_t kImplicitBit = 0x80000000u;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -50,9 +58,23 @@ extern "C" {
 
 double IntToFP(int32_t value) { return value; }
 
+// Truncation from the bits of the double: the x87 conversion has to switch
+// the unit's rounding mode twice, which costs more than this. The value is
+// sign * 1.f * 2^e; from e = 31 on it lies outside the integer range, and
+// the one truncation there that fits, -2^31, is the overflow mark itself.
 int32_t FPToInt(double value) {
-    if (!(value > kBelowIntegerRange && value < kAboveIntegerRange)) return kIntegerOverflow;
-    return int32_t(value);
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const uint32_t high = uint32_t(bits >> 32);
+    const int exponent = int((high >> kExponentShift) & kExponentMask) - kExponentBias;
+    if (exponent < 0) return 0;
+    if (exponent >= kIntegerBits) return kIntegerOverflow;
+    // The leading 1 and the top 31 fraction bits; the lower ones never reach
+    // the integer part.
+    const uint32_t significand = kImplicitBit | (high & kHighFractionMask) << kLowFractionBits |
+                                 uint32_t(bits) >> (32 - kLowFractionBits);
+    const uint32_t magnitude = significand >> (kIntegerBits - exponent);
+    return (high & kSignBit) ? int32_t(0u - magnitude) : int32_t(magnitude);
 }
 
 // Beyond the single range the value is outside the integer range too.

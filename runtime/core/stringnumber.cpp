@@ -81,7 +81,10 @@ int32_t FormatStrText(double x, char* out) {
     if (x == 0) x = 0;  // negative zero prints as 0
     const double e = std::fabs(x);
     char* end;
-    if (e == 0 || (e >= kStrFixedMin && e <= kStrFixedMax)) {
+    if (e <= kStrFixedMax && x == std::trunc(x)) {
+        // Whole numbers have no fraction digits to trim.
+        end = std::to_chars(out, out + kStrTextMax, int32_t(x)).ptr;
+    } else if (e >= kStrFixedMin && e <= kStrFixedMax) {
         end = std::to_chars(out, out + kStrTextMax, x, std::chars_format::fixed, kStrFixedDigits).ptr;
         while (end[-1] == '0') --end;
         if (end[-1] == '.') --end;

@@ -34,8 +34,21 @@ TEST(NumbersTest, FloatToIntegerTruncatesAndMarksOverflow) {
         {kInf, INT32_MIN},
         {-kInf, INT32_MIN},
         {kNaN, INT32_MIN},
+        {5e-324, 0},
+        {-0.999999, 0},
+        {1.0, 1},
+        {-1.0, -1},
+        {12345.678, 12345},
+        {1073741824.5, 1073741824},
+        {-1073741823.75, -1073741823},
+        {4503599627370497.0, INT32_MIN},
     };
     for (const auto& c : cases) EXPECT_EQ(c.out, FPToInt(c.in)) << c.in;
+    // Every magnitude of the range, against the language's truncation.
+    for (double x = 0.7; x < 2147483647.0; x = x * 1.37 + 0.31) {
+        EXPECT_EQ(int32_t(std::trunc(x)), FPToInt(x)) << x;
+        EXPECT_EQ(int32_t(std::trunc(-x)), FPToInt(-x)) << -x;
+    }
 
     // Singles narrow first: 16777217 has no single-precision form.
     EXPECT_EQ(16777216, SingleToInt(16777217.0));
