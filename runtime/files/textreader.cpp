@@ -30,11 +30,17 @@ StringHandle Finish(TextReaderState& state, std::string& pending, const uint8_t*
     return MakeLine(state, pending.data(), int32_t(pending.size()));
 }
 
-}  // namespace
+// After a line's terminator: a CR takes the LF that follows it, also from
+// the next buffer fill.
+void SkipLineFeedAfter(TextReaderState& state, bool carriageReturn) {
+    if (!carriageReturn) return;
+    if (state.position >= state.count) Refill(state);
+    if (state.position < state.count && state.buffer[state.position] == kLineFeed) ++state.position;
+}
 
-StringHandle TextReadLine(TextReaderState& state) {
-    if (!state.file) return nullptr;
-    // Lines that span buffer fills collect here; most lines never touch it.
+// A line that runs past the end of the buffer: its bytes collect in
+// `pending` across fills.
+StringHandle ReadSpanningLine(TextReaderState& state) {
     std::string pending;
     for (;;) {
         const uint8_t* const start = state.buffer + state.position;
@@ -47,10 +53,7 @@ StringHandle TextReadLine(TextReaderState& state) {
             state.position += length + 1;
             // The line's bytes must be taken before a refill overwrites them.
             StringHandle line = Finish(state, pending, start, length);
-            if (carriageReturn) {
-                if (state.position >= state.count) Refill(state);
-                if (state.position < state.count && state.buffer[state.position] == kLineFeed) ++state.position;
-            }
+            SkipLineFeedAfter(state, carriageReturn);
             return line;
         }
         pending.append(reinterpret_cast<const char*>(start), size_t(length));
@@ -59,6 +62,24 @@ StringHandle TextReadLine(TextReaderState& state) {
         // query per buffer fill.
         if (Refill(state) == 0) return Finish(state, pending, state.buffer, 0);
     }
+}
+
+}  // namespace
+
+StringHandle TextReadLine(TextReaderState& state) {
+    if (!state.file) return nullptr;
+    // Most lines end inside the buffer.
+    const uint8_t* const start = state.buffer + state.position;
+    const uint8_t* const end = state.buffer + state.count;
+    const uint8_t* p = start;
+    while (p < end && *p != kCarriageReturn && *p != kLineFeed) ++p;
+    if (p == end) return ReadSpanningLine(state);
+    const int32_t length = int32_t(p - start);
+    const bool carriageReturn = *p == kCarriageReturn;
+    state.position += length + 1;
+    StringHandle line = MakeLine(state, reinterpret_cast<const char*>(start), length);
+    SkipLineFeedAfter(state, carriageReturn);
+    return line;
 }
 
 StringHandle TextReadAll(TextReaderState& state) {
