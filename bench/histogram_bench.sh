@@ -4,8 +4,8 @@
 # handler has set the fields and written "Output.txt", beside the plain
 # baseline program (block reads, line splitting, std::from_chars, the same
 # statistics and table), both under Wine in one run. Prints the best of
-# three runs of each,
-# their ratio and the application's peak working set. Not a test.
+# three runs of each, their ratio and the application's peak working set.
+# Not a test.
 #   bench/histogram_bench.sh BUILD_DIR [scale]
 # Expects the Wine environment of scripts/bench.sh (VX_WINE_STATE set and
 # started); BUILD_DIR is a target tree with histogram, histogram_baseline
