@@ -50,8 +50,18 @@ start_xvfb() {
   echo "$d" >"$state/display"
 }
 
+stop_all() {
+  wineserver -k 2>/dev/null || true
+  if [ -f "$state/xvfb.pid" ]; then
+    kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true
+    rm -f "$state/xvfb.pid" "$state/display"
+  fi
+}
+
 case "${1:-}" in
   start)
+    # What an interrupted earlier run left running would refuse our server.
+    stop_all
     rm -f "$state/display"
     if [ -z "${DISPLAY:-}" ]; then start_xvfb; fi
     use_display
@@ -77,11 +87,7 @@ case "${1:-}" in
     echo "wine environment ready (prefix $WINEPREFIX, display ${DISPLAY:-none})"
     ;;
   stop)
-    wineserver -k 2>/dev/null || true
-    if [ -f "$state/xvfb.pid" ]; then
-      kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true
-      rm -f "$state/xvfb.pid" "$state/display"
-    fi
+    stop_all
     ;;
   run)
     shift
