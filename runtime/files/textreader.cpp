@@ -30,37 +30,39 @@ StringHandle Finish(TextReaderState& state, std::string& pending, const uint8_t*
     return MakeLine(state, pending.data(), int32_t(pending.size()));
 }
 
-// After a line's terminator: a CR takes the LF that follows it, also from
-// the next buffer fill.
-void SkipLineFeedAfter(TextReaderState& state, bool carriageReturn) {
-    if (!carriageReturn) return;
-    if (state.position >= state.count) Refill(state);
-    if (state.position < state.count && state.buffer[state.position] == kLineFeed) ++state.position;
+const uint8_t* FindTerminator(const uint8_t* p, const uint8_t* end) {
+    while (p < end && *p != kCarriageReturn && *p != kLineFeed) ++p;
+    return p;
+}
+
+// Ends the line whose last bytes run from `start` to `terminator` in the
+// buffer, after what `pending` holds. A CR takes the LF that follows it,
+// also from the next buffer fill; the line's bytes are taken before that
+// refill overwrites them.
+StringHandle EndLine(TextReaderState& state, std::string& pending, const uint8_t* start, const uint8_t* terminator) {
+    const bool carriageReturn = *terminator == kCarriageReturn;
+    state.position = int32_t(terminator - state.buffer) + 1;
+    StringHandle line = Finish(state, pending, start, int32_t(terminator - start));
+    if (carriageReturn) {
+        if (state.position >= state.count) Refill(state);
+        if (state.position < state.count && state.buffer[state.position] == kLineFeed) ++state.position;
+    }
+    return line;
 }
 
 // A line that runs past the end of the buffer: its bytes collect in
-// `pending` across fills.
+// `pending` across fills. The end of the file, or a file that stops
+// delivering, ends the line; reading on instead of asking for the file's
+// length saves a system query per buffer fill.
 StringHandle ReadSpanningLine(TextReaderState& state) {
     std::string pending;
     for (;;) {
-        const uint8_t* const start = state.buffer + state.position;
-        const uint8_t* const end = state.buffer + state.count;
-        const uint8_t* p = start;
-        while (p < end && *p != kCarriageReturn && *p != kLineFeed) ++p;
-        const int32_t length = int32_t(p - start);
-        if (p < end) {
-            const bool carriageReturn = *p == kCarriageReturn;
-            state.position += length + 1;
-            // The line's bytes must be taken before a refill overwrites them.
-            StringHandle line = Finish(state, pending, start, length);
-            SkipLineFeedAfter(state, carriageReturn);
-            return line;
-        }
-        pending.append(reinterpret_cast<const char*>(start), size_t(length));
-        // The end of the file, or a file that stops delivering, ends the line.
-        // Reading on instead of asking for the file's length saves a system
-        // query per buffer fill.
+        pending.append(reinterpret_cast<const char*>(state.buffer + state.position),
+                       size_t(state.count - state.position));
         if (Refill(state) == 0) return Finish(state, pending, state.buffer, 0);
+        const uint8_t* const end = state.buffer + state.count;
+        const uint8_t* const terminator = FindTerminator(state.buffer, end);
+        if (terminator < end) return EndLine(state, pending, state.buffer, terminator);
     }
 }
 
@@ -68,18 +70,13 @@ StringHandle ReadSpanningLine(TextReaderState& state) {
 
 StringHandle TextReadLine(TextReaderState& state) {
     if (!state.file) return nullptr;
-    // Most lines end inside the buffer.
+    // Most lines end inside the buffer: they need no pending bytes.
     const uint8_t* const start = state.buffer + state.position;
     const uint8_t* const end = state.buffer + state.count;
-    const uint8_t* p = start;
-    while (p < end && *p != kCarriageReturn && *p != kLineFeed) ++p;
-    if (p == end) return ReadSpanningLine(state);
-    const int32_t length = int32_t(p - start);
-    const bool carriageReturn = *p == kCarriageReturn;
-    state.position += length + 1;
-    StringHandle line = MakeLine(state, reinterpret_cast<const char*>(start), length);
-    SkipLineFeedAfter(state, carriageReturn);
-    return line;
+    const uint8_t* const terminator = FindTerminator(start, end);
+    if (terminator == end) return ReadSpanningLine(state);
+    std::string none;
+    return EndLine(state, none, start, terminator);
 }
 
 StringHandle TextReadAll(TextReaderState& state) {
