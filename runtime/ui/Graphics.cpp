@@ -1,12 +1,16 @@
 // Graphics objects and their ports: the foreground colour as three 16-bit
 // channels, the pen and the text style, and the drawing operations on a
 // pane's device context. Rectangles are passed to the platform as computed,
-// never normalised. Drawing waits while another thread owns the graphics
-// system.
+// never normalised, except that fills take the area between the two edges.
+// A Paint event draws into an off-screen picture shown when it ends. Drawing
+// waits while another thread owns the graphics system.
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "runtime/core/string.h"
+#include "runtime/ui/GlyphCache.h"
+#include "runtime/ui/PaintBuffer.h"
 #include "runtime/ui/colors.h"
 #include "runtime/ui/uientries.h"
 #include "runtime/ui/uiinternal.h"
@@ -16,6 +20,8 @@ namespace vx::ui {
 struct Port {
     HWND hwnd;                // the pane or window drawn into; null: draws nothing
     HDC paintDc;              // the device context of a Paint event, or null
+    // The Paint event's picture; paintDc is its device context while it lives.
+    std::unique_ptr<PaintBuffer> buffer;
     WindowObject* window;     // for the background colour
     int32_t originX, originY; // the control's place in the window
     uint16_t fore[3];
@@ -32,10 +38,15 @@ struct Port {
     // a font costs more than a filled rectangle, so a paint keeps ours
     // selected from its first text operation until the paint ends.
     HGDIOBJ paintOldFont = nullptr;
+    // The glyphs of fontHandle, for labels drawn into the paint's picture.
+    std::unique_ptr<GlyphCache> glyphs;
 
     ~Port() { ForgetFont(); }
+    // The device context of the Paint event.
+    HDC PaintContext() { return buffer ? buffer->dc() : paintDc; }
     // The text state changed: font and metrics are made anew when next needed.
     void ForgetFont() {
+        glyphs.reset();
         RestorePaintFont();
         if (fontHandle) DeleteObject(fontHandle);
         fontHandle = nullptr;
@@ -77,12 +88,16 @@ public:
 // the port's font, text colour and transparent background.
 enum class Drawing { kShapes, kText };
 
+COLORREF PortColor(const Port* p) {
+    return RGB(p->fore[0] / kChannelScale, p->fore[1] / kChannelScale, p->fore[2] / kChannelScale);
+}
+
 // A device context for one operation.
 class PortDc {
 public:
     explicit PortDc(Port* port, Drawing drawing = Drawing::kShapes) : port_(port) {
         if (!port->hwnd) return;
-        dc_ = port->paintDc ? port->paintDc : GetDC(port->hwnd);
+        dc_ = port->paintDc ? port->PaintContext() : GetDC(port->hwnd);
         if (!port->paintDc) SetTextAlign(dc_, TA_BASELINE | TA_LEFT);
         if (drawing == Drawing::kShapes) return;
         if (!port->fontHandle) port->fontHandle = CreatePortFont(dc_, port->font, port->size, port->style);
@@ -92,7 +107,7 @@ public:
             port->paintOldFont = SelectObject(dc_, port->fontHandle);
         }
         SetBkMode(dc_, TRANSPARENT);
-        SetTextColor(dc_, Color());
+        SetTextColor(dc_, PortColor(port));
     }
     ~PortDc() {
         if (!dc_) return;
@@ -100,9 +115,7 @@ public:
         if (!port_->paintDc) ReleaseDC(port_->hwnd, dc_);
     }
     HDC dc() const { return dc_; }
-    COLORREF Color() const {
-        return RGB(port_->fore[0] / kChannelScale, port_->fore[1] / kChannelScale, port_->fore[2] / kChannelScale);
-    }
+    COLORREF Color() const { return PortColor(port_); }
 
 private:
     Port* port_;
@@ -134,6 +147,10 @@ ObjectHandle NewGraphics(HWND hwnd, HDC dc, WindowObject* window, int32_t origin
     auto* p = new Port();
     p->hwnd = hwnd;
     p->paintDc = dc;
+    if (dc && hwnd) {
+        p->buffer = PaintBuffer::Create(dc, hwnd);
+        if (p->buffer) p->paintDc = p->buffer->dc();
+    }
     p->window = window;
     p->originX = originX;
     p->originY = originY;
@@ -168,6 +185,21 @@ void PenSetter(ObjectHandle g, int32_t which, int32_t v) {
     if (Port* p = PortOf(g)) (which == 0 ? p->penWidth : p->penHeight) = v;
 }
 int32_t PrintingGetter(ObjectHandle, int32_t) { return 0; }
+
+// One unwrapped line into the paint's picture from the glyph cache; false
+// when the platform must draw it (no picture, underlined text, bytes the
+// cache does not keep).
+bool DrawCachedText(Port* p, StringHandle text, int32_t x, int32_t y) {
+    if (!p->buffer || (p->style & kStyleUnderline)) return false;
+    if (!p->fontHandle || !p->metricsValid) {
+        PortDc dc(p, Drawing::kText);
+        if (!dc.dc()) return false;
+        Metrics(p, dc.dc());
+    }
+    if (!p->glyphs) p->glyphs = std::make_unique<GlyphCache>(p->fontHandle);
+    RECT r = PlatformRect(p, x, y - p->metrics.tmAscent, 0, 0);
+    return p->glyphs->Draw(*p->buffer, StringBytes(text), StringLength(text), r.left, r.top, PortColor(p));
+}
 
 void DrawEllipse(ObjectHandle g, int32_t x, int32_t y, int32_t width, int32_t height, bool fill, int32_t ovalW,
              int32_t ovalH, bool round) {
@@ -217,7 +249,10 @@ ObjectHandle NewGraphicsForDC(HDC dc, HWND hwnd, WindowObject* window, int32_t o
 
 void EndPaintGraphics(ObjectHandle g) {
     if (Port* p = PortOf(g)) {
+        p->glyphs.reset();
         p->RestorePaintFont();
+        if (p->buffer) p->buffer->Present();
+        p->buffer.reset();
         p->paintDc = nullptr;
     }
 }
@@ -320,13 +355,17 @@ void RuntimeGraphicsFillRect(ObjectHandle g, int32_t x, int32_t y, int32_t width
     Port* p = PortOf(g);
     if (!p) return;
     GraphicsOwnership own;
-    PortDc dc(p);
-    if (!dc.dc()) return;
     RECT r = PlatformRect(p, x, y, width, height);
     // The platform fills a mirrored rectangle from its start edge inclusive;
     // the area meant is the one between y + height and y (x + width and x).
     if (r.right < r.left) std::swap(r.left, r.right);
     if (r.bottom < r.top) std::swap(r.top, r.bottom);
+    if (p->buffer) {
+        p->buffer->FillSolid(r, PortColor(p));
+        return;
+    }
+    PortDc dc(p);
+    if (!dc.dc()) return;
     HBRUSH brush = CreateSolidBrush(dc.Color());
     FillRect(dc.dc(), &r, brush);
     DeleteObject(brush);
@@ -401,6 +440,7 @@ void RuntimeGraphicsDrawString(ObjectHandle g, StringHandle text, int32_t x, int
     Port* p = PortOf(g);
     if (!p || !text) return;
     GraphicsOwnership own;
+    if (wrapWidth == 0 && DrawCachedText(p, text, x, y)) return;
     PortDc dc(p, Drawing::kText);
     if (!dc.dc()) return;
     int32_t ascent = Metrics(p, dc.dc()).tmAscent;
