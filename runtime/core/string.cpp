@@ -20,9 +20,9 @@ void StringLockInit() { StringLock().Init(); }
 
 // The record and its text buffer share one heap block: one allocation and
 // one release per string on the hot paths (every line read, every result).
-StringHandle AllocateString(int32_t n) {
+StringHandle AllocateString(int32_t n, int32_t room) {
     if (n <= 0) return nullptr;
-    size_t bufferSize = size_t(n) + 2;
+    size_t bufferSize = size_t(n > room ? n : room) + 2;
     auto* record = static_cast<StringRecord*>(RuntimeHeapAllocate(kStringRecordSize + bufferSize));
     if (!record) return nullptr;
     uint8_t* text = reinterpret_cast<uint8_t*>(record) + kStringRecordSize;

@@ -57,8 +57,9 @@ StringHandle NewString(const char* bytes, int32_t n);
 // New string from a NUL-terminated text.
 StringHandle NewStringFromCString(const char* text);
 // Reserves a string of length n (> 0) whose text the caller fills before
-// sharing it; null when n <= 0 or the buffer cannot be allocated.
-StringHandle AllocateString(int32_t n);
+// sharing it, its buffer with room for max(n, room) bytes of text; null when
+// n <= 0 or the buffer cannot be allocated.
+StringHandle AllocateString(int32_t n, int32_t room = 0);
 // Length and text of a possibly null handle.
 inline int32_t StringLength(StringHandle s) { return s ? s->length : 0; }
 inline const char* StringBytes(StringHandle s) { return s ? reinterpret_cast<const char*>(s->text + 1) : ""; }

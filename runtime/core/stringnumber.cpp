@@ -139,8 +139,23 @@ extern "C" StringHandle runCStr(double x) {
     return NewString(text, n);
 }
 
+// A line of a data file is mostly a short run of digits: read here without
+// the general reader's calls. Nine digits always fit in 32 bits.
 extern "C" double StringVal(StringHandle s) {
-    return ValText(StringBytes(s), StringLength(s));
+    constexpr int32_t kPlainDigits = 9;
+    const char* text = StringBytes(s);
+    const int32_t n = StringLength(s);
+    if (n > 0 && n <= kPlainDigits) {
+        uint32_t value = 0;
+        int32_t i = 0;
+        for (; i < n; ++i) {
+            const uint32_t digit = uint32_t(uint8_t(text[i])) - '0';
+            if (digit > 9) break;
+            value = value * 10 + digit;
+        }
+        if (i == n) return double(int32_t(value));
+    }
+    return ValText(text, n);
 }
 
 extern "C" double runCDbl(StringHandle s) {

@@ -1,5 +1,6 @@
 #include "runtime/files/textreader.h"
 
+#include <cstring>
 #include <string>
 
 namespace vx {
@@ -16,11 +17,16 @@ int32_t Refill(TextReaderState& state) {
     return got;
 }
 
+// Line strings are made with room for a typical line, so that the lines
+// after it are written into the same string.
+constexpr int32_t kLineRoom = 64;
+
 StringHandle MakeLine(TextReaderState& state, const char* bytes, int32_t n) {
     if (n <= 0) return nullptr;
     if (StringHandle reused = RewriteUnsharedString(state.lastLine, bytes, n)) return reused;
     RuntimeUnlockString(state.lastLine);
-    state.lastLine = NewString(bytes, n);
+    state.lastLine = AllocateString(n, kLineRoom);
+    if (state.lastLine) std::memcpy(state.lastLine->text + 1, bytes, size_t(n));
     return ShareString(state.lastLine);
 }
 
@@ -30,23 +36,29 @@ StringHandle Finish(TextReaderState& state, std::string& pending, const uint8_t*
     return MakeLine(state, pending.data(), int32_t(pending.size()));
 }
 
+// Lines up to this length are copied by the reader's own loop.
+constexpr int32_t kShortLine = 16;
+
 const uint8_t* FindTerminator(const uint8_t* p, const uint8_t* end) {
     while (p < end && *p != kCarriageReturn && *p != kLineFeed) ++p;
     return p;
 }
 
-// Ends the line whose last bytes run from `start` to `terminator` in the
-// buffer, after what `pending` holds. A CR takes the LF that follows it,
-// also from the next buffer fill; the line's bytes are taken before that
-// refill overwrites them.
-StringHandle EndLine(TextReaderState& state, std::string& pending, const uint8_t* start, const uint8_t* terminator) {
-    const bool carriageReturn = *terminator == kCarriageReturn;
+// Moves past the terminator in the buffer, once the line's bytes are taken.
+// A CR takes the LF that follows it, also from the next buffer fill.
+void PassTerminator(TextReaderState& state, const uint8_t* terminator) {
     state.position = int32_t(terminator - state.buffer) + 1;
+    if (*terminator != kCarriageReturn) return;
+    if (state.position >= state.count) Refill(state);
+    if (state.position < state.count && state.buffer[state.position] == kLineFeed) ++state.position;
+}
+
+// Ends the line whose last bytes run from `start` to `terminator` in the
+// buffer, after what `pending` holds, taking its bytes before a refill for
+// the terminator overwrites them.
+StringHandle EndLine(TextReaderState& state, std::string& pending, const uint8_t* start, const uint8_t* terminator) {
     StringHandle line = Finish(state, pending, start, int32_t(terminator - start));
-    if (carriageReturn) {
-        if (state.position >= state.count) Refill(state);
-        if (state.position < state.count && state.buffer[state.position] == kLineFeed) ++state.position;
-    }
+    PassTerminator(state, terminator);
     return line;
 }
 
@@ -68,15 +80,31 @@ StringHandle ReadSpanningLine(TextReaderState& state) {
 
 }  // namespace
 
+// Most lines end inside the buffer, are short and go into the string of the
+// line before, which its receiver has let go: that path is written out here
+// without calls. Any other line takes the general one.
 StringHandle TextReadLine(TextReaderState& state) {
     if (!state.file) return nullptr;
-    // Most lines end inside the buffer: they need no pending bytes.
     const uint8_t* const start = state.buffer + state.position;
     const uint8_t* const end = state.buffer + state.count;
     const uint8_t* const terminator = FindTerminator(start, end);
     if (terminator == end) return ReadSpanningLine(state);
-    std::string none;
-    return EndLine(state, none, start, terminator);
+    const int32_t n = int32_t(terminator - start);
+    StringHandle kept = state.lastLine;
+    if (n <= 0 || n > kShortLine || !kept || n > kept->bufferSize - 2 ||
+        __atomic_load_n(&kept->refCount, __ATOMIC_ACQUIRE) != 1) {
+        std::string none;
+        return EndLine(state, none, start, terminator);
+    }
+    // As RewriteUnsharedString does: the count of 1 is the reader's own.
+    kept->refCount = 2;
+    uint8_t* text = kept->text;
+    for (int32_t i = 0; i < n; ++i) text[i + 1] = start[i];
+    text[0] = uint8_t(n);
+    text[n + 1] = 0;
+    kept->length = n;
+    PassTerminator(state, terminator);
+    return kept;
 }
 
 StringHandle TextReadAll(TextReaderState& state) {
@@ -88,16 +116,12 @@ StringHandle TextReadAll(TextReaderState& state) {
     return NewString(text.data(), int32_t(text.size()));
 }
 
-// An empty buffer is refilled to find out: the end is where the file
-// delivers no more bytes.
 void TextReleaseLastLine(TextReaderState& state) {
     RuntimeUnlockString(state.lastLine);
     state.lastLine = nullptr;
 }
 
-bool TextAtEnd(TextReaderState& state) {
-    if (!state.file) return false;
-    return state.position >= state.count && Refill(state) == 0;
-}
+// The end is where the file delivers no more bytes.
+bool TextRefillFindsEnd(TextReaderState& state) { return Refill(state) == 0; }
 
 }  // namespace vx

@@ -33,7 +33,12 @@ StringHandle TextReadLine(TextReaderState& state);
 StringHandle TextReadAll(TextReaderState& state);
 // Drops the reader's reference to its last line (on close and destruction).
 void TextReleaseLastLine(TextReaderState& state);
-// Open, buffer used up and no more bytes to read (an empty buffer is refilled).
-bool TextAtEnd(TextReaderState& state);
+// Refills the used-up buffer; true when no more bytes came (the end).
+bool TextRefillFindsEnd(TextReaderState& state);
+// Open, buffer used up and no more bytes to read (an empty buffer is
+// refilled). Asked after every line: the common answer takes no call.
+inline bool TextAtEnd(TextReaderState& state) {
+    return state.file && state.position >= state.count && TextRefillFindsEnd(state);
+}
 
 }  // namespace vx

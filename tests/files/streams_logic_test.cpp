@@ -1,6 +1,7 @@
 // Line reading, byte order and typed values over an in-memory file.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,32 @@ TEST(TextReader, LineEnds) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ReadLines(c.bytes), c.lines);
+    }
+}
+
+// Random texts of short lines, line ends of every kind falling anywhere in
+// the buffer fills, next to bytes that differ from CR and LF in one bit or
+// have the high bit set: the reader splits them as a plain split does.
+TEST(TextReader, LinesOfEveryLengthAgainstAPlainSplit) {
+    const char alphabet[] = {'0', '7', 'x', '\r', '\n', '\x8d', '\x8a', '\x0c', '\x0b', '\xff', '\x00', '\x0e'};
+    std::mt19937 random(20261212);
+    for (int round = 0; round < 200; ++round) {
+        std::string bytes;
+        const size_t size = random() % 3000;
+        for (size_t i = 0; i < size; ++i) bytes += alphabet[random() % sizeof alphabet];
+        std::vector<std::string> expected;
+        std::string line;
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            if (bytes[i] != '\r' && bytes[i] != '\n') {
+                line += bytes[i];
+                continue;
+            }
+            if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+            expected.push_back(line);
+            line.clear();
+        }
+        if (!line.empty()) expected.push_back(line);
+        ASSERT_EQ(ReadLines(bytes), expected) << "round " << round;
     }
 }
 
