@@ -22,6 +22,7 @@ bool ShowAssertionDialog(const char* message) {
 }
 
 AssertionPresenter g_presenter = nullptr;
+void (*g_finalFlush)() = nullptr;
 
 }  // namespace
 
@@ -48,7 +49,10 @@ void RuntimeAssert(int code, const char* module, int line) {
     if (!carryOn) RuntimeExitProcess();
 }
 
+void SetFinalFlush(void (*flush)()) { g_finalFlush = flush; }
+
 void RuntimeExitProcess() {
+    if (g_finalFlush) g_finalFlush();
 #ifdef _WIN32
     ExitProcess(0);
     FatalAppExitA(0, "Gentle Shutdown Failed.  Attempting Forced Shutdown.");

@@ -24,7 +24,11 @@ using AssertionPresenter = bool (*)(const char* message);
 // Installs a presenter (null restores the dialog); returns the previous one.
 AssertionPresenter SetAssertionPresenter(AssertionPresenter presenter);
 
-// Ends the process as a fatal runtime condition does: exit code 0.
+// Ends the process as a fatal runtime condition does: exit code 0, after the
+// final flush routine, when one is set, has run.
 [[noreturn]] void RuntimeExitProcess();
+// The routine that hands buffered file writes to the system before a fatal
+// exit; it must not allocate.
+void SetFinalFlush(void (*flush)());
 
 }  // namespace vx

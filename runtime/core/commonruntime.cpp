@@ -110,6 +110,7 @@ __attribute__((noinline)) void LoopIteration() {
     if (s.hooks.showDueWindows) s.hooks.showDueWindows();
     TakeMessage();
     ReleaseDeferred();
+    if (s.hooks.flushFiles) s.hooks.flushFiles();
     if (s.hooks.idleObject) s.hooks.idleObject();
     if (s.hooks.pollSerialPorts) s.hooks.pollSerialPorts();
     if (s.hooks.pollSockets) s.hooks.pollSockets();

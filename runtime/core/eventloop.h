@@ -6,7 +6,7 @@
 // windows; take one message (wait in GetMessageA unless a periodic task is
 // registered or the mouse is captured, then PeekMessageA) and dispatch it
 // unless a shortcut handler takes it; release deferred objects (last added
-// first); idle object, serial ports, sockets; quit when not in MDI mode and
+// first); hand buffered file writes to the system; idle object, serial ports, sockets; quit when not in MDI mode and
 // no window is open; run the periodic tasks. An idle application therefore
 // blocks in GetMessageA and uses no processor time.
 //
@@ -30,6 +30,7 @@ struct EventLoopHooks {
     void (*updateMouseTracking)() = nullptr;
     // Menu shortcuts and MDI accelerators: true when the message was taken.
     bool (*takeShortcut)(const MSG& message) = nullptr;
+    void (*flushFiles)() = nullptr;
     void (*idleObject)() = nullptr;
     void (*pollSerialPorts)() = nullptr;
     void (*pollSockets)() = nullptr;

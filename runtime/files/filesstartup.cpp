@@ -1,8 +1,11 @@
 #include "filesstartup.h"
 
 #include "runtime/core/application.h"
+#include "runtime/core/assertion.h"
+#include "runtime/core/eventloop.h"
 #include "runtime/files/filetypes.h"
 #include "runtime/files/folderitem.h"
+#include "runtime/files/legacyfile.h"
 
 namespace vx {
 namespace {
@@ -29,6 +32,12 @@ void InstallFiles() {
     done = true;
     AddStartupHook(StartupStage::kSettingsRead, TakeFileTypes);
     SetDocumentItemFactory(DocumentItemFactory{NewDocumentItem, PointDocumentItem});
+    // Written bytes reach the file after every message, and before the
+    // process ends on any path.
+    SetFlushingThread(GetCurrentThreadId());
+    LoopHooks().flushFiles = FlushPendingWrites;
+    AddShutdownRoutine(FlushPendingWrites);
+    SetFinalFlush(FlushPendingWrites);
 }
 
 }  // namespace vx

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runtime/files/filetypes.h"
+#include "runtime/files/legacyfile.h"
 #include "runtime/files/mediaservices.h"
 #include "runtime/files/streams.h"
 #include "runtime/services/date.h"
@@ -38,7 +39,8 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 }
 
 std::string ReadBytes(const std::string& path) {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
     if (h == INVALID_HANDLE_VALUE) return "<missing>";
     std::string bytes(GetFileSize(h, nullptr), '\0');
     DWORD got = 0;
@@ -80,6 +82,8 @@ protected:
             base = std::string(temp).substr(0, std::strlen(temp) - 1);
         }
         root_ = base + "\\folderitem_test_" + std::to_string(GetCurrentProcessId());
+        // As in a running application: this thread's writes are collected.
+        SetFlushingThread(GetCurrentThreadId());
         RemoveTree(root_);
         ASSERT_TRUE(CreateDirectoryA(root_.c_str(), nullptr)) << root_;
     }
@@ -327,6 +331,86 @@ TEST_P(FolderItemTest, BinaryStreamOnDisk) {
     EXPECT_EQ(BinaryStreamReadLong(b), 0);
     RuntimeUnlockObject(b);
     EXPECT_EQ(ReadBytes(root_ + "\\b.bin"), std::string("\0\1\1", 3));
+}
+
+// Lines written to a created file are collected: they reach the file when
+// the buffer fills, at FlushPendingWrites and at the close, in order; the
+// stream's position counts them all along. A thread other than the flushing
+// one writes straight through.
+TEST_P(FolderItemTest, CollectedWritesReachTheFile) {
+    const std::string path = root_ + "\\out.txt";
+    ObjectHandle out = FolderItemCreateTextFile(ItemAt(path));
+    ASSERT_NE(out, nullptr);
+    std::string expected;
+    StringHandle line = S("12345\t678");
+    for (int i = 0; i < 3000; ++i) {  // 36 KB: the buffer fills twice
+        TextOutputStreamWriteLine(out, line);
+        expected += "12345\t678\r\n";
+    }
+    RuntimeUnlockString(line);
+    const std::string written = ReadBytes(path);
+    EXPECT_GE(written.size(), 16000u);
+    EXPECT_LT(written.size(), expected.size());
+    EXPECT_TRUE(written == expected.substr(0, written.size()));
+    FlushPendingWrites();
+    EXPECT_TRUE(ReadBytes(path) == expected);
+
+    const std::string big(20000, 'b');  // larger than the buffer: written at once
+    StringHandle small = S("s"), large = S(big);
+    TextOutputStreamWrite(out, small);
+    TextOutputStreamWrite(out, large);
+    expected += "s" + big;
+    EXPECT_TRUE(ReadBytes(path) == expected);
+
+    struct Writer {
+        ObjectHandle out;
+        static DWORD WINAPI Run(void* self) {
+            StringHandle text = S("from a thread");
+            TextOutputStreamWrite(static_cast<Writer*>(self)->out, text);
+            RuntimeUnlockString(text);
+            return 0;
+        }
+    } writer{out};
+    HANDLE thread = CreateThread(nullptr, 0, Writer::Run, &writer, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    expected += "from a thread";
+    EXPECT_TRUE(ReadBytes(path) == expected);
+
+    // Opening the file in this process first writes what was collected.
+    TextOutputStreamWrite(out, small);
+    expected += "s";
+    ObjectHandle in = FolderItemOpenBinaryFile(ItemAt(path), 0);
+    ASSERT_NE(in, nullptr);
+    EXPECT_TRUE(Take(BinaryStreamRead(in, int32_t(expected.size()) + 1)) == expected);
+    RuntimeUnlockObject(in);
+
+    TextOutputStreamWrite(out, small);
+    RuntimeUnlockString(small);
+    RuntimeUnlockString(large);
+    RuntimeUnlockObject(out);  // the destructor closes the file
+    EXPECT_TRUE(ReadBytes(path) == expected + "s");
+}
+
+// A file opened for reading is read ahead in large blocks: reads, seeks and
+// the position agree with the file's bytes across block boundaries.
+TEST_P(FolderItemTest, ReadAheadFollowsSeeks) {
+    std::string bytes;
+    for (int i = 0; i < 200000; ++i) bytes += char('a' + i % 23);
+    WriteBytes(root_ + "\\r.bin", bytes);
+    ObjectHandle b = FolderItemOpenBinaryFile(ItemAt(root_ + "\\r.bin"), 0);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(BinaryStreamGetLength(b, 0), 200000);
+    const int32_t starts[] = {0, 65530, 3, 131070, 65536, 199990};
+    for (int32_t at : starts) {
+        BinaryStreamSetPosition(b, 0, at);
+        const int32_t n = std::min<int32_t>(70000, 200000 - at);
+        EXPECT_EQ(Take(BinaryStreamRead(b, n)), bytes.substr(size_t(at), size_t(n))) << at;
+        EXPECT_EQ(BinaryStreamGetPosition(b, 0), at + n) << at;
+    }
+    EXPECT_TRUE(BinaryStreamEOF(b, 0));
+    RuntimeUnlockObject(b);
 }
 
 ObjectHandle g_soundItem = nullptr;
