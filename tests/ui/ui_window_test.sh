@@ -149,7 +149,13 @@ enters=""
 while IFS='|' read -r name x y want; do
   drv move "$hwnd" "$x" "$y" >/dev/null
   got=""
-  for _ in 1 2 3 4 5 6 7 8 9 10; do
+  for attempt in 1 2 3 4 5 6 7 8 9 10; do
+    # The X server now and then drops the motion of a pointer warp: move
+    # again, by way of a neighbouring pixel so that there is motion.
+    if [ "$attempt" -eq 4 ] || [ "$attempt" -eq 7 ]; then
+      drv move "$hwnd" "$((x + 1))" "$y" >/dev/null
+      drv move "$hwnd" "$x" "$y" >/dev/null
+    fi
     got=$(hover_log)
     if [ -z "$enters" ] && [[ "$got" =~ ^enter\ ([0-9]+)(.*)$ ]] && [ "${BASH_REMATCH[2]}" == "${want#enter N}" ]; then
       enters=${BASH_REMATCH[1]}
