@@ -4,7 +4,7 @@
 # handler has set the fields and written "Output.txt", beside the plain
 # baseline program (block reads, line splitting, std::from_chars, the same
 # statistics and table), both under Wine in one run. Prints the best of
-# three runs of each, their ratio and the application's peak working set.
+# five runs of each, their ratio and the application's peak working set.
 # Not a test.
 #   bench/histogram_bench.sh BUILD_DIR [scale]
 # Expects the Wine environment of scripts/bench.sh (VX_WINE_STATE set and
@@ -24,7 +24,7 @@ app=""
 trap '[ -n "$app" ] && kill "$app" 2>/dev/null; rm -rf "$work"' EXIT
 baseline="$build/bench/histogram_baseline.exe"
 lines=$((10000000 * scale))
-runs=3
+runs=5
 
 # measure RANGE: one file of $lines numbers 0..RANGE-1, baseline and application.
 measure() {

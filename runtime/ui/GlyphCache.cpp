@@ -1,6 +1,8 @@
 #include "runtime/ui/GlyphCache.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 
 namespace vx::ui {
 
@@ -20,16 +22,20 @@ GlyphCache::~GlyphCache() {
     if (canvas_) DeleteObject(canvas_);
 }
 
+bool GlyphCache::IsNumberCharacter(unsigned char c) {
+    return (c >= '0' && c <= '9') || std::strchr("+-.,eE ", c) != nullptr;
+}
+
 bool GlyphCache::Draw(PaintBuffer& target, const char* text, int32_t length, int32_t x, int32_t top,
                       COLORREF color) {
     if (failed_) return false;
     for (int32_t i = 0; i < length; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c < kFirst || c > kLast || !Glyph(c)) return false;
+        if (c == 0 || !IsNumberCharacter(c) || !Glyph(c)) return false;
     }
     for (int32_t i = 0; i < length; ++i) {
         const GlyphImage& glyph = *Glyph(static_cast<unsigned char>(text[i]));
-        if (glyph.width > 0) target.BlendGlyph(glyph, x, top, color);
+        if (glyph.width > 0) target.DrawGlyph(glyph, x, top, color);
         x += glyph.advance;
     }
     return true;
@@ -58,6 +64,7 @@ bool GlyphCache::OpenCanvas() {
     oldFont_ = SelectObject(canvasDc_, font_);
     TEXTMETRICA metrics;
     if (!oldFont_ || !GetTextMetricsA(canvasDc_, &metrics) || metrics.tmHeight <= 0) return false;
+    overhang_ = metrics.tmOverhang;
     originX_ = metrics.tmHeight;
     originY_ = metrics.tmHeight;
     canvasWidth_ = metrics.tmMaxCharWidth + 2 * metrics.tmHeight;
@@ -93,14 +100,18 @@ bool GlyphCache::MakeGlyph(unsigned char c, GlyphImage* out) {
     int32_t left = canvasWidth_, top = canvasHeight_, right = -1, bottom = -1;
     for (int32_t y = 0; y < canvasHeight_; ++y) {
         for (int32_t x = 0; x < canvasWidth_; ++x) {
-            if ((canvasPixels_[y * canvasWidth_ + x] & kWhite) == kBlack) continue;
+            const uint32_t pixel = canvasPixels_[y * canvasWidth_ + x] & kWhite;
+            if (pixel == kBlack) continue;
+            if (pixel != kWhite) return false;  // a smoothed edge
             left = std::min(left, x);
             right = std::max(right, x);
             top = std::min(top, y);
             bottom = std::max(bottom, y);
         }
     }
-    out->advance = extent.cx;
+    // The extent of one character counts the overhang of a synthesized
+    // style, which a string has once, at its end.
+    out->advance = extent.cx - overhang_;
     if (right < 0) return true;  // no ink: a space
     // Ink against the canvas edge may have been cut off: the platform draws it.
     if (left == 0 || top == 0 || right == canvasWidth_ - 1 || bottom == canvasHeight_ - 1) return false;
@@ -108,15 +119,11 @@ bool GlyphCache::MakeGlyph(unsigned char c, GlyphImage* out) {
     out->top = top - originY_;
     out->width = right - left + 1;
     out->height = bottom - top + 1;
-    out->coverage.reset(new uint8_t[size_t(3) * out->width * out->height]);
-    uint8_t* coverage = out->coverage.get();
+    out->ink.reset(new (std::nothrow) uint8_t[size_t(out->width) * out->height]);
+    if (!out->ink) return false;
+    uint8_t* ink = out->ink.get();
     for (int32_t y = top; y <= bottom; ++y) {
-        for (int32_t x = left; x <= right; ++x) {
-            const uint32_t pixel = canvasPixels_[y * canvasWidth_ + x];
-            *coverage++ = uint8_t(pixel & 0xFF);
-            *coverage++ = uint8_t((pixel >> 8) & 0xFF);
-            *coverage++ = uint8_t((pixel >> 16) & 0xFF);
-        }
+        for (int32_t x = left; x <= right; ++x) *ink++ = (canvasPixels_[y * canvasWidth_ + x] & kWhite) == kWhite;
     }
     return true;
 }

@@ -187,8 +187,8 @@ void PenSetter(ObjectHandle g, int32_t which, int32_t v) {
 int32_t PrintingGetter(ObjectHandle, int32_t) { return 0; }
 
 // One unwrapped line into the paint's picture from the glyph cache; false
-// when the platform must draw it (no picture, underlined text, bytes the
-// cache does not keep).
+// when the platform must draw it (no picture, underlined text, text other
+// than a number, a font with smoothed glyphs).
 bool DrawCachedText(Port* p, StringHandle text, int32_t x, int32_t y) {
     if (!p->buffer || (p->style & kStyleUnderline)) return false;
     if (!p->fontHandle || !p->metricsValid) {

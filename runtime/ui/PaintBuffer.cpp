@@ -7,20 +7,9 @@ namespace vx::ui {
 namespace {
 
 constexpr WORD kBitsPerPixel = 32;
-constexpr uint32_t kFullCoverage = 255;
 
 uint32_t PixelOf(COLORREF color) {
     return (uint32_t(GetRValue(color)) << 16) | (uint32_t(GetGValue(color)) << 8) | GetBValue(color);
-}
-
-uint32_t Blend(uint32_t pixel, uint32_t ink, const uint8_t* coverage) {
-    uint32_t out = 0;
-    for (int channel = 0; channel < 3; ++channel) {
-        const uint32_t shift = 8 * channel;
-        const uint32_t d = (pixel >> shift) & 0xFF, s = (ink >> shift) & 0xFF, a = coverage[channel];
-        out |= ((d * (kFullCoverage - a) + s * a + kFullCoverage / 2) / kFullCoverage) << shift;
-    }
-    return out;
 }
 
 }  // namespace
@@ -80,17 +69,17 @@ void PaintBuffer::FillSolid(RECT rect, COLORREF color) {
     for (int32_t y = r.top; y < r.bottom; ++y) std::fill(pixels_ + y * width_ + r.left, pixels_ + y * width_ + r.right, pixel);
 }
 
-void PaintBuffer::BlendGlyph(const GlyphImage& glyph, int32_t x, int32_t top, COLORREF color) {
+void PaintBuffer::DrawGlyph(const GlyphImage& glyph, int32_t x, int32_t top, COLORREF color) {
     const RECT box{x + glyph.left, top + glyph.top, x + glyph.left + glyph.width, top + glyph.top + glyph.height};
     RECT r;
     if (!IntersectRect(&r, &box, &area_)) return;
     WaitForPlatform();
-    const uint32_t ink = PixelOf(color);
+    const uint32_t pixel = PixelOf(color);
     for (int32_t y = r.top; y < r.bottom; ++y) {
-        const uint8_t* coverage = glyph.coverage.get() + 3 * ((y - box.top) * glyph.width + (r.left - box.left));
+        const uint8_t* ink = glyph.ink.get() + (y - box.top) * glyph.width + (r.left - box.left);
         uint32_t* row = pixels_ + y * width_;
-        for (int32_t px = r.left; px < r.right; ++px, coverage += 3) {
-            if (coverage[0] | coverage[1] | coverage[2]) row[px] = Blend(row[px], ink, coverage);
+        for (int32_t px = r.left; px < r.right; ++px, ++ink) {
+            if (*ink) row[px] = pixel;
         }
     }
 }

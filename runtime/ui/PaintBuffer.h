@@ -3,8 +3,8 @@
 // erased background), and the picture reaches the screen in one transfer
 // when the event ends, clipped as the paint context is. Solid fills and
 // blended glyphs are stores into the bitmap's pixels rather than platform
-// calls: a chart of many thin bars is thousands of them. Everything else is
-// drawn by the platform through dc().
+// calls: a chart of many thin bars and labels is thousands of them.
+// Everything else is drawn by the platform through dc().
 #pragma once
 
 #include <windows.h>
@@ -14,13 +14,13 @@
 
 namespace vx::ui {
 
-// The ink of one glyph: per-channel coverage (blue, green, red; 0 to 255)
-// of a width x height box whose top-left corner is (left, top) from the pen
-// position, the pen at the top of the text line.
+// The ink of one glyph without smoothed edges: a mask (1: ink) of a width x
+// height box whose top-left corner is (left, top) from the pen position,
+// the pen at the top of the text line.
 struct GlyphImage {
     int32_t left = 0, top = 0, width = 0, height = 0;
     int32_t advance = 0;
-    std::unique_ptr<uint8_t[]> coverage;
+    std::unique_ptr<uint8_t[]> ink;
 };
 
 class PaintBuffer {
@@ -41,8 +41,8 @@ public:
     }
     // Fills [left, right) x [top, bottom), cut to the buffer.
     void FillSolid(RECT rect, COLORREF color);
-    // Blends glyph ink in color with its pen at (x, top).
-    void BlendGlyph(const GlyphImage& glyph, int32_t x, int32_t top, COLORREF color);
+    // Draws a glyph's ink in color with its pen at (x, top).
+    void DrawGlyph(const GlyphImage& glyph, int32_t x, int32_t top, COLORREF color);
     // Copies the picture to the paint context, within its clip box.
     void Present();
 
