@@ -50,36 +50,6 @@ StringHandle ShareString(StringHandle s) {
     return s;
 }
 
-namespace {
-
-// Lines are mostly a few bytes long, and for those the platform's memcpy
-// costs more than the copy. The loop must stay a loop, not become a call.
-constexpr int32_t kShortCopy = 16;
-__attribute__((optimize("no-tree-loop-distribute-patterns"))) void CopyText(uint8_t* to, const char* from, int32_t n) {
-    if (n > kShortCopy) {
-        std::memcpy(to, from, size_t(n));
-        return;
-    }
-    for (int32_t i = 0; i < n; ++i) to[i] = uint8_t(from[i]);
-}
-
-}  // namespace
-
-StringHandle RewriteUnsharedString(StringHandle kept, const char* bytes, int32_t n) {
-    if (!kept || n <= 0 || n > kept->bufferSize - 2) return nullptr;
-    // A count of 1 is the producer's own reference: no other thread holds
-    // the string, so none can change the count while it is rewritten. The
-    // acquire load orders the rewrite after the last holder's release.
-    if (__atomic_load_n(&kept->refCount, __ATOMIC_ACQUIRE) != 1) return nullptr;
-    kept->refCount = 2;
-    // Nobody else holds the string, and the receiver has not got it yet.
-    CopyText(kept->text + 1, bytes, n);
-    kept->text[0] = uint8_t(n < 256 ? n : 255);
-    kept->text[n + 1] = 0;
-    kept->length = n;
-    return kept;
-}
-
 StringHandle SubString(StringHandle s, int32_t offset, int32_t count) {
     if (count <= 0) return nullptr;
     if (offset == 0 && count == StringLength(s)) return ShareString(s);

@@ -69,8 +69,28 @@ StringHandle ShareString(StringHandle s);
 // (a stream's last line): when that reference is the only one left and the
 // buffer holds n bytes, the string is rewritten to bytes[0..n) and returned
 // with its count raised for the receiver; otherwise null, and the producer
-// makes a new string. n > 0.
-StringHandle RewriteUnsharedString(StringHandle kept, const char* bytes, int32_t n);
+// makes a new string. n > 0. Inline: a stream calls it for every line.
+inline StringHandle RewriteUnsharedString(StringHandle kept, const char* bytes, int32_t n) {
+    if (!kept || n > kept->bufferSize - 2) return nullptr;
+    // A count of 1 is the producer's own reference: no other thread holds
+    // the string, so none can change the count while it is rewritten. The
+    // acquire load orders the rewrite after the last holder's release.
+    if (__atomic_load_n(&kept->refCount, __ATOMIC_ACQUIRE) != 1) return nullptr;
+    kept->refCount = 2;
+    // Lines are mostly a few bytes long, and for those the platform's memcpy
+    // costs more than a loop.
+    constexpr int32_t kShortCopy = 16;
+    uint8_t* text = kept->text;
+    if (n > kShortCopy) {
+        __builtin_memcpy(text + 1, bytes, size_t(n));
+    } else {
+        for (int32_t i = 0; i < n; ++i) text[i + 1] = uint8_t(bytes[i]);
+    }
+    text[0] = uint8_t(n < 256 ? n : 255);
+    text[n + 1] = 0;
+    kept->length = n;
+    return kept;
+}
 // Bytes [offset, offset + count) of s, within its length: s itself (shared)
 // when that is all of it, null when count <= 0, else a new string.
 StringHandle SubString(StringHandle s, int32_t offset, int32_t count);

@@ -36,9 +36,6 @@ StringHandle Finish(TextReaderState& state, std::string& pending, const uint8_t*
     return MakeLine(state, pending.data(), int32_t(pending.size()));
 }
 
-// Lines up to this length are copied by the reader's own loop.
-constexpr int32_t kShortLine = 16;
-
 const uint8_t* FindTerminator(const uint8_t* p, const uint8_t* end) {
     while (p < end && *p != kCarriageReturn && *p != kLineFeed) ++p;
     return p;
@@ -80,9 +77,8 @@ StringHandle ReadSpanningLine(TextReaderState& state) {
 
 }  // namespace
 
-// Most lines end inside the buffer, are short and go into the string of the
-// line before, which its receiver has let go: that path is written out here
-// without calls. Any other line takes the general one.
+// Most lines end inside the buffer and go into the string of the line
+// before, which its receiver has let go: that path makes no calls.
 StringHandle TextReadLine(TextReaderState& state) {
     if (!state.file) return nullptr;
     const uint8_t* const start = state.buffer + state.position;
@@ -90,21 +86,14 @@ StringHandle TextReadLine(TextReaderState& state) {
     const uint8_t* const terminator = FindTerminator(start, end);
     if (terminator == end) return ReadSpanningLine(state);
     const int32_t n = int32_t(terminator - start);
-    StringHandle kept = state.lastLine;
-    if (n <= 0 || n > kShortLine || !kept || n > kept->bufferSize - 2 ||
-        __atomic_load_n(&kept->refCount, __ATOMIC_ACQUIRE) != 1) {
-        std::string none;
-        return EndLine(state, none, start, terminator);
+    if (n > 0) {
+        if (StringHandle reused = RewriteUnsharedString(state.lastLine, reinterpret_cast<const char*>(start), n)) {
+            PassTerminator(state, terminator);
+            return reused;
+        }
     }
-    // As RewriteUnsharedString does: the count of 1 is the reader's own.
-    kept->refCount = 2;
-    uint8_t* text = kept->text;
-    for (int32_t i = 0; i < n; ++i) text[i + 1] = start[i];
-    text[0] = uint8_t(n);
-    text[n + 1] = 0;
-    kept->length = n;
-    PassTerminator(state, terminator);
-    return kept;
+    std::string none;
+    return EndLine(state, none, start, terminator);
 }
 
 StringHandle TextReadAll(TextReaderState& state) {

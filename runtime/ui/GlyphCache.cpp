@@ -8,7 +8,6 @@ namespace vx::ui {
 
 namespace {
 
-constexpr WORD kBitsPerPixel = 32;
 constexpr uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF;
 
 }  // namespace
@@ -70,17 +69,8 @@ bool GlyphCache::OpenCanvas() {
     canvasWidth_ = metrics.tmMaxCharWidth + 2 * metrics.tmHeight;
     canvasHeight_ = 3 * metrics.tmHeight;
 
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = canvasWidth_;
-    info.bmiHeader.biHeight = -canvasHeight_;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = kBitsPerPixel;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    canvas_ = CreateDIBSection(canvasDc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!canvas_ || !bits) return false;
-    canvasPixels_ = static_cast<uint32_t*>(bits);
+    canvas_ = CreatePixelBitmap(canvasDc_, canvasWidth_, canvasHeight_, &canvasPixels_);
+    if (!canvas_) return false;
     oldCanvas_ = SelectObject(canvasDc_, canvas_);
     SetTextAlign(canvasDc_, TA_TOP | TA_LEFT);
     SetBkMode(canvasDc_, TRANSPARENT);

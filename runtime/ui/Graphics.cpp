@@ -6,6 +6,7 @@
 // waits while another thread owns the graphics system.
 #include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "runtime/core/string.h"
@@ -196,7 +197,8 @@ bool DrawCachedText(Port* p, StringHandle text, int32_t x, int32_t y) {
         if (!dc.dc()) return false;
         Metrics(p, dc.dc());
     }
-    if (!p->glyphs) p->glyphs = std::make_unique<GlyphCache>(p->fontHandle);
+    if (!p->glyphs) p->glyphs.reset(new (std::nothrow) GlyphCache(p->fontHandle));
+    if (!p->glyphs) return false;
     RECT r = PlatformRect(p, x, y - p->metrics.tmAscent, 0, 0);
     return p->glyphs->Draw(*p->buffer, StringBytes(text), StringLength(text), r.left, r.top, PortColor(p));
 }

@@ -1,6 +1,7 @@
 #include "runtime/ui/PaintBuffer.h"
 
 #include <algorithm>
+#include <new>
 
 namespace vx::ui {
 
@@ -14,28 +15,38 @@ uint32_t PixelOf(COLORREF color) {
 
 }  // namespace
 
+HBITMAP CreatePixelBitmap(HDC dc, int32_t width, int32_t height, uint32_t** pixels) {
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top-down rows
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = kBitsPerPixel;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap && !bits) {
+        DeleteObject(bitmap);
+        bitmap = nullptr;
+    }
+    *pixels = static_cast<uint32_t*>(bits);
+    return bitmap;
+}
+
 std::unique_ptr<PaintBuffer> PaintBuffer::Create(HDC paintDc, HWND hwnd) {
     RECT client;
     if (!paintDc || !GetClientRect(hwnd, &client) || client.right <= 0 || client.bottom <= 0) return nullptr;
     RECT box;
     if (GetClipBox(paintDc, &box) == ERROR) return nullptr;
-    std::unique_ptr<PaintBuffer> b(new PaintBuffer());
+    std::unique_ptr<PaintBuffer> b(new (std::nothrow) PaintBuffer());
+    if (!b) return nullptr;
     b->paintDc_ = paintDc;
     b->width_ = client.right;
     b->height_ = client.bottom;
     if (!IntersectRect(&b->area_, &box, &client)) return nullptr;
 
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = b->width_;
-    info.bmiHeader.biHeight = -b->height_;  // top-down rows
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = kBitsPerPixel;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    b->bitmap_ = CreateDIBSection(paintDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!b->bitmap_ || !bits) return nullptr;
-    b->pixels_ = static_cast<uint32_t*>(bits);
+    b->bitmap_ = CreatePixelBitmap(paintDc, b->width_, b->height_, &b->pixels_);
+    if (!b->bitmap_) return nullptr;
     b->dc_ = CreateCompatibleDC(paintDc);
     if (!b->dc_) return nullptr;
     b->oldBitmap_ = SelectObject(b->dc_, b->bitmap_);

@@ -23,6 +23,10 @@ struct GlyphImage {
     std::unique_ptr<uint8_t[]> ink;
 };
 
+// A 32-bit bitmap of top-down rows of 0x00RRGGBB pixels, which *pixels
+// points at; null when the platform cannot make one.
+HBITMAP CreatePixelBitmap(HDC dc, int32_t width, int32_t height, uint32_t** pixels);
+
 class PaintBuffer {
 public:
     // A buffer for the client area of a window painted through paintDc, or
