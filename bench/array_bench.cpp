@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "runtime/core/array.h"
-#include "runtime/core/objects.h"
-#include "runtime/core/string.h"
+#include "runtime/core/objects/array.h"
+#include "runtime/core/objects/objects.h"
+#include "runtime/core/text/string.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <chrono>
 #include <cstdio>
 
-#include "runtime/core/array.h"
-#include "runtime/core/eventloop.h"
-#include "runtime/core/numbers.h"
-#include "runtime/core/stringnumber.h"
+#include "runtime/core/objects/array.h"
+#include "runtime/core/win32/eventloop.h"
+#include "runtime/core/objects/numbers.h"
+#include "runtime/core/text/stringnumber.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/core/string.h"
-#include "runtime/core/stringnumber.h"
-#include "runtime/core/stringtext.h"
+#include "runtime/core/text/string.h"
+#include "runtime/core/text/stringnumber.h"
+#include "runtime/core/text/stringtext.h"
 
 namespace {
 

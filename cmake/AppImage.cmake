@@ -6,11 +6,11 @@
 if(VX_HOST_TOOLS_DIR)
   set(VX_IMAGEBUILDER ${VX_HOST_TOOLS_DIR}/tools/imagebuilder/imagebuilder)
 endif()
-set(VX_ENTRY_TABLE_FILE ${CMAKE_SOURCE_DIR}/runtime/core/entrypoints.tbl)
 
 # vx_add_app_code(name sources...): an object library of application code.
 function(vx_add_app_code name)
   add_library(${name} OBJECT ${ARGN})
+  target_include_directories(${name} PRIVATE ${VX_PUBLIC_INCLUDE})
   target_compile_options(${name} PRIVATE -O1 -ffreestanding -fno-builtin -nostdlib -fno-omit-frame-pointer
                                          -fno-asynchronous-unwind-tables -fno-pic -fno-stack-protector)
 endfunction()
@@ -26,7 +26,7 @@ function(vx_add_app_image target)
     list(APPEND objects $<TARGET_OBJECTS:${lib}>)
   endforeach()
   set(outputs "")
-  set(common --entries ${VX_ENTRY_TABLE_FILE} --description ${ARG_DESCRIPTION})
+  set(common --entries ${VX_ENTRY_NAMES} --description ${ARG_DESCRIPTION})
   if(ARG_EXE)
     set(extra "")
     if(ARG_KEEP_PLACEHOLDER)
@@ -35,7 +35,7 @@ function(vx_add_app_image target)
     add_custom_command(
       OUTPUT ${ARG_EXE}
       COMMAND ${VX_IMAGEBUILDER} build ${common} --exe $<TARGET_FILE:runtime> -o ${ARG_EXE} ${extra} ${objects}
-      DEPENDS ${VX_IMAGEBUILDER} ${ARG_DESCRIPTION} ${VX_ENTRY_TABLE_FILE} runtime ${ARG_CODE} ${objects}
+      DEPENDS ${VX_IMAGEBUILDER} ${ARG_DESCRIPTION} ${VX_ENTRY_NAMES} runtime ${ARG_CODE} ${objects}
       COMMAND_EXPAND_LISTS
       COMMENT "Building application image ${ARG_EXE}")
     list(APPEND outputs ${ARG_EXE})
@@ -45,7 +45,7 @@ function(vx_add_app_image target)
       OUTPUT ${ARG_LOOSE}/code1.dat
       COMMAND ${CMAKE_COMMAND} -E make_directory ${ARG_LOOSE}
       COMMAND ${VX_IMAGEBUILDER} build ${common} --loose ${ARG_LOOSE} ${objects}
-      DEPENDS ${VX_IMAGEBUILDER} ${ARG_DESCRIPTION} ${VX_ENTRY_TABLE_FILE} ${ARG_CODE} ${objects}
+      DEPENDS ${VX_IMAGEBUILDER} ${ARG_DESCRIPTION} ${VX_ENTRY_NAMES} ${ARG_CODE} ${objects}
       COMMAND_EXPAND_LISTS
       COMMENT "Building loose image files in ${ARG_LOOSE}")
     list(APPEND outputs ${ARG_LOOSE}/code1.dat)

@@ -1,18 +1,9 @@
 /* The demo application: builds a few texts with the runtime's string
    routines, writes them to "demo-result.txt" and shows them in a message
    box. */
-typedef struct StringRecord StringRecord;
-typedef void* HANDLE;
+#include "morvane.h"
 
-StringRecord* RuntimeAddString(StringRecord* a, StringRecord* b);
-void RuntimeUnlockString(StringRecord* s);
-int StringLen(StringRecord* s);
-const char* StringGetCString(StringRecord* s);
-StringRecord* StringStr(double x);
-double StringVal(StringRecord* s);
-StringRecord* StringUCase(StringRecord* s);
-StringRecord* StringFormat(double x, StringRecord* spec);
-StringRecord* RuntimeHex(int n);
+typedef void* HANDLE;
 
 int __attribute__((stdcall)) MessageBoxA(void* owner, const char* text, const char* title, unsigned flags);
 HANDLE __attribute__((stdcall)) CreateFileA(const char* name, unsigned access, unsigned share, void* security,

@@ -5,7 +5,7 @@
    through entry names, tests every object it gets for nil, converts between
    integers and doubles only through FPToInt and IntToFP, and gives the
    runtime a turn in every loop. */
-#include "runtimeentries.h"
+#include "morvane.h"
 
 /* Data of the description (histogram.vxd). */
 extern StringRecord kFileOpenName, kTextPlain, kOutputName, kPeakPrefix, kPeakAt, kOutputSeparator;
@@ -17,7 +17,7 @@ extern const unsigned char kApplication[];
 
 /* Fields Window1 adds to the window object. */
 typedef struct Window1Fields {
-    unsigned char window[WINDOW1_FIELDS_OFFSET];
+    unsigned char window[VX_WINDOW_FIELDS_OFFSET];
     ArrayHandle binCounts;
     int peakBin;
 } Window1Fields;

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "runtime/core/string.h"
+#include "runtime/core/text/string.h"
 #include "runtime/files/filehandle.h"
 
 namespace vx::binaryio {

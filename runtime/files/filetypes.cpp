@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "runtime/core/foldtable.h"
+#include "runtime/core/text/foldtable.h"
 
 namespace vx::filetypes {
 

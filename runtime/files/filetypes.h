@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/appsettings.h"
+#include "runtime/core/image/appsettings.h"
 
 namespace vx::filetypes {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/core/objects.h"
+#include "runtime/core/objects/objects.h"
 
 namespace vx {
 

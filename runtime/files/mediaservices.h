@@ -4,7 +4,7 @@
 // nothing.
 #pragma once
 
-#include "runtime/core/objects.h"
+#include "runtime/core/objects/objects.h"
 
 namespace vx {
 

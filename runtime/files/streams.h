@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/core/objects.h"
+#include "runtime/core/objects/objects.h"
 #include "runtime/files/filehandle.h"
 #include "runtime/files/textreader.h"
 

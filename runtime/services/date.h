@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/core/objects.h"
+#include "runtime/core/objects/objects.h"
 #include "runtime/services/datecalc.h"
 
 namespace vx {

@@ -1,6 +1,6 @@
 #include "arrays_raise_recorder.h"
 
-#include "runtime/core/exceptions.h"
+#include "runtime/core/objects/exceptions.h"
 
 namespace arraytest {
 

@@ -1,4 +1,4 @@
-#include "runtime/core/array.h"
+#include "runtime/core/objects/array.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "arrays_raise_recorder.h"
-#include "runtime/core/assertion.h"
-#include "runtime/core/charclass.h"
-#include "runtime/core/heap.h"
-#include "runtime/core/objects.h"
-#include "runtime/core/string.h"
-#include "runtime/core/stringtext.h"
-#include "runtime/core/textlocale.h"
+#include "runtime/core/base/assertion.h"
+#include "runtime/core/text/charclass.h"
+#include "runtime/core/base/heap.h"
+#include "runtime/core/objects/objects.h"
+#include "runtime/core/text/string.h"
+#include "runtime/core/text/stringtext.h"
+#include "runtime/core/text/textlocale.h"
 
 namespace {
 

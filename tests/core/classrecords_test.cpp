@@ -1,4 +1,4 @@
-#include "runtime/core/classrecords.h"
+#include "runtime/core/objects/classrecords.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/assertion.h"
-#include "runtime/core/debugoutput.h"
+#include "runtime/core/base/assertion.h"
+#include "runtime/core/base/debugoutput.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <map>
 
-#include "runtime/core/foldtable.h"
+#include "runtime/core/text/foldtable.h"
 
 namespace {
 

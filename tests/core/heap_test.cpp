@@ -1,11 +1,11 @@
-#include "runtime/core/heap.h"
+#include "runtime/core/base/heap.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <stdexcept>
 
-#include "runtime/core/assertion.h"
+#include "runtime/core/base/assertion.h"
 
 namespace {
 

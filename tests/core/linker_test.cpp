@@ -1,13 +1,13 @@
-#include "runtime/core/linker.h"
+#include "runtime/core/image/linker.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <vector>
 
-#include "runtime/core/imagecontainer.h"
-#include "runtime/core/imageformat.h"
-#include "runtime/core/linknames.h"
+#include "runtime/core/image/imagecontainer.h"
+#include "runtime/core/image/imageformat.h"
+#include "runtime/core/image/linknames.h"
 
 namespace {
 

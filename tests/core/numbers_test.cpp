@@ -1,4 +1,4 @@
-#include "runtime/core/numbers.h"
+#include "runtime/core/objects/numbers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "runtime/core/objects.h"
+#include "runtime/core/objects/objects.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "raise_double.h"
-#include "runtime/core/assertion.h"
-#include "runtime/core/heap.h"
+#include "runtime/core/base/assertion.h"
+#include "runtime/core/base/heap.h"
 
 namespace {
 

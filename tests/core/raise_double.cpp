@@ -1,6 +1,6 @@
 #include "raise_double.h"
 
-#include "runtime/core/exceptions.h"
+#include "runtime/core/objects/exceptions.h"
 
 namespace vx {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/heap.h"
-#include "runtime/core/stringmap.h"
+#include "runtime/core/base/heap.h"
+#include "runtime/core/text/stringmap.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <random>
 #include <string>
 
-#include "runtime/core/decimalscan.h"
-#include "runtime/core/stringformat.h"
-#include "runtime/core/stringnumber.h"
-#include "runtime/core/textlocale.h"
+#include "runtime/core/text/decimalscan.h"
+#include "runtime/core/text/stringformat.h"
+#include "runtime/core/text/stringnumber.h"
+#include "runtime/core/text/textlocale.h"
 
 namespace {
 

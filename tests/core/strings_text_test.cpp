@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/charclass.h"
-#include "runtime/core/heap.h"
-#include "runtime/core/stringtext.h"
-#include "runtime/core/textlocale.h"
+#include "runtime/core/text/charclass.h"
+#include "runtime/core/base/heap.h"
+#include "runtime/core/text/stringtext.h"
+#include "runtime/core/text/textlocale.h"
 
 namespace {
 

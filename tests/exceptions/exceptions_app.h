@@ -2,16 +2,9 @@
 #ifndef EXCEPTIONS_APP_H
 #define EXCEPTIONS_APP_H
 
-typedef struct StringRecord {
-    int refCount;
-    unsigned char* text;
-    int bufferSize;
-    int length;
-} StringRecord;
-typedef struct ObjectRecord {
-    int refCount;
-    void* cls;
-} ObjectRecord;
+#include "morvane.h"
+
+typedef ObjectHeader ObjectRecord;
 typedef void* HANDLE;
 typedef void(__attribute__((stdcall)) * TimerRoutine)(HANDLE, unsigned, unsigned, unsigned);
 
@@ -49,23 +42,7 @@ enum { kThrowNil = 1, kThrowBounds = 2 };
 extern const int kScenario;
 extern const int kApp;
 
-/* Runtime entries. */
-void RuntimeInit(const void* applicationRecord);
-void RuntimeRun(void);
-void ApplicationQuit(void);
-ObjectRecord* RuntimeNewObject(int classIndex);
-void RuntimeUnlockObject(ObjectRecord* o);
-unsigned char RuntimeObjectIsa(ObjectRecord* o, int classIndex);
-void RuntimeNilObject(void);
-StringRecord* VEXABuildString(const char* bytes, int length);
-void RuntimeLockString(StringRecord* s);
 typedef struct ArrayRecord ArrayRecord;
-ArrayRecord* RuntimeCreateArray(void);
-ArrayRecord* RuntimeArrayCreateAddIndex(ArrayRecord* a, int lower, int upper);
-void RuntimeDirectWriteIntArray(ArrayRecord* a, int index, int value);
-int RuntimeDirectReadIntArray(ArrayRecord* a, int index);
-void RuntimeDisposeIntArray(ArrayRecord* a);
-void RuntimeUnlockString(StringRecord* s);
 
 /* Windows routines. */
 HANDLE __attribute__((stdcall)) CreateFileA(const char* name, unsigned access, unsigned share, void* security,

@@ -1,7 +1,7 @@
 // The raise's frame walk over a simulated stack and code block: marker and
 // table decoding, release order, handler matching, opcode 7, the exception
 // slot and the rules that end the walk.
-#include "runtime/core/framewalk.h"
+#include "runtime/core/objects/framewalk.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/assertion.h"
+#include "runtime/core/base/assertion.h"
 
 namespace vx::unwind {
 namespace {

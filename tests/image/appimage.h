@@ -4,20 +4,9 @@
 #ifndef APPIMAGE_H
 #define APPIMAGE_H
 
-typedef struct StringRecord StringRecord;
-typedef void* HANDLE;
+#include "morvane.h"
 
-StringRecord* RuntimeAddString(StringRecord* a, StringRecord* b);
-void RuntimeLockString(StringRecord* s);
-void RuntimeUnlockString(StringRecord* s);
-int StringLen(StringRecord* s);
-StringRecord* StringMid3(StringRecord* s, int start, int n);
-StringRecord* StringUCase(StringRecord* s);
-int StringInStr(int start, StringRecord* s, StringRecord* find);
-const char* StringGetCString(StringRecord* s);
-StringRecord* StringStr(double x);
-double StringVal(StringRecord* s);
-StringRecord* RuntimeHex(int n);
+typedef void* HANDLE;
 
 /* Windows routines, imported as "!Xkernel32.dll!..." names. */
 HANDLE __attribute__((stdcall)) CreateFileA(const char* name, unsigned access, unsigned share, void* security,

@@ -1,14 +1,13 @@
 /* The lifecycle test application: logs the application events it receives
    to "result.txt"; the idle variant sits in the event loop for five seconds
    and reports the processor time it used meanwhile. */
+#include "morvane.h"
+
 typedef void* HANDLE;
 typedef struct {
     unsigned low, high;
 } FILETIME;
 typedef void(__attribute__((stdcall)) * TimerRoutine)(HANDLE, unsigned, unsigned, unsigned);
-
-void RuntimeInit(const void* applicationRecord);
-void RuntimeRun(void);
 
 HANDLE __attribute__((stdcall)) CreateFileA(const char* name, unsigned access, unsigned share, void* security,
                                             unsigned disposition, unsigned flags, HANDLE templ);

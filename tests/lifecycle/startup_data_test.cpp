@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/appsettings.h"
-#include "runtime/core/documentargs.h"
-#include "runtime/core/streamcodec.h"
+#include "runtime/core/image/appsettings.h"
+#include "runtime/core/base/documentargs.h"
+#include "runtime/core/image/streamcodec.h"
 
 namespace vx {
 namespace {

@@ -4,11 +4,12 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/core/assertion.h"
-#include "runtime/core/entrytable.h"
-#include "runtime/core/imageformat.h"
-#include "runtime/core/imagelink.h"
-#include "runtime/core/string.h"
+#include "runtime/core/base/assertion.h"
+#include "runtime/core/win32/entrytable.h"
+#include "runtime/core/image/imageformat.h"
+#include "runtime/core/win32/imagelink.h"
+#include "runtime/core/text/string.h"
+#include "runtime/main/win32/RuntimeMain.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ class LinkResolution : public ::testing::Test {
 protected:
     void SetUp() override {
         g_assertions = 0;
+        InstallEntryTable(GeneratedEntryTable());
         previous_ = SetAssertionPresenter(CountAssertion);
         code_.assign(64, 0);
         saved_ = g_image;

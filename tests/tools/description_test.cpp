@@ -2,7 +2,7 @@
 // description -> image -> dump -> description.
 #include <gtest/gtest.h>
 
-#include "runtime/core/imageformat.h"
+#include "runtime/core/image/imageformat.h"
 #include "tools/imagebuilder/builderror.h"
 #include "tools/imagebuilder/datablocklayout.h"
 #include "tools/imagebuilder/descriptionparser.h"

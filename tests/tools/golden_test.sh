@@ -1,13 +1,13 @@
 #!/bin/bash
 # Builds the fixture application with the command-line tool, as loose files
 # and inside an executable, and compares both dumps with the checked-in ones.
-# Usage: golden_test.sh <imagebuilder> <source dir> <fixture objects> <work dir>
+# Usage: golden_test.sh <imagebuilder> <source dir> <fixture objects> <work dir> <entry names>
 set -eu
-tool=$1 src=$2 objs=$3 work=$4
+tool=$1 src=$2 objs=$3 work=$4 entries=$5
 golden=$src/tests/tools/golden
 rm -rf "$work" && mkdir -p "$work"
 build() {
-    "$tool" build --entries "$src/runtime/core/entrypoints.tbl" \
+    "$tool" build --entries "$entries" \
         --description "$src/tests/tools/fixtures/hello.vxd" "$@" "$objs/hello.o" "$objs/twice.o"
 }
 build --loose "$work/loose"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/core/imageformat.h"
+#include "runtime/core/image/imageformat.h"
 #include "tools/imagebuilder/builderror.h"
 #include "tools/imagebuilder/descriptionparser.h"
 #include "tools/imagebuilder/entrylist.h"

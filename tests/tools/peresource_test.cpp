@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "runtime/core/imagecontainer.h"
-#include "runtime/core/imageformat.h"
+#include "runtime/core/image/imagecontainer.h"
+#include "runtime/core/image/imageformat.h"
 #include "tools/imagebuilder/builderror.h"
 #include "tools/imagebuilder/fileio.h"
 #include "tools/imagebuilder/imagefile.h"

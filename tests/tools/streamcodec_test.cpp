@@ -1,5 +1,5 @@
 // The description streams' integer and string encoding.
-#include "runtime/core/streamcodec.h"
+#include "runtime/core/image/streamcodec.h"
 
 #include <gtest/gtest.h>
 

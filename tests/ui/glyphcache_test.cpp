@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/ui/GlyphCache.h"
-#include "runtime/ui/PaintBuffer.h"
+#include "runtime/ui/win32/glyphcache.h"
+#include "runtime/ui/win32/paintbuffer.h"
 
 namespace {
 

@@ -4,45 +4,9 @@
    (also Ctrl+O) changes texts found by name in other letter cases. The
    mouse events of the window and of a second canvas are logged in the
    "mouse" and "hover" texts. */
-typedef struct Obj Obj;
-typedef struct StringRecord StringRecord;
+#include "morvane.h"
 
-void RuntimeInit(const void* applicationRecord);
-void RuntimeRun(void);
-void RuntimeUnlockObject(Obj* o);
-Obj* RuntimeCreateWindow(const void* description, Obj** slot);
-Obj* RuntimeControlFetch(Obj* window, StringRecord* name);
-Obj* controlWindowGetter(Obj* control, int parameter);
-Obj* RuntimeMenuReference(StringRecord* name);
-void RuntimeEnableMenu(Obj* item);
-void staticCaptionSetter(Obj* control, int parameter, StringRecord* text);
-void windowTitleSetter(Obj* window, int parameter, StringRecord* text);
-void formMouseCursorSetter(Obj* window, int parameter, Obj* cursor);
-Obj* getWatchCursor(void);
-int ctlPosGetter(Obj* control, int index);
-int RuntimeRGB(int r, int g, int b);
-int RuntimeHSV(double h, double s, double v);
-int RuntimeCMY(double c, double m, double y);
-void graphicsForeColorSetter(Obj* g, int parameter, int color);
-int graphicsForeColorGetter(Obj* g, int parameter);
-StringRecord* graphicsTextFontGetter(Obj* g, int parameter);
-int graphicsTextSizeGetter(Obj* g, int parameter);
-void RuntimeGraphicsFillRect(Obj* g, int x, int y, int width, int height);
-void RuntimeGraphicsDrawRect(Obj* g, int x, int y, int width, int height);
-void RuntimeGraphicsClearRect(Obj* g, int x, int y, int width, int height);
-void RuntimeGraphicsDrawOval(Obj* g, int x, int y, int width, int height);
-void RuntimeGraphicsFillOval(Obj* g, int x, int y, int width, int height);
-void RuntimeGraphicsDrawRoundRect(Obj* g, int x, int y, int width, int height, int ovalWidth, int ovalHeight);
-void RuntimeGraphicsFillRoundRect(Obj* g, int x, int y, int width, int height, int ovalWidth, int ovalHeight);
-void RuntimeGraphicsDrawLine(Obj* g, int x1, int y1, int x2, int y2);
-void RuntimeGraphicsDrawString(Obj* g, StringRecord* text, int x, int y, int wrapWidth);
-int RuntimeGraphicsStringWidth(Obj* g, StringRecord* text);
-int RuntimeGraphicsStringHeight(Obj* g, StringRecord* text, int wrapWidth);
-int RuntimeGraphicsTextHeight(Obj* g);
-int RuntimeGraphicsTextAscent(Obj* g);
-StringRecord* VEXABuildString(const char* bytes, int length);
-StringRecord* RuntimeAddString(StringRecord* a, StringRecord* b);
-void RuntimeUnlockString(StringRecord* s);
+typedef ObjectHeader Obj;
 
 extern const char kApp[], kMainWindow[];
 extern StringRecord kFileOpenName, kMinUpper, kButtonOne, kFortyTwo, kSecond, kOpenedOnce, kOpenedTwice, kUndone;

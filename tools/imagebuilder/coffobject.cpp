@@ -4,7 +4,7 @@
 
 #include "builderror.h"
 #include "fileio.h"
-#include "runtime/core/imageformat.h"
+#include "runtime/core/image/imageformat.h"
 
 namespace vx::imagebuilder::coff {
 

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "builderror.h"
-#include "runtime/core/datarecords.h"
+#include "runtime/core/image/datarecords.h"
 
 namespace vx::imagebuilder {
 

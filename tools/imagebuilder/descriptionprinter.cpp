@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "runtime/core/datarecords.h"
+#include "runtime/core/image/datarecords.h"
 
 namespace vx::imagebuilder {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "builderror.h"
-#include "runtime/core/imageformat.h"
+#include "runtime/core/image/imageformat.h"
 
 namespace vx::imagebuilder {
 

@@ -9,9 +9,9 @@
 #include "datablocklayout.h"
 #include "fixupencoder.h"
 #include "descriptionprinter.h"
-#include "runtime/core/datarecords.h"
-#include "runtime/core/imageformat.h"
-#include "runtime/core/streamcodec.h"
+#include "runtime/core/image/datarecords.h"
+#include "runtime/core/image/imageformat.h"
+#include "runtime/core/image/streamcodec.h"
 
 namespace vx::imagebuilder {
 

@@ -6,8 +6,8 @@
 #include "builderror.h"
 #include "fileio.h"
 #include "peresource.h"
-#include "runtime/core/imagecontainer.h"
-#include "runtime/core/imageformat.h"
+#include "runtime/core/image/imagecontainer.h"
+#include "runtime/core/image/imageformat.h"
 
 namespace vx::imagebuilder {
 

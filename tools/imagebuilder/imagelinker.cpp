@@ -6,8 +6,8 @@
 #include "builderror.h"
 #include "datablocklayout.h"
 #include "fixupencoder.h"
-#include "runtime/core/datarecords.h"
-#include "runtime/core/imageformat.h"
+#include "runtime/core/image/datarecords.h"
+#include "runtime/core/image/imageformat.h"
 
 namespace vx::imagebuilder {
 

@@ -1,6 +1,6 @@
 // imagebuilder: builds an application image from compiled objects and a
 // description, or dumps an image back as a description and a listing.
-//   imagebuilder build --entries <entrypoints.tbl> --description <app.vxd>
+//   imagebuilder build --entries <entrynames.txt> --description <app.vxd>
 //                      (--exe <runtime.exe> -o <out.exe> [--keep-placeholder] | --loose <dir>) <obj>...
 //   imagebuilder dump <app.exe | dir>
 #include <iostream>
@@ -21,7 +21,7 @@ using namespace vx::imagebuilder;
 namespace {
 
 const char kUsage[] =
-    "usage: imagebuilder build --entries <entrypoints.tbl> --description <app.vxd> "
+    "usage: imagebuilder build --entries <entrynames.txt> --description <app.vxd> "
     "(--exe <runtime.exe> -o <out.exe> [--keep-placeholder] | --loose <dir>) <obj>...\n"
     "       imagebuilder dump <app.exe | dir>";
 

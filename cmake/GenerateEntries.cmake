@@ -1,0 +1,129 @@
+# Generates, from the subsystems' entry lists (in slot order), the three
+# views of the runtime's entries:
+#   - the entry-point table with a compile-time check of every routine's
+#     type against its listed signature (composition root, target tree);
+#   - morvane.h, the public C header for compiled code and plug-ins;
+#   - entrynames.txt, the names in slot order, for the image builder.
+#
+# A list line is one of
+#   Ret Name(Params)              an entry and its routine
+#   Ret Name(Params) = Routine    an entry that calls a routine of another name
+#   @include "path.h"             a header declaring the routines (checks only)
+#   @constant NAME value expr     a layout number compiled code relies on,
+#                                 checked against the C++ expression `expr`
+# and '#' starts a comment.
+
+function(vx_generate_entries)
+  cmake_parse_arguments(ARG "" "OUTPUT_DIR" "LISTS" ${ARGN})
+  set(includes "")
+  set(checks "")
+  set(slots "")
+  set(decls "")
+  set(constants "")
+  set(names "")
+  set(count 0)
+  foreach(list IN LISTS ARG_LISTS)
+    set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list})
+    file(RELATIVE_PATH shown ${CMAKE_SOURCE_DIR} ${list})
+    string(APPEND decls "\n/* ${shown} */\n")
+    file(STRINGS ${list} lines)
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "#.*$" "" line "${line}")
+      string(STRIP "${line}" line)
+      if(line STREQUAL "")
+        continue()
+      endif()
+      if(line MATCHES "^@include[ \t]+(\"[^\"]+\")$")
+        string(APPEND includes "#include ${CMAKE_MATCH_1}\n")
+      elseif(line MATCHES "^@constant[ \t]+([A-Z0-9_]+)[ \t]+([0-9]+)[ \t]+(.+)$")
+        string(APPEND constants "#define ${CMAKE_MATCH_1} ${CMAKE_MATCH_2}\n")
+        string(APPEND checks "static_assert((${CMAKE_MATCH_3}) == ${CMAKE_MATCH_2}, \"${CMAKE_MATCH_1} differs from the runtime's layout\");\n")
+      elseif(line MATCHES "^(.*[^A-Za-z0-9_])([A-Za-z_][A-Za-z0-9_]*)\\((.*)\\)[ \t]*(=[ \t]*([A-Za-z_][A-Za-z0-9_]*))?$")
+        string(STRIP "${CMAKE_MATCH_1}" ret)
+        set(name "${CMAKE_MATCH_2}")
+        set(params "${CMAKE_MATCH_3}")
+        set(routine "${CMAKE_MATCH_5}")
+        if(routine STREQUAL "")
+          set(routine "${name}")
+        endif()
+        string(APPEND decls "${ret} ${name}(${params});\n")
+        string(APPEND checks "static_assert(std::is_same<decltype(&${routine}), ${ret} (*)(${params})>::value,\n              \"${name}: the routine's type differs from its listed signature\");\n")
+        string(APPEND slots "    {\"${name}\", reinterpret_cast<void*>(&${routine}), 0, 0},\n")
+        string(APPEND names "${name}\n")
+        math(EXPR count "${count} + 1")
+      else()
+        message(FATAL_ERROR "${shown}: cannot read the entry line '${line}'")
+      endif()
+    endforeach()
+  endforeach()
+
+  set(dir ${ARG_OUTPUT_DIR})
+  file(CONFIGURE OUTPUT ${dir}/include/morvane.h @ONLY CONTENT [=[
+/* The runtime's entries as compiled code and plug-ins see them. Generated
+   from the runtime's entry lists; do not edit. Every entry is a cdecl
+   routine reached by its name; objects, strings and arrays are handles. */
+#ifndef MORVANE_H
+#define MORVANE_H
+
+#include <stdint.h>
+
+typedef struct ClassObject ClassObject;
+
+/* A string: null is the empty string; text holds length bytes and a NUL. */
+typedef struct StringRecord {
+    int32_t refCount;
+    uint8_t* text;
+    int32_t bufferSize;
+    int32_t length;
+} StringRecord;
+typedef StringRecord* StringHandle;
+
+/* The header every object starts with. */
+typedef struct ObjectHeader {
+    int32_t refCount;
+    ClassObject* cls;
+    struct ObjectHeader* prevLive;
+    struct ObjectHeader* nextLive;
+} ObjectHeader;
+typedef ObjectHeader* ObjectHandle;
+
+typedef struct ArrayRecord* ArrayHandle;
+typedef struct ArrayBlock* FastBooleanArray;
+
+/* Layout numbers of the runtime's records and classes. */
+@constants@
+#ifdef __cplusplus
+extern "C" {
+#endif
+@decls@
+#ifdef __cplusplus
+}
+#endif
+
+#endif
+]=])
+  file(CONFIGURE OUTPUT ${dir}/entrytable_generated.cpp @ONLY CONTENT [=[
+// Generated from the runtime's entry lists; do not edit.
+#include <type_traits>
+
+#include "runtime/main/win32/RuntimeMain.h"
+@includes@
+// Each routine has exactly the type its list gives it, and each layout
+// number matches the runtime's own.
+@checks@
+namespace vx {
+namespace {
+
+static_assert(@count@ <= kEntryTableSlots, "the entry lists outgrow the table");
+
+const EntrySlot kEntryTable[kEntryTableSlots] = {
+@slots@};
+
+}  // namespace
+
+const EntrySlot* GeneratedEntryTable() { return kEntryTable; }
+
+}  // namespace vx
+]=])
+  file(CONFIGURE OUTPUT ${dir}/entrynames.txt @ONLY CONTENT "@names@")
+endfunction()

@@ -1,0 +1,98 @@
+#include "runtime/core/text/string.h"
+
+#include <cstring>
+
+#include "runtime/core/base/assertion.h"
+#include "runtime/core/base/heap.h"
+#include "runtime/core/base/lock.h"
+
+namespace vx {
+namespace {
+
+RuntimeLock& StringLock() {
+    static RuntimeLock lock;
+    return lock;
+}
+
+}  // namespace
+
+void StringLockInit() { StringLock().Init(); }
+
+// The record and its text buffer share one heap block: one allocation and
+// one release per string on the hot paths (every line read, every result).
+StringHandle AllocateString(int32_t n, int32_t room) {
+    if (n <= 0) return nullptr;
+    size_t bufferSize = size_t(n > room ? n : room) + 2;
+    auto* record = static_cast<StringRecord*>(RuntimeHeapAllocate(kStringRecordSize + bufferSize));
+    if (!record) return nullptr;
+    uint8_t* text = reinterpret_cast<uint8_t*>(record) + kStringRecordSize;
+    text[0] = uint8_t(n < 256 ? n : 255);
+    text[n + 1] = 0;
+    record->refCount = 1;
+    record->text = text;
+    record->bufferSize = int32_t(bufferSize);
+    record->length = n;
+    return record;
+}
+
+StringHandle NewString(const char* bytes, int32_t n) {
+    StringHandle s = AllocateString(n);
+    if (s) std::memcpy(s->text + 1, bytes, size_t(n));
+    return s;
+}
+
+StringHandle NewStringFromCString(const char* text) {
+    return text ? NewString(text, int32_t(std::strlen(text))) : nullptr;
+}
+
+StringHandle ShareString(StringHandle s) {
+    RuntimeLockString(s);
+    return s;
+}
+
+StringHandle SubString(StringHandle s, int32_t offset, int32_t count) {
+    if (count <= 0) return nullptr;
+    if (offset == 0 && count == StringLength(s)) return ShareString(s);
+    return NewString(StringBytes(s) + offset, count);
+}
+
+}  // namespace vx
+
+using namespace vx;
+
+extern "C" void RuntimeLockString(StringHandle s) {
+    if (!s) return;
+    bool dead;
+    {
+        LockGuard guard(StringLock());
+        dead = s->refCount == 0;
+        if (!dead) ++s->refCount;
+    }
+    // The dialog is shown outside the lock so that other threads keep going.
+    if (dead) RuntimeAssert(kAssertInternal, "string", 90);
+}
+
+extern "C" void RuntimeUnlockString(StringHandle s) {
+    if (!s) return;
+    bool dead, release = false;
+    {
+        LockGuard guard(StringLock());
+        dead = s->refCount == 0;
+        if (!dead) release = --s->refCount == 0;
+    }
+    if (dead) {
+        RuntimeAssert(kAssertInternal, "string", 102);
+    } else if (release) {
+        uint8_t* inlineText = reinterpret_cast<uint8_t*>(s) + kStringRecordSize;
+        if (s->text == inlineText) {
+            RuntimeHeapRelease(s, kStringRecordSize + size_t(s->bufferSize));
+        } else {
+            RuntimeHeapRelease(s->text, size_t(s->bufferSize));
+            RuntimeHeapRelease(s, kStringRecordSize);
+        }
+    }
+}
+
+extern "C" StringHandle VEXABuildString(const char* bytes, int32_t length) {
+    return bytes ? NewString(bytes, length) : nullptr;
+}

@@ -1,5 +1,0 @@
-// The executable's entry: the toolchain's start-up code initialises the C++
-// runtime, then the runtime's own process entry takes over.
-#include "RuntimeMain.h"
-
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return vx::ProcessEntry(); }

@@ -1,0 +1,329 @@
+#include "runtime/files/win32/FolderItemDialog.h"
+
+#include <windows.h>
+#include <commdlg.h>
+#include <shlobj.h>
+
+#include <cstddef>
+#include <cstring>
+#include <iterator>
+#include <string>
+
+#include "runtime/core/base/assertion.h"
+#include "runtime/files/filetypes.h"
+#include "runtime/files/folderitem.h"
+#include "runtime/files/pathrules.h"
+
+namespace vx {
+
+namespace {
+
+// The pre-Windows 2000 OPENFILENAMEA: the fields up to lpTemplateName.
+constexpr DWORD kOpenFileNameSize = 76;
+constexpr size_t kFileBufferSize = 256;
+constexpr DWORD kOpenFlags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+constexpr DWORD kSaveFlags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
+constexpr DWORD kDialogFlags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_ENABLEHOOK | OFN_HIDEREADONLY;
+constexpr UINT kBrowseFlags = BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT;
+constexpr int kUnplaced = -1;
+constexpr int kBadKindLine = 435;
+constexpr char kModule[] = "FolderItemDialog";
+
+static_assert(offsetof(OPENFILENAMEA, lpTemplateName) + sizeof(LPCSTR) == kOpenFileNameSize, "OPENFILENAMEA layout");
+
+enum DialogKind : int8_t { kOpen = 0, kSave = 1, kSelectFolder = 2, kNoKind = -1 };
+
+struct DialogObject {
+    ObjectHeader header;
+    int8_t kind;
+    int32_t top;
+    int32_t left;
+    StringHandle title;
+    StringHandle actionButtonCaption;
+    StringHandle cancelButtonCaption;
+    StringHandle suggestedFileName;
+    StringHandle promptText;
+    StringHandle filter;
+    ObjectHandle initialDirectory;
+    ObjectHandle result;
+    StringHandle builtFilter;
+    OPENFILENAMEA fileDialog;
+    char fileName[kFileBufferSize];
+    BROWSEINFOA folderDialog;
+};
+
+#if defined(__i386__)
+static_assert(offsetof(DialogObject, kind) == 16, "FolderItemDialog layout");
+static_assert(offsetof(DialogObject, top) == 20, "FolderItemDialog layout");
+static_assert(offsetof(DialogObject, title) == 28, "FolderItemDialog layout");
+static_assert(offsetof(DialogObject, initialDirectory) == 52, "FolderItemDialog layout");
+static_assert(offsetof(DialogObject, result) == 56, "FolderItemDialog layout");
+static_assert(offsetof(DialogObject, fileDialog) == 64, "FolderItemDialog layout");
+#endif
+
+DialogObject* Dialog(ObjectHandle o) { return reinterpret_cast<DialogObject*>(o); }
+std::string Text(StringHandle s) { return std::string(StringBytes(s), size_t(StringLength(s))); }
+
+DialogOwnerProvider g_ownerProvider = nullptr;
+
+HWND Owner() { return g_ownerProvider ? static_cast<HWND>(g_ownerProvider()) : GetActiveWindow(); }
+
+// The placement the hook applies, shared by all dialogs of the process.
+int g_hookTop = kUnplaced;
+int g_hookLeft = kUnplaced;
+bool g_movePending = false;
+
+void MoveTo(HWND window, int left, int top) {
+    SetWindowPos(window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER);
+}
+
+UINT_PTR CALLBACK FileDialogHook(HWND child, UINT message, WPARAM, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        const auto* block = reinterpret_cast<const OPENFILENAMEA*>(lParam);
+        const DialogObject* d = reinterpret_cast<const DialogObject*>(block->lCustData);
+        g_hookTop = d->top;
+        g_hookLeft = d->left;
+        g_movePending = true;
+    } else if (message == WM_WINDOWPOSCHANGED && g_movePending) {
+        g_movePending = false;
+        if (g_hookLeft != kUnplaced || g_hookTop != kUnplaced) MoveTo(GetParent(child), g_hookLeft, g_hookTop);
+    }
+    return 0;
+}
+
+int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM lParam, LPARAM data) {
+    const DialogObject* d = reinterpret_cast<const DialogObject*>(data);
+    if (message == BFFM_INITIALIZED) {
+        if (d->left != kUnplaced || d->top != kUnplaced) MoveTo(window, d->left, d->top);
+        if (StringLength(d->title) > 0)
+            SendMessageA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(StringBytes(d->title)));
+        std::string start;
+        if (d->initialDirectory) {
+            start = FolderItemPath(d->initialDirectory);
+        } else {
+            char current[MAX_PATH] = {};
+            GetCurrentDirectoryA(MAX_PATH, current);
+            start = current;
+        }
+        SendMessageA(window, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(start.c_str()));
+    } else if (message == BFFM_SELCHANGED) {
+        char path[MAX_PATH] = {};
+        if (SHGetPathFromIDListA(reinterpret_cast<LPCITEMIDLIST>(lParam), path))
+            SendMessageA(window, BFFM_SETSTATUSTEXTA, 0, reinterpret_cast<LPARAM>(path));
+    }
+    return 0;
+}
+
+// The simple open/save dialogs of RuntimeGetOpenFolderItem and
+// RuntimeGetSaveFolderItem.
+ObjectHandle AskForFile(bool save, StringHandle types, StringHandle defaultName) {
+    const filetypes::Filter filter = filetypes::BuildFilter(filetypes::ApplicationFileTypes(), Text(types));
+    char fileName[kFileBufferSize] = {};
+    if (save) path::CopyToBuffer(Text(defaultName), fileName, sizeof fileName);
+    OPENFILENAMEA block = {};
+    block.lStructSize = kOpenFileNameSize;
+    block.hwndOwner = Owner();
+    block.lpstrFilter = filter.text.c_str();
+    block.lpstrFile = fileName;
+    block.nMaxFile = kFileBufferSize;
+    block.Flags = save ? kSaveFlags : kOpenFlags;
+    if (save && !filter.defaultExtension.empty()) block.lpstrDefExt = filter.defaultExtension.c_str();
+    const BOOL chosen = save ? GetSaveFileNameA(&block) : GetOpenFileNameA(&block);
+    return chosen ? NewFolderItem(fileName) : nullptr;
+}
+
+bool ShowFileDialog(DialogObject* d) {
+    const filetypes::Filter filter = filetypes::BuildFilter(filetypes::ApplicationFileTypes(), Text(d->filter));
+    RuntimeUnlockString(d->builtFilter);
+    d->builtFilter = NewString(filter.text.data(), int32_t(filter.text.size()));
+    const std::string initialDirectory = d->initialDirectory ? FolderItemPath(d->initialDirectory) : std::string();
+    const std::string title = Text(d->title);
+    std::memset(&d->fileDialog, 0, sizeof d->fileDialog);
+    path::CopyToBuffer(Text(d->suggestedFileName), d->fileName, sizeof d->fileName);
+    OPENFILENAMEA& block = d->fileDialog;
+    block.lStructSize = kOpenFileNameSize;
+    block.hwndOwner = Owner();
+    block.lpstrFilter = filter.text.c_str();
+    block.lpstrFile = d->fileName;
+    block.nMaxFile = kFileBufferSize;
+    block.lpfnHook = FileDialogHook;
+    block.Flags = kDialogFlags | (d->kind == kOpen ? OFN_FILEMUSTEXIST : OFN_OVERWRITEPROMPT);
+    block.lCustData = reinterpret_cast<LPARAM>(d);
+    if (!filter.defaultExtension.empty()) block.lpstrDefExt = filter.defaultExtension.c_str();
+    if (d->initialDirectory) block.lpstrInitialDir = initialDirectory.c_str();
+    block.lpstrTitle = title.empty() ? nullptr : title.c_str();
+    const BOOL chosen = d->kind == kOpen ? GetOpenFileNameA(&block) : GetSaveFileNameA(&block);
+    return chosen != 0;
+}
+
+bool ShowFolderDialog(DialogObject* d) {
+    IMalloc* allocator = nullptr;
+    if (FAILED(SHGetMalloc(&allocator)) || !allocator) return false;
+    const std::string prompt = Text(d->promptText);
+    std::memset(&d->folderDialog, 0, sizeof d->folderDialog);
+    BROWSEINFOA& info = d->folderDialog;
+    info.hwndOwner = Owner();
+    info.pszDisplayName = d->fileName;
+    info.lpszTitle = prompt.c_str();
+    info.ulFlags = kBrowseFlags;
+    info.lpfn = BrowseCallback;
+    info.lParam = reinterpret_cast<LPARAM>(d);
+    bool chosen = false;
+    if (LPITEMIDLIST list = SHBrowseForFolderA(&info)) {
+        char path[MAX_PATH] = {};
+        chosen = SHGetPathFromIDListA(list, path) && path[0];
+        if (chosen) path::CopyToBuffer(path, d->fileName, sizeof d->fileName);
+        allocator->Free(list);
+    }
+    allocator->Release();
+    return chosen;
+}
+
+// Accessors of the dialog's fields; the parameter word is the field offset.
+int32_t IntGetter(ObjectHandle o, int32_t offset) {
+    return o ? *reinterpret_cast<int32_t*>(reinterpret_cast<char*>(o) + offset) : 0;
+}
+void IntSetter(ObjectHandle o, int32_t offset, int32_t value) {
+    if (o) *reinterpret_cast<int32_t*>(reinterpret_cast<char*>(o) + offset) = value;
+}
+StringHandle StringFieldGetter(ObjectHandle o, int32_t offset) {
+    return o ? ShareString(*reinterpret_cast<StringHandle*>(reinterpret_cast<char*>(o) + offset)) : nullptr;
+}
+void StringFieldSetter(ObjectHandle o, int32_t offset, StringHandle value) {
+    if (!o) return;
+    StringHandle& field = *reinterpret_cast<StringHandle*>(reinterpret_cast<char*>(o) + offset);
+    RuntimeLockString(value);
+    RuntimeUnlockString(field);
+    field = value;
+}
+ObjectHandle ObjectFieldGetter(ObjectHandle o, int32_t offset) {
+    return o ? RuntimeLockObject(*reinterpret_cast<ObjectHandle*>(reinterpret_cast<char*>(o) + offset)) : nullptr;
+}
+void ObjectFieldSetter(ObjectHandle o, int32_t offset, ObjectHandle value) {
+    if (!o) return;
+    ObjectHandle& field = *reinterpret_cast<ObjectHandle*>(reinterpret_cast<char*>(o) + offset);
+    RuntimeLockObject(value);
+    RuntimeUnlockObject(field);
+    field = value;
+}
+
+void ConstructDialog(ObjectHandle o, ClassObject*) {
+    Dialog(o)->kind = kNoKind;
+    Dialog(o)->top = kUnplaced;
+    Dialog(o)->left = kUnplaced;
+}
+void ConstructOpen(ObjectHandle o, ClassObject*) { Dialog(o)->kind = kOpen; }
+void ConstructSave(ObjectHandle o, ClassObject*) { Dialog(o)->kind = kSave; }
+void ConstructFolder(ObjectHandle o, ClassObject*) { Dialog(o)->kind = kSelectFolder; }
+
+void DestroyDialog(ObjectHandle o, ClassObject*) {
+    DialogObject* d = Dialog(o);
+    RuntimeUnlockObject(d->result);
+    RuntimeUnlockObject(d->initialDirectory);
+    for (StringHandle* s : {&d->title, &d->actionButtonCaption, &d->cancelButtonCaption, &d->suggestedFileName,
+                            &d->promptText, &d->filter, &d->builtFilter}) {
+        RuntimeUnlockString(*s);
+        *s = nullptr;
+    }
+    d->result = d->initialDirectory = nullptr;
+}
+
+template <typename F>
+void* Routine(F* f) {
+    return reinterpret_cast<void*>(f);
+}
+
+ClassObject* Subclass(const char* name, ObjectLifecycleRoutine constructor) {
+    FolderItemDialogClass();
+    BuiltinClassDefinition d = {};
+    d.name = name;
+    d.superclassName = "FolderItemDialog";
+    d.constructor = constructor;
+    return DefineBuiltinClass(d);
+}
+
+}  // namespace
+
+void SetDialogOwnerProvider(DialogOwnerProvider provider) { g_ownerProvider = provider; }
+
+ClassObject* FolderItemDialogClass() {
+    static ClassObject* const cls = [] {
+        FolderItemClass();
+        void* const ig = Routine(IntGetter);
+        void* const is = Routine(IntSetter);
+        void* const sg = Routine(StringFieldGetter);
+        void* const ss = Routine(StringFieldSetter);
+        const BuiltinPropertyDefinition properties[] = {
+            {"Top", kPropertyInteger, nullptr, 0, ig, is, offsetof(DialogObject, top)},
+            {"Left", kPropertyInteger, nullptr, 0, ig, is, offsetof(DialogObject, left)},
+            {"Title", kPropertyString, nullptr, 0, sg, ss, offsetof(DialogObject, title)},
+            {"ActionButtonCaption", kPropertyString, nullptr, 0, sg, ss, offsetof(DialogObject, actionButtonCaption)},
+            {"CancelButtonCaption", kPropertyString, nullptr, 0, sg, ss, offsetof(DialogObject, cancelButtonCaption)},
+            {"SuggestedFileName", kPropertyString, nullptr, 0, sg, ss, offsetof(DialogObject, suggestedFileName)},
+            {"PromptText", kPropertyString, nullptr, 0, sg, ss, offsetof(DialogObject, promptText)},
+            {"Filter", kPropertyString, nullptr, 0, sg, ss, offsetof(DialogObject, filter)},
+            {"InitialDirectory", kPropertyObject, "FolderItem", 0, Routine(ObjectFieldGetter),
+             Routine(ObjectFieldSetter), offsetof(DialogObject, initialDirectory)},
+            {"Result", kPropertyObject, "FolderItem", 0, Routine(ObjectFieldGetter), nullptr,
+             offsetof(DialogObject, result)},
+        };
+        const BuiltinMethodDefinition methods[] = {{"ShowModal", Routine(FolderItemDialogShowModal)}};
+        BuiltinClassDefinition d = {};
+        d.name = "FolderItemDialog";
+        d.instanceSize = sizeof(DialogObject);
+        d.constructor = ConstructDialog;
+        d.destructor = DestroyDialog;
+        d.properties = properties;
+        d.propertyCount = std::size(properties);
+        d.methods = methods;
+        d.methodCount = std::size(methods);
+        return DefineBuiltinClass(d);
+    }();
+    return cls;
+}
+
+ClassObject* OpenDialogClass() {
+    static ClassObject* const cls = Subclass("OpenDialog", ConstructOpen);
+    return cls;
+}
+ClassObject* SaveAsDialogClass() {
+    static ClassObject* const cls = Subclass("SaveAsDialog", ConstructSave);
+    return cls;
+}
+ClassObject* SelectFolderDialogClass() {
+    static ClassObject* const cls = Subclass("SelectFolderDialog", ConstructFolder);
+    return cls;
+}
+
+}  // namespace vx
+
+using namespace vx;
+
+extern "C" ObjectHandle RuntimeGetOpenFolderItem(StringHandle types) { return AskForFile(false, types, nullptr); }
+
+extern "C" ObjectHandle RuntimeGetSaveFolderItem(StringHandle types, StringHandle defaultName) {
+    return AskForFile(true, types, defaultName);
+}
+
+extern "C" ObjectHandle FolderItemDialogShowModal(ObjectHandle dialog) {
+    if (!dialog) return nullptr;
+    DialogObject* d = Dialog(dialog);
+    bool chosen = false;
+    switch (d->kind) {
+        case kOpen:
+        case kSave:
+            chosen = ShowFileDialog(d);
+            break;
+        case kSelectFolder:
+            chosen = ShowFolderDialog(d);
+            break;
+        default:
+            RuntimeAssert(kAssertInternal, kModule, kBadKindLine);
+            return nullptr;
+    }
+    if (!chosen) return nullptr;
+    ObjectHandle item = NewFolderItem(d->fileName);
+    RuntimeUnlockObject(d->result);
+    d->result = item;
+    return RuntimeLockObject(item);
+}

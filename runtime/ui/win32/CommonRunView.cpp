@@ -1,0 +1,119 @@
+// Shared pieces of the user interface: the built-in class table, object
+// helpers, the MouseCursor class and the three standard cursors.
+#include <cstring>
+
+#include "runtime/core/win32/process.h"
+#include "runtime/core/win32/application.h"
+#include "runtime/core/image/datarecords.h"
+#include "runtime/core/win32/eventloop.h"
+#include "runtime/core/text/string.h"
+#include "runtime/ui/win32/uiobjects.h"
+#include "runtime/ui/win32/uiinternal.h"
+#include "runtime/ui/win32/uisystem.h"
+
+namespace vx::ui {
+
+namespace {
+UiClasses g_classes = {};
+
+ObjectHandle NewCursor(LPCSTR which) {
+    if (!g_classes.mouseCursor) return nullptr;
+    auto* cursor = reinterpret_cast<MouseCursorObject*>(CreateInstance(g_classes.mouseCursor));
+    // The system's shared cursors are never destroyed, so the object owns nothing.
+    if (cursor) cursor->cursor = LoadCursorA(nullptr, which);
+    return reinterpret_cast<ObjectHandle>(cursor);
+}
+}  // namespace
+
+const UiClasses& Classes() { return g_classes; }
+
+bool IsA(ObjectHandle object, const ClassObject* cls) {
+    if (!object || !cls) return false;
+    for (const ClassObject* c = object->cls; c; c = c->superclass)
+        if (c == cls) return true;
+    return false;
+}
+
+void* EventHandler(ObjectHandle object, const char* eventName) {
+    if (!object) return nullptr;
+    const EventDeclaration* declaration = FindEventDeclaration(object->cls, eventName);
+    return declaration ? GetEventInstance(object, declaration) : nullptr;
+}
+
+std::string Text(StringHandle s) { return std::string(StringBytes(s), size_t(StringLength(s))); }
+
+void StoreString(StringHandle* field, StringHandle value) {
+    RuntimeLockString(value);
+    StringHandle old = *field;
+    *field = value;
+    RuntimeUnlockString(old);
+}
+
+void StoreObject(ObjectHandle* field, ObjectHandle value) {
+    RuntimeLockObject(value);
+    ObjectHandle old = *field;
+    *field = value;
+    RuntimeUnlockObject(old);
+}
+
+// Defined with the other units' classes.
+void DefineWindowClass(UiClasses* classes);
+void DefineControlClasses(UiClasses* classes);
+void DefineGraphicsClass(UiClasses* classes);
+void DefineMenuClasses(UiClasses* classes);
+
+void DefineUiClasses() {
+    BuiltinClassDefinition cursor = {};
+    cursor.name = "MouseCursor";
+    cursor.instanceSize = sizeof(MouseCursorObject);
+    g_classes.mouseCursor = DefineBuiltinClass(cursor);
+    DefineGraphicsClass(&g_classes);
+    DefineWindowClass(&g_classes);
+    DefineControlClasses(&g_classes);
+    DefineMenuClasses(&g_classes);
+}
+
+namespace {
+
+// Menu-bar resource: kind word, stream length, the stream.
+constexpr size_t kMenuBarLengthOffset = 4;
+constexpr size_t kMenuBarStreamOffset = 8;
+
+ObjectHandle ReadMenuBarResource(const uint8_t* record, int32_t) {
+    int32_t length = 0;
+    std::memcpy(&length, record + kMenuBarLengthOffset, sizeof length);
+    if (length > 0) BuildMenuBar(record + kMenuBarStreamOffset, size_t(length));
+    return nullptr;
+}
+
+HWND MessageOwner() {
+    WindowObject* front = FrontWindow();
+    return front ? front->hwnd : nullptr;
+}
+
+}  // namespace
+
+void InstallUserInterface() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    AddStartupHook(StartupStage::kWindowClasses, [] { RegisterWindowClasses(Process().instance); });
+    AddStartupHook(StartupStage::kBuiltinClasses, DefineUiClasses);
+    SetResourceReader(records::kResourceMenuBar, ReadMenuBarResource);
+    LoopParticipant windows;
+    windows.beforeMessage = ShowDueWindows;
+    windows.takeMessage = HandleShortcutMessage;
+    windows.keepsRunning = AnyWindowOpen;
+    windows.requestCloseAll = RequestCloseAll;
+    windows.closeAll = CloseAllWindows;
+    windows.messageOwner = MessageOwner;
+    AddLoopParticipant(windows);
+}
+
+}  // namespace vx::ui
+
+extern "C" {
+ObjectHandle getArrowCursor(void) { return vx::ui::NewCursor(IDC_ARROW); }
+ObjectHandle getIBeamCursor(void) { return vx::ui::NewCursor(IDC_IBEAM); }
+ObjectHandle getWatchCursor(void) { return vx::ui::NewCursor(IDC_WAIT); }
+}

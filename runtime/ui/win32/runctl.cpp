@@ -1,0 +1,407 @@
+// Controls: the Control and RectControl bases, StaticText and Canvas with
+// their properties, moving controls, the lock rule on window resize, the
+// refresh entries, and the application of description properties by type.
+#include <cstring>
+
+#include "runtime/core/text/string.h"
+#include "runtime/ui/win32/uientries.h"
+#include "runtime/ui/win32/uiinternal.h"
+
+namespace vx::ui {
+
+namespace {
+
+template <typename T>
+T& Field(ObjectHandle o, int32_t offset) {
+    return *reinterpret_cast<T*>(reinterpret_cast<char*>(o) + offset);
+}
+
+using Setter = void (*)(ObjectHandle, int32_t, intptr_t);
+
+ControlObject* AsControl(ObjectHandle o) { return reinterpret_cast<ControlObject*>(o); }
+StaticTextObject* AsStatic(ObjectHandle o) { return reinterpret_cast<StaticTextObject*>(o); }
+
+bool PaneShown(const ControlObject* c) { return c->pane && c->pane->hwnd && IsWindowVisible(c->pane->hwnd); }
+
+// Copies the static text's drawing state into its pane and redraws it.
+void SyncStaticPane(StaticTextObject* s) {
+    Pane* p = s->control.pane;
+    if (!p) return;
+    p->fontName = Text(s->textFont);
+    p->fontSize = s->textSize;
+    p->style = s->style;
+    p->align = s->textAlign;
+    p->color = s->textColor;
+    if (p->hwnd) InvalidateRect(p->hwnd, nullptr, TRUE);
+}
+
+void ControlDestructor(ObjectHandle o, ClassObject*) {
+    ControlObject* c = AsControl(o);
+    DestroyControlPane(c);
+    RuntimeUnlockString(c->name);
+    RuntimeUnlockString(c->helpTag);
+    RuntimeUnlockString(c->balloonHelp);
+    RuntimeUnlockString(c->disabledBalloonHelp);
+    RuntimeUnlockObject(c->mouseCursor);
+}
+
+void RectControlConstructor(ObjectHandle o, ClassObject*) {
+    ControlObject* c = AsControl(o);
+    c->isRectControl = 1;
+    c->visible = 1;
+    c->enabled = 1;
+}
+
+void StaticTextConstructor(ObjectHandle o, ClassObject*) {
+    StaticTextObject* s = AsStatic(o);
+    s->textSize = 12;
+    s->textFont = NewStringFromCString("System");
+}
+
+void StaticTextDestructor(ObjectHandle o, ClassObject*) {
+    StaticTextObject* s = AsStatic(o);
+    RuntimeUnlockString(s->caption);
+    RuntimeUnlockString(s->textFont);
+    RuntimeUnlockString(s->dataField);
+    RuntimeUnlockObject(s->dataSource);
+}
+
+void CanvasDestructor(ObjectHandle o, ClassObject*) {
+    auto* c = reinterpret_cast<CanvasObject*>(o);
+    RuntimeUnlockObject(c->graphics);
+    RuntimeUnlockObject(c->backdrop);
+}
+
+int32_t ControlMouseGetter(ObjectHandle o, int32_t which) {
+    ControlObject* c = AsControl(o);
+    POINT p;
+    if (!c->pane || !c->pane->hwnd || !GetCursorPos(&p)) return 0;
+    ScreenToClient(c->pane->hwnd, &p);
+    return which == 0 ? p.x : p.y;
+}
+
+int32_t ControlHandleGetter(ObjectHandle o, int32_t) {
+    ControlObject* c = AsControl(o);
+    return c->pane ? int32_t(reinterpret_cast<intptr_t>(c->pane->hwnd)) : 0;
+}
+
+void StaticDataSourceSetter(ObjectHandle o, int32_t, ObjectHandle source) { StoreObject(&AsStatic(o)->dataSource, source); }
+ObjectHandle StaticDataSourceGetter(ObjectHandle o, int32_t) { return RuntimeLockObject(AsStatic(o)->dataSource); }
+
+}  // namespace
+
+// Stored fields.
+void StoreInt32Setter(ObjectHandle o, int32_t offset, int32_t v) { if (o) Field<int32_t>(o, offset) = v; }
+int32_t StoreInt32Getter(ObjectHandle o, int32_t offset) { return o ? Field<int32_t>(o, offset) : 0; }
+void StoreInt16Setter(ObjectHandle o, int32_t offset, int32_t v) { if (o) Field<int16_t>(o, offset) = int16_t(v); }
+int32_t StoreInt16Getter(ObjectHandle o, int32_t offset) { return o ? Field<int16_t>(o, offset) : 0; }
+void StoreByteSetter(ObjectHandle o, int32_t offset, int32_t v) { if (o) Field<uint8_t>(o, offset) = v ? 1 : 0; }
+int32_t StoreByteGetter(ObjectHandle o, int32_t offset) { return o ? Field<uint8_t>(o, offset) : 0; }
+void StoreStringSetter(ObjectHandle o, int32_t offset, StringHandle v) { if (o) StoreString(&Field<StringHandle>(o, offset), v); }
+StringHandle StoreStringGetter(ObjectHandle o, int32_t offset) {
+    if (!o) return nullptr;
+    StringHandle s = Field<StringHandle>(o, offset);
+    RuntimeLockString(s);
+    return s;
+}
+
+void ApplyProperty(ObjectHandle object, const std::string& name, const std::string& value, bool* boolValue) {
+    const PropertyRecord* p = FindProperty(object->cls, name.data(), int32_t(name.size()));
+    if (!p || !p->setter) return;
+    auto setter = reinterpret_cast<Setter>(p->setter);
+    int32_t number = 0;
+    switch (p->type) {
+        case kPropertyObject:
+            if (IntegerFromText(value, &number)) {
+                ObjectHandle item = RuntimeProjectObject(number);
+                setter(object, p->parameter, reinterpret_cast<intptr_t>(item));
+                RuntimeUnlockObject(item);
+            }
+            break;
+        case kPropertyBoolean: {
+            bool b = BooleanFromText(value);
+            if (boolValue) *boolValue = b;
+            setter(object, p->parameter, b ? 1 : 0);
+            break;
+        }
+        case kPropertyInteger:
+        case kPropertyColor:
+            if (IntegerFromText(value, &number)) setter(object, p->parameter, number);
+            break;
+        case kPropertyString: {
+            StringHandle s = NewString(value.data(), int32_t(value.size()));
+            setter(object, p->parameter, reinterpret_cast<intptr_t>(s));
+            RuntimeUnlockString(s);
+            break;
+        }
+        default: break;
+    }
+}
+
+WindowObject* WindowOf(ControlObject* c) { return reinterpret_cast<WindowObject*>(c->window); }
+
+void MovePaneToRect(ControlObject* c) {
+    if (!c->pane || !c->pane->hwnd) return;
+    MoveWindow(c->pane->hwnd, c->rect.left, c->rect.top, c->rect.right - c->rect.left, c->rect.bottom - c->rect.top,
+               TRUE);
+}
+
+void ApplyLockRule(WindowObject* w, int32_t dW, int32_t dH) {
+    if (!w->controls || (dW == 0 && dH == 0)) return;
+    for (const StringMapEntry* e = StringMapFirst(w->controls); e; e = e->orderNext) {
+        if (IsRuntimeWindowClosing(w)) return;
+        auto* c = reinterpret_cast<ControlObject*>(e->value);
+        if (!c->isRectControl) continue;
+        Locks locks{c->lockLeft != 0, c->lockTop != 0, c->lockRight != 0, c->lockBottom != 0};
+        if (ApplyLockResize(&c->rect, locks, dW, dH)) MovePaneToRect(c);
+    }
+}
+
+void DefineControlClasses(UiClasses* classes) {
+    auto S = [](auto f) { return reinterpret_cast<void*>(f); };
+    using C = ControlObject;
+    const BuiltinPropertyDefinition control[] = {
+        {"Name", kPropertyString, nullptr, 0, S(StoreStringGetter), S(StoreStringSetter), int32_t(offsetof(C, name))},
+        {"Index", kPropertyInteger, nullptr, 0, S(StoreInt32Getter), S(StoreInt32Setter), int32_t(offsetof(C, index))},
+        {"HelpTag", kPropertyString, nullptr, 0, S(StoreStringGetter), S(controlHelpTagSetter), int32_t(offsetof(C, helpTag))},
+        {"BalloonHelp", kPropertyString, nullptr, 0, S(StoreStringGetter), S(controlBalloonHelpSetter), int32_t(offsetof(C, balloonHelp))},
+        {"DisabledBalloonHelp", kPropertyString, nullptr, 0, S(StoreStringGetter), S(controlDisabledBalloonHelpSetter), int32_t(offsetof(C, disabledBalloonHelp))},
+        {"TabPanelIndex", kPropertyInteger, nullptr, 0, S(StoreInt32Getter), S(ControlTabPanelIndexSetter), int32_t(offsetof(C, tabPanelIndex))},
+        {"MouseCursor", kPropertyObject, "MouseCursor", 0, nullptr, S(controlMouseCursorSetter), int32_t(offsetof(C, mouseCursor))},
+        {"MouseX", kPropertyInteger, nullptr, 0, S(ControlMouseGetter), nullptr, 0},
+        {"MouseY", kPropertyInteger, nullptr, 0, S(ControlMouseGetter), nullptr, 1},
+        {"Window", kPropertyObject, "Window", 0, S(controlWindowGetter), nullptr, 0},
+        {"Handle", kPropertyInteger, nullptr, 0, S(ControlHandleGetter), nullptr, 0},
+    };
+    BuiltinClassDefinition d = {};
+    d.name = "Control";
+    d.instanceSize = int32_t(offsetof(C, rect));
+    d.destructor = ControlDestructor;
+    d.properties = control;
+    d.propertyCount = sizeof control / sizeof control[0];
+    const BuiltinEventDefinition controlEvents[] = {{"Open", ""}, {"Close", ""}};
+    d.events = controlEvents;
+    d.eventCount = sizeof controlEvents / sizeof controlEvents[0];
+    classes->control = DefineBuiltinClass(d);
+
+    const BuiltinPropertyDefinition rect[] = {
+        {"Visible", kPropertyBoolean, nullptr, 0, S(StoreByteGetter), S(ControlVisibleSetter), int32_t(offsetof(C, visible))},
+        {"Left", kPropertyInteger, nullptr, 0, S(ctlPosGetter), S(ctlPosSetter), 0},
+        {"Top", kPropertyInteger, nullptr, 0, S(ctlPosGetter), S(ctlPosSetter), 1},
+        {"Width", kPropertyInteger, nullptr, 0, S(ctlPosGetter), S(ctlPosSetter), 2},
+        {"Height", kPropertyInteger, nullptr, 0, S(ctlPosGetter), S(ctlPosSetter), 3},
+        {"Enabled", kPropertyBoolean, nullptr, 0, S(StoreByteGetter), S(controlEnabledSetter), int32_t(offsetof(C, enabled))},
+        {"AutoDeactivate", kPropertyBoolean, nullptr, 0, S(StoreByteGetter), S(StoreByteSetter), int32_t(offsetof(C, autoDeactivate))},
+        {"LockLeft", kPropertyBoolean, nullptr, 0, S(StoreByteGetter), S(StoreByteSetter), int32_t(offsetof(C, lockLeft))},
+        {"LockTop", kPropertyBoolean, nullptr, 0, S(StoreByteGetter), S(StoreByteSetter), int32_t(offsetof(C, lockTop))},
+        {"LockRight", kPropertyBoolean, nullptr, 0, S(StoreByteGetter), S(StoreByteSetter), int32_t(offsetof(C, lockRight))},
+        {"LockBottom", kPropertyBoolean, nullptr, 0, S(StoreByteGetter), S(StoreByteSetter), int32_t(offsetof(C, lockBottom))},
+    };
+    d = {};
+    d.name = "RectControl";
+    d.superclassName = "Control";
+    d.instanceSize = sizeof(ControlObject);
+    d.constructor = RectControlConstructor;
+    d.properties = rect;
+    d.propertyCount = sizeof rect / sizeof rect[0];
+    classes->rectControl = DefineBuiltinClass(d);
+
+    using T = StaticTextObject;
+    const BuiltinPropertyDefinition text[] = {
+        {"Text", kPropertyString, nullptr, 0, S(StoreStringGetter), S(staticCaptionSetter), int32_t(offsetof(T, caption))},
+        {"Caption", kPropertyString, nullptr, 0, S(StoreStringGetter), S(staticCaptionSetter), int32_t(offsetof(T, caption))},
+        {"TextAlign", kPropertyInteger, nullptr, 0, S(StoreInt16Getter), S(staticTextAlignSetter), int32_t(offsetof(T, textAlign))},
+        {"TextColor", kPropertyColor, nullptr, 0, S(StoreInt32Getter), S(staticTextColorSetter), int32_t(offsetof(T, textColor))},
+        {"TextFont", kPropertyString, nullptr, 0, S(StoreStringGetter), S(staticTextFontSetter), int32_t(offsetof(T, textFont))},
+        {"TextSize", kPropertyInteger, nullptr, 0, S(StoreInt16Getter), S(staticTextSizeSetter), int32_t(offsetof(T, textSize))},
+        {"Bold", kPropertyBoolean, nullptr, 0, nullptr, S(staticAttributeSetter), kStyleBold},
+        {"Italic", kPropertyBoolean, nullptr, 0, nullptr, S(staticAttributeSetter), kStyleItalic},
+        {"Underline", kPropertyBoolean, nullptr, 0, nullptr, S(staticAttributeSetter), kStyleUnderline},
+        {"MultiLine", kPropertyBoolean, nullptr, 0, S(StoreByteGetter), S(StoreByteSetter), int32_t(offsetof(T, multiLine))},
+        {"DataSource", kPropertyObject, nullptr, 0, S(StaticDataSourceGetter), S(StaticDataSourceSetter), 0},
+        {"DataField", kPropertyString, nullptr, 0, S(StoreStringGetter), S(StoreStringSetter), int32_t(offsetof(T, dataField))},
+    };
+    d = {};
+    d.name = "StaticText";
+    d.superclassName = "RectControl";
+    d.instanceSize = sizeof(StaticTextObject);
+    d.constructor = StaticTextConstructor;
+    d.destructor = StaticTextDestructor;
+    d.properties = text;
+    d.propertyCount = sizeof text / sizeof text[0];
+    classes->staticText = DefineBuiltinClass(d);
+
+    using V = CanvasObject;
+    const BuiltinPropertyDefinition canvas[] = {
+        {"Graphics", kPropertyObject, "Graphics", 0, S(canvasGraphicsGetter), nullptr, 0},
+        {"Backdrop", kPropertyObject, "Picture", 0, nullptr, S(canvasBackdropSetter), int32_t(offsetof(V, backdrop))},
+        {"AcceptFocus", kPropertyBoolean, nullptr, 0, S(StoreByteGetter), S(StoreByteSetter), int32_t(offsetof(V, acceptFocus))},
+        {"AcceptTabs", kPropertyBoolean, nullptr, 0, S(StoreByteGetter), S(StoreByteSetter), int32_t(offsetof(V, acceptTabs))},
+        {"UseFocusRing", kPropertyBoolean, nullptr, 0, S(StoreByteGetter), S(StoreByteSetter), int32_t(offsetof(V, useFocusRing))},
+    };
+    const BuiltinEventDefinition canvasEvents[] = {
+        {"Paint", "g As Graphics"}, {"GotFocus", ""}, {"LostFocus", ""}, {"KeyDown", "Key As String"},
+        {"MouseDown", "X As Integer, Y As Integer"}, {"MouseDrag", "X As Integer, Y As Integer"},
+        {"MouseUp", "X As Integer, Y As Integer"},
+    };
+    d = {};
+    d.name = "Canvas";
+    d.superclassName = "RectControl";
+    d.instanceSize = kCanvasInstanceSize;
+    d.destructor = CanvasDestructor;
+    d.properties = canvas;
+    d.propertyCount = sizeof canvas / sizeof canvas[0];
+    d.events = canvasEvents;
+    d.eventCount = sizeof canvasEvents / sizeof canvasEvents[0];
+    classes->canvas = DefineBuiltinClass(d);
+}
+
+}  // namespace vx::ui
+
+using namespace vx::ui;
+using vx::StringMapEntry;
+using vx::StringMapFirst;
+
+extern "C" {
+
+int32_t ctlPosGetter(ObjectHandle o, int32_t index) { return o ? RectCoordinate(AsControl(o)->rect, index) : 0; }
+
+void ctlPosSetter(ObjectHandle o, int32_t index, int32_t value) {
+    if (!o) return;
+    ControlObject* c = AsControl(o);
+    Rect16 before = c->rect;
+    if (!SetRectCoordinate(&c->rect, index, value)) return;
+    if (!c->pane || !c->pane->hwnd) return;
+    // Controls whose panes lie inside this one move with it.
+    int32_t dx = c->rect.left - before.left, dy = c->rect.top - before.top;
+    WindowObject* w = WindowOf(c);
+    if ((dx || dy) && w && w->controls) {
+        for (const StringMapEntry* e = StringMapFirst(w->controls); e; e = e->orderNext) {
+            auto* other = reinterpret_cast<ControlObject*>(e->value);
+            if (other == c || !other->isRectControl) continue;
+            const Rect16& r = other->rect;
+            if (r.left >= before.left && r.right <= before.right && r.top >= before.top && r.bottom <= before.bottom) {
+                SetRectCoordinate(&other->rect, 0, r.left + dx);
+                SetRectCoordinate(&other->rect, 1, r.top + dy);
+                MovePaneToRect(other);
+            }
+        }
+    }
+    MovePaneToRect(c);
+}
+
+void ControlVisibleSetter(ObjectHandle o, int32_t, int32_t value) {
+    if (!o) return;
+    ControlObject* c = AsControl(o);
+    c->visible = value ? 1 : 0;
+    if (c->pane) {
+        c->pane->visible = c->visible;
+        if (c->pane->hwnd) ShowWindow(c->pane->hwnd, c->visible ? SW_SHOWNA : SW_HIDE);
+    }
+}
+
+void controlEnabledSetter(ObjectHandle o, int32_t, int32_t value) {
+    if (!o) return;
+    ControlObject* c = AsControl(o);
+    c->enabled = value ? 1 : 0;
+    if (c->pane) {
+        c->pane->enabled = c->enabled;
+        if (c->pane->hwnd) {
+            EnableWindow(c->pane->hwnd, c->enabled);
+            InvalidateRect(c->pane->hwnd, nullptr, TRUE);
+        }
+    }
+}
+
+void controlHelpTagSetter(ObjectHandle o, int32_t, StringHandle t) { if (o) StoreString(&AsControl(o)->helpTag, t); }
+void controlBalloonHelpSetter(ObjectHandle o, int32_t, StringHandle t) { if (o) StoreString(&AsControl(o)->balloonHelp, t); }
+void controlDisabledBalloonHelpSetter(ObjectHandle o, int32_t, StringHandle t) {
+    if (o) StoreString(&AsControl(o)->disabledBalloonHelp, t);
+}
+void ControlTabPanelIndexSetter(ObjectHandle o, int32_t, int32_t v) { if (o) AsControl(o)->tabPanelIndex = v; }
+void controlMouseCursorSetter(ObjectHandle o, int32_t, ObjectHandle cursor) { if (o) StoreObject(&AsControl(o)->mouseCursor, cursor); }
+ObjectHandle controlWindowGetter(ObjectHandle o, int32_t) { return o ? RuntimeLockObject(AsControl(o)->window) : nullptr; }
+
+void staticCaptionSetter(ObjectHandle o, int32_t, StringHandle text) {
+    if (!o) return;
+    StaticTextObject* s = AsStatic(o);
+    StoreString(&s->caption, text);
+    Pane* p = s->control.pane;
+    if (!p) return;
+    p->caption = Text(text);
+    if (!p->hwnd) return;
+    SetWindowTextA(p->hwnd, p->caption.c_str());
+    char mark = CaptionMnemonic(p->caption.data(), int32_t(p->caption.size()));
+    if (mark) RegisterPaneShortcut(p->hwnd, std::string(kAltPrefix) + mark);
+    InvalidateRect(p->hwnd, nullptr, TRUE);
+    UpdateWindow(p->hwnd);
+}
+
+void staticTextAlignSetter(ObjectHandle o, int32_t, int32_t v) {
+    if (!o) return;
+    AsStatic(o)->textAlign = int16_t(v);
+    SyncStaticPane(AsStatic(o));
+}
+void staticTextColorSetter(ObjectHandle o, int32_t, int32_t v) {
+    if (!o) return;
+    AsStatic(o)->textColor = v;
+    SyncStaticPane(AsStatic(o));
+}
+void staticTextFontSetter(ObjectHandle o, int32_t, StringHandle font) {
+    if (!o) return;
+    StoreString(&AsStatic(o)->textFont, font);
+    SyncStaticPane(AsStatic(o));
+}
+void staticTextSizeSetter(ObjectHandle o, int32_t, int32_t v) {
+    if (!o) return;
+    AsStatic(o)->textSize = int16_t(v);
+    SyncStaticPane(AsStatic(o));
+}
+void staticAttributeSetter(ObjectHandle o, int32_t bit, int32_t v) {
+    if (!o) return;
+    StaticTextObject* s = AsStatic(o);
+    s->style = uint8_t(v ? (s->style | bit) : (s->style & ~bit));
+    SyncStaticPane(s);
+}
+
+ObjectHandle canvasGraphicsGetter(ObjectHandle o, int32_t) {
+    if (!o) return nullptr;
+    auto* c = reinterpret_cast<CanvasObject*>(o);
+    if (!c->control.pane || !c->control.pane->hwnd) return nullptr;
+    if (!c->graphics) c->graphics = NewGraphicsForPane(&c->control);
+    return RuntimeLockObject(c->graphics);
+}
+
+void canvasBackdropSetter(ObjectHandle o, int32_t, ObjectHandle picture) {
+    if (!o) return;
+    auto* c = reinterpret_cast<CanvasObject*>(o);
+    StoreObject(&c->backdrop, picture);
+    if (c->control.pane && c->control.pane->hwnd) InvalidateRect(c->control.pane->hwnd, nullptr, TRUE);
+}
+
+void RuntimeControlRefresh(ObjectHandle o) {
+    if (!o) return;
+    ControlObject* c = AsControl(o);
+    WindowObject* w = WindowOf(c);
+    if (!c->visible || !PaneShown(c) || !w || !w->hwnd) return;
+    RECT r{c->rect.left, c->rect.top, c->rect.right, c->rect.bottom};
+    InvalidateRect(w->hwnd, &r, TRUE);
+    InvalidateRect(c->pane->hwnd, nullptr, TRUE);
+    UpdateWindow(w->hwnd);
+    UpdateWindow(c->pane->hwnd);
+}
+
+void RuntimeControlRefreshRect(ObjectHandle o, int32_t x, int32_t y, int32_t width, int32_t height) {
+    if (!o) return;
+    ControlObject* c = AsControl(o);
+    WindowObject* w = WindowOf(c);
+    if (!c->pane || !c->pane->hwnd || !w || !w->hwnd) return;
+    RECT r{c->rect.left + x, c->rect.top + y, c->rect.left + x + width, c->rect.top + y + height};
+    InvalidateRect(w->hwnd, &r, TRUE);
+    RECT local{x, y, x + width, y + height};
+    InvalidateRect(c->pane->hwnd, &local, TRUE);
+    UpdateWindow(w->hwnd);
+    UpdateWindow(c->pane->hwnd);
+}
+
+}  // extern "C"

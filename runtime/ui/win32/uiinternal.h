@@ -1,0 +1,77 @@
+// Calls between the units of the user interface (windows, controls, panes,
+// graphics, menus); not an interface for the rest of the runtime.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/ui/shortcuttext.h"
+
+#include "runtime/ui/win32/uiobjects.h"
+
+namespace vx::ui {
+
+// A control's native child window and its own copy of what it draws.
+struct Pane {
+    HWND hwnd;
+    ControlObject* control;
+    std::string caption, fontName;
+    int32_t fontSize;
+    uint8_t style;
+    int32_t align;
+    int32_t color;
+    bool visible, enabled;
+};
+
+// Applies a description's property pair by the property's type; pairs whose
+// name no class on the chain declares are ignored. Returns the converted
+// value of a Boolean property through `boolValue` when it is not null.
+void ApplyProperty(ObjectHandle object, const std::string& name, const std::string& value, bool* boolValue);
+
+// Generic accessors of stored fields (parameter = the field's offset).
+void StoreInt32Setter(ObjectHandle object, int32_t offset, int32_t value);
+int32_t StoreInt32Getter(ObjectHandle object, int32_t offset);
+void StoreInt16Setter(ObjectHandle object, int32_t offset, int32_t value);
+int32_t StoreInt16Getter(ObjectHandle object, int32_t offset);
+void StoreByteSetter(ObjectHandle object, int32_t offset, int32_t value);
+int32_t StoreByteGetter(ObjectHandle object, int32_t offset);
+void StoreStringSetter(ObjectHandle object, int32_t offset, StringHandle value);
+StringHandle StoreStringGetter(ObjectHandle object, int32_t offset);
+
+// Controls and panes.
+void CreateControlPane(ControlObject* control);
+void DestroyControlPane(ControlObject* control);
+void MovePaneToRect(ControlObject* control);
+void ApplyLockRule(WindowObject* window, int32_t dW, int32_t dH);
+void RegisterPaneClasses(HINSTANCE instance);
+WindowObject* WindowOf(ControlObject* control);
+
+// Graphics: a graphics object drawing into a device context that the
+// caller owns for the object's life, or into a pane's window.
+ObjectHandle NewGraphicsForDC(HDC dc, HWND hwnd, WindowObject* window, int32_t originX, int32_t originY);
+// Called before the paint's device context is released: the port gives the
+// context back its own font, and a Graphics the handler kept draws through a
+// context of its own from then on.
+void EndPaintGraphics(ObjectHandle g);
+ObjectHandle NewGraphicsForPane(ControlObject* control);
+// A font for a port or pane: name, size in points, style bits.
+HFONT CreatePortFont(HDC dc, const std::string& name, int32_t size, uint8_t style);
+// Fills with BackColor when HasBackColor is true, else the button-face colour.
+void FillWindowBackground(HDC dc, const RECT& rect, WindowObject* window);
+
+// Windows.
+WindowObject* FrontWindow();
+bool IsRuntimeWindowClosing(WindowObject* window);
+
+// Mouse messages (presses, releases, moves, leaving, capture changes) of a window
+// or canvas pane, raised as the target's mouse events in the coordinates
+// of the message.
+bool IsMouseMessage(UINT message);
+void HandleMouseMessage(HWND hwnd, ObjectHandle target, UINT message, LPARAM lParam);
+
+// Keyboard shortcuts of panes (kind 4: a StaticText mnemonic).
+void RegisterPaneShortcut(HWND pane, const std::string& text);
+
+}  // namespace vx::ui
