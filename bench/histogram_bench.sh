@@ -14,9 +14,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$1
 scale=${2:-1}
-env_script="$root/tests/wine/wine-env.sh"
+env_script="$root/tests/support/wine/wine-env.sh"
 run() { "$env_script" run "$@"; }
-drv() { run "$build/tests/driver/uidriver.exe" "$@" | tr -d '\r'; }
+drv() { run "$build/tests/support/win32/uidriver.exe" "$@" | tr -d '\r'; }
 winpath() { echo "Z:${1//\//\\}"; }
 
 work=$(mktemp -d)

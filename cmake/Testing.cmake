@@ -5,7 +5,7 @@
 # toolchain; every test executable runs under Wine as one ctest entry, inside
 # a Wine prefix of the build tree, with Xvfb when there is no display.
 
-set(VX_WINE_ENV "${CMAKE_SOURCE_DIR}/tests/wine/wine-env.sh")
+set(VX_WINE_ENV "${CMAKE_SOURCE_DIR}/tests/support/wine/wine-env.sh")
 set(VX_WINE_STATE "${CMAKE_BINARY_DIR}/wine")
 
 if(VX_TARGET)
@@ -40,7 +40,7 @@ endfunction()
 
 # vx_add_wine_test(name command...): runs a command under the Wine environment.
 # The command's first word is a Windows program or a host script that uses
-# tests/wine/wine-env.sh itself.
+# tests/support/wine/wine-env.sh itself.
 function(vx_add_wine_test name)
   add_test(NAME ${name} COMMAND ${VX_WINE_ENV} run ${ARGN})
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_env

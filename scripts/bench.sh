@@ -16,7 +16,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$build" --target "${benchmarks[@]}" >/dev/null
 
 export VX_WINE_STATE="$build/wine"
-env_script="$root/tests/wine/wine-env.sh"
+env_script="$root/tests/support/wine/wine-env.sh"
 trap '"$env_script" stop' EXIT
 wine_env=0
 if "$env_script" start >/dev/null; then

@@ -14,8 +14,8 @@ build=${VX_BUILD_DIR:-$root/build}
 "$root/scripts/build.sh" >/dev/null
 
 app="$build/win32/app/histogram.exe"
-driver="$build/win32/tests/driver/uidriver.exe"
-env_script="$root/tests/wine/wine-env.sh"
+driver="$build/win32/tests/support/win32/uidriver.exe"
+env_script="$root/tests/support/wine/wine-env.sh"
 export VX_WINE_STATE="$build/run-wine"
 
 if [ -n "${DISPLAY:-}" ] && [ -z "${CI:-}" ]; then

@@ -1,5 +1,7 @@
 #include "runtime/files/streams.h"
 
+#include "runtime/core/objects/classkit.h"
+
 #include <iterator>
 
 #include "runtime/files/binaryio.h"
@@ -47,22 +49,17 @@ void LittleEndianSetter(ObjectHandle o, int32_t, uint8_t value) {
     if (o) Binary(o)->littleEndian = value ? 1 : 0;
 }
 
-template <typename F>
-void* Routine(F* f) {
-    return reinterpret_cast<void*>(f);
-}
-
 }  // namespace
 
 ClassObject* TextInputStreamClass() {
     static ClassObject* const cls = [] {
         const BuiltinPropertyDefinition properties[] = {
-            {"EOF", kPropertyBoolean, nullptr, 0, Routine(TextInputStreamEOF), nullptr, 0},
+            ReadOnlyProperty("EOF", TextInputStreamEOF),
         };
         const BuiltinMethodDefinition methods[] = {
-            {"ReadLine", Routine(TextInputStreamReadLine)},
-            {"ReadAll", Routine(TextInputStreamReadAll)},
-            {"Close", Routine(TextInputStreamClose)},
+            Method("ReadLine", TextInputStreamReadLine),
+            Method("ReadAll", TextInputStreamReadAll),
+            Method("Close", TextInputStreamClose),
         };
         return DefineBuiltinClass("TextInputStream", sizeof(TextInputStreamObject), TextInputDestructor, properties, methods);
     }();
@@ -72,12 +69,12 @@ ClassObject* TextInputStreamClass() {
 ClassObject* TextOutputStreamClass() {
     static ClassObject* const cls = [] {
         const BuiltinPropertyDefinition properties[] = {
-            {"Delimiter", kPropertyString, nullptr, 0, Routine(DelimiterGetter), Routine(DelimiterSetter), 0},
+            Property("Delimiter", DelimiterGetter, DelimiterSetter),
         };
         const BuiltinMethodDefinition methods[] = {
-            {"WriteLine", Routine(TextOutputStreamWriteLine)},
-            {"Write", Routine(TextOutputStreamWrite)},
-            {"Close", Routine(TextOutputStreamClose)},
+            Method("WriteLine", TextOutputStreamWriteLine),
+            Method("Write", TextOutputStreamWrite),
+            Method("Close", TextOutputStreamClose),
         };
         return DefineBuiltinClass("TextOutputStream", sizeof(TextOutputStreamObject), TextOutputDestructor, properties, methods);
     }();
@@ -87,23 +84,20 @@ ClassObject* TextOutputStreamClass() {
 ClassObject* BinaryStreamClass() {
     static ClassObject* const cls = [] {
         const BuiltinPropertyDefinition properties[] = {
-            {"LittleEndian", kPropertyBoolean, nullptr, 0, Routine(LittleEndianGetter), Routine(LittleEndianSetter),
-             0},
-            {"EOF", kPropertyBoolean, nullptr, 0, Routine(BinaryStreamEOF), nullptr, 0},
-            {"Length", kPropertyInteger, nullptr, 0, Routine(BinaryStreamGetLength), Routine(BinaryStreamSetLength),
-             0},
-            {"Position", kPropertyInteger, nullptr, 0, Routine(BinaryStreamGetPosition),
-             Routine(BinaryStreamSetPosition), 0},
+            Property("LittleEndian", LittleEndianGetter, LittleEndianSetter),
+            ReadOnlyProperty("EOF", BinaryStreamEOF),
+            Property("Length", BinaryStreamGetLength, BinaryStreamSetLength),
+            Property("Position", BinaryStreamGetPosition, BinaryStreamSetPosition),
         };
         const BuiltinMethodDefinition methods[] = {
-            {"ReadByte", Routine(BinaryStreamReadByte)},     {"ReadShort", Routine(BinaryStreamReadShort)},
-            {"ReadLong", Routine(BinaryStreamReadLong)},     {"ReadPString", Routine(BinaryStreamReadPString)},
-            {"ReadSingle", Routine(BinaryStreamReadFloat)},  {"ReadDouble", Routine(BinaryStreamReadDouble)},
-            {"Read", Routine(BinaryStreamRead)},             {"WriteByte", Routine(BinaryStreamWriteByte)},
-            {"WriteShort", Routine(BinaryStreamWriteShort)}, {"WriteLong", Routine(BinaryStreamWriteLong)},
-            {"WritePString", Routine(BinaryStreamWritePString)}, {"WriteSingle", Routine(BinaryStreamWriteFloat)},
-            {"WriteDouble", Routine(BinaryStreamWriteDouble)}, {"Write", Routine(BinaryStreamWrite)},
-            {"Close", Routine(BinaryStreamClose)},
+            Method("ReadByte", BinaryStreamReadByte),     Method("ReadShort", BinaryStreamReadShort),
+            Method("ReadLong", BinaryStreamReadLong),     Method("ReadPString", BinaryStreamReadPString),
+            Method("ReadSingle", BinaryStreamReadFloat),  Method("ReadDouble", BinaryStreamReadDouble),
+            Method("Read", BinaryStreamRead),             Method("WriteByte", BinaryStreamWriteByte),
+            Method("WriteShort", BinaryStreamWriteShort), Method("WriteLong", BinaryStreamWriteLong),
+            Method("WritePString", BinaryStreamWritePString), Method("WriteSingle", BinaryStreamWriteFloat),
+            Method("WriteDouble", BinaryStreamWriteDouble), Method("Write", BinaryStreamWrite),
+            Method("Close", BinaryStreamClose),
         };
         return DefineBuiltinClass("BinaryStream", sizeof(BinaryStreamObject), BinaryDestructor, properties, methods);
     }();

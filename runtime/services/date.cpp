@@ -1,5 +1,7 @@
 #include "runtime/services/date.h"
 
+#include "runtime/core/objects/classkit.h"
+
 #include <iterator>
 #include <string>
 
@@ -64,26 +66,22 @@ uint16_t* FieldSlot(DateObject* d, int32_t parameter) {
 
 ClassObject* DateClass() {
     static ClassObject* const cls = [] {
-        auto getter = reinterpret_cast<void*>(&dateFieldGetter);
-        auto setter = reinterpret_cast<void*>(&dateFieldSetter);
-        auto text = reinterpret_cast<void*>(&dateStringGetter);
         const BuiltinPropertyDefinition properties[] = {
-            {"Year", kPropertyInteger, nullptr, 0, getter, setter, kYear},
-            {"Month", kPropertyInteger, nullptr, 0, getter, setter, kMonth},
-            {"Day", kPropertyInteger, nullptr, 0, getter, setter, kDay},
-            {"Hour", kPropertyInteger, nullptr, 0, getter, setter, kHour},
-            {"Minute", kPropertyInteger, nullptr, 0, getter, setter, kMinute},
-            {"Second", kPropertyInteger, nullptr, 0, getter, setter, kSecond},
-            {"DayOfWeek", kPropertyInteger, nullptr, 0, getter, nullptr, kDayOfWeek},
-            {"DayOfYear", kPropertyInteger, nullptr, 0, getter, nullptr, kDayOfYear},
-            {"WeekOfYear", kPropertyInteger, nullptr, 0, getter, nullptr, kWeekOfYear},
-            {"ShortDate", kPropertyString, nullptr, 0, text, nullptr, date::kShortDate},
-            {"LongDate", kPropertyString, nullptr, 0, text, nullptr, date::kLongDate},
-            {"AbbreviatedDate", kPropertyString, nullptr, 0, text, nullptr, date::kAbbreviatedDate},
-            {"ShortTime", kPropertyString, nullptr, 0, text, nullptr, date::kShortTime},
-            {"LongTime", kPropertyString, nullptr, 0, text, nullptr, date::kLongTime},
-            {"TotalSeconds", kPropertyDouble, nullptr, 0, reinterpret_cast<void*>(&dateTotalSecondsGetter),
-             reinterpret_cast<void*>(&dateTotalSecondsSetter), 0},
+            Property("Year", dateFieldGetter, dateFieldSetter, kYear),
+            Property("Month", dateFieldGetter, dateFieldSetter, kMonth),
+            Property("Day", dateFieldGetter, dateFieldSetter, kDay),
+            Property("Hour", dateFieldGetter, dateFieldSetter, kHour),
+            Property("Minute", dateFieldGetter, dateFieldSetter, kMinute),
+            Property("Second", dateFieldGetter, dateFieldSetter, kSecond),
+            ReadOnlyProperty("DayOfWeek", dateFieldGetter, kDayOfWeek),
+            ReadOnlyProperty("DayOfYear", dateFieldGetter, kDayOfYear),
+            ReadOnlyProperty("WeekOfYear", dateFieldGetter, kWeekOfYear),
+            ReadOnlyProperty("ShortDate", dateStringGetter, date::kShortDate),
+            ReadOnlyProperty("LongDate", dateStringGetter, date::kLongDate),
+            ReadOnlyProperty("AbbreviatedDate", dateStringGetter, date::kAbbreviatedDate),
+            ReadOnlyProperty("ShortTime", dateStringGetter, date::kShortTime),
+            ReadOnlyProperty("LongTime", dateStringGetter, date::kLongTime),
+            Property("TotalSeconds", dateTotalSecondsGetter, dateTotalSecondsSetter),
         };
         BuiltinClassDefinition d = {};
         d.name = "Date";

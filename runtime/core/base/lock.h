@@ -1,5 +1,14 @@
-// A process-wide lock for the runtime's short critical sections: the heap's
-// free lists and the string reference counts. Those sections are a few
+// The runtime's one kind of lock, and who owns what. The UI thread runs
+// compiled code, every event handler and the event loop; further threads
+// exist only where the application starts them (Thread objects) or a
+// subsystem documents a worker of its own. What those threads share with
+// the UI thread is guarded by these locks: the heap's free lists and the
+// string reference counts (RuntimeLock), and the graphics system (OwnerLock,
+// re-entrant for the thread that holds it). Everything else belongs to the
+// UI thread.
+//
+// RuntimeLock: a process-wide lock for the runtime's short critical
+// sections: the heap's free lists and the string reference counts. Those sections are a few
 // instructions long and run several times for every string the runtime
 // makes, so the lock is a test-and-set word: taking and leaving a free lock
 // costs one atomic exchange and a plain store (a system critical section
@@ -54,15 +63,44 @@ private:
     std::atomic<bool> locked_{false};
 };
 
-class LockGuard {
+// Re-entrant for the thread that holds it: a drawing routine may call
+// another while it owns the graphics system.
+class OwnerLock {
 public:
-    explicit LockGuard(RuntimeLock& lock) : lock_(lock) { lock_.Enter(); }
-    ~LockGuard() { lock_.Leave(); }
-    LockGuard(const LockGuard&) = delete;
-    LockGuard& operator=(const LockGuard&) = delete;
+    void Enter() {
+        const uint32_t self = platform::CurrentThreadId();
+        if (owner_.load(std::memory_order_relaxed) == self) {
+            ++depth_;
+            return;
+        }
+        lock_.Enter();
+        owner_.store(self, std::memory_order_relaxed);
+        depth_ = 1;
+    }
+    void Leave() {
+        if (--depth_ != 0) return;
+        owner_.store(0, std::memory_order_relaxed);
+        lock_.Leave();
+    }
 
 private:
-    RuntimeLock& lock_;
+    RuntimeLock lock_;
+    std::atomic<uint32_t> owner_{0};
+    int32_t depth_ = 0;
 };
+
+template <typename Lock>
+class ScopedLock {
+public:
+    explicit ScopedLock(Lock& lock) : lock_(lock) { lock_.Enter(); }
+    ~ScopedLock() { lock_.Leave(); }
+    ScopedLock(const ScopedLock&) = delete;
+    ScopedLock& operator=(const ScopedLock&) = delete;
+
+private:
+    Lock& lock_;
+};
+
+using LockGuard = ScopedLock<RuntimeLock>;
 
 }  // namespace vx

@@ -4,10 +4,14 @@
 // from the system (win32/platform.cpp); the native build writes to stderr.
 #pragma once
 
+#include <cstdint>
+
 namespace vx::platform {
 
 // Lets another thread run (a contended lock's holder).
 void GiveWay();
+// A number naming the calling thread, never 0.
+uint32_t CurrentThreadId();
 // Text for a debugger; nothing where there is none.
 void DebugString(const char* text);
 // Shows the assertion dialog; true when the user chose to carry on.

@@ -1,5 +1,6 @@
 // The native build has no debugger channel and no dialog: assertions are
 // printed and carry on, so that tests observe them.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -9,6 +10,12 @@
 namespace vx::platform {
 
 void GiveWay() { std::this_thread::yield(); }
+
+uint32_t CurrentThreadId() {
+    static std::atomic<uint32_t> next{1};
+    thread_local const uint32_t id = next.fetch_add(1);
+    return id;
+}
 
 void DebugString(const char*) {}
 

@@ -215,11 +215,11 @@ const EventDeclaration* FindEventDeclaration(const ClassObject* cls, const char*
 ObjectHandle FirstLiveObject();
 
 // Static definitions of the runtime's built-in classes. A subsystem writes
-// its classes as constant tables and registers each once at start-up:
+// its classes as tables, made with the class kit (classkit.h), and defines
+// each at the built-in-classes stage of start-up:
 //
 //   const BuiltinPropertyDefinition kTimerProperties[] = {
-//       {"Period", kPropertyInteger, nullptr, 0, (void*)timerPeriodGetter,
-//        (void*)timerPeriodSetter, offsetof(TimerObject, period)},
+//       Property("Period", timerPeriodGetter, timerPeriodSetter),
 //   };
 //   const BuiltinEventDefinition kTimerEvents[] = {{"Action", ""}};
 //   BuiltinClassDefinition timer = {};

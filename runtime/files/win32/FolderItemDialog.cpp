@@ -1,5 +1,7 @@
 #include "runtime/files/win32/FolderItemDialog.h"
 
+#include "runtime/core/objects/classkit.h"
+
 #include <windows.h>
 #include <commdlg.h>
 #include <shlobj.h>
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "runtime/core/base/assertion.h"
+#include "runtime/core/objects/classkit.h"
 #include "runtime/files/filetypes.h"
 #include "runtime/files/folderitem.h"
 #include "runtime/files/pathrules.h"
@@ -62,7 +65,6 @@ static_assert(offsetof(DialogObject, fileDialog) == 64, "FolderItemDialog layout
 #endif
 
 DialogObject* Dialog(ObjectHandle o) { return reinterpret_cast<DialogObject*>(o); }
-std::string Text(StringHandle s) { return std::string(StringBytes(s), size_t(StringLength(s))); }
 
 DialogOwnerProvider g_ownerProvider = nullptr;
 
@@ -117,9 +119,9 @@ int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM lParam, LPARAM dat
 // The simple open/save dialogs of RuntimeGetOpenFolderItem and
 // RuntimeGetSaveFolderItem.
 ObjectHandle AskForFile(bool save, StringHandle types, StringHandle defaultName) {
-    const filetypes::Filter filter = filetypes::BuildFilter(filetypes::ApplicationFileTypes(), Text(types));
+    const filetypes::Filter filter = filetypes::BuildFilter(filetypes::ApplicationFileTypes(), StringToText(types));
     char fileName[kFileBufferSize] = {};
-    if (save) path::CopyToBuffer(Text(defaultName), fileName, sizeof fileName);
+    if (save) path::CopyToBuffer(StringToText(defaultName), fileName, sizeof fileName);
     OPENFILENAMEA block = {};
     block.lStructSize = kOpenFileNameSize;
     block.hwndOwner = Owner();
@@ -133,13 +135,13 @@ ObjectHandle AskForFile(bool save, StringHandle types, StringHandle defaultName)
 }
 
 bool ShowFileDialog(DialogObject* d) {
-    const filetypes::Filter filter = filetypes::BuildFilter(filetypes::ApplicationFileTypes(), Text(d->filter));
+    const filetypes::Filter filter = filetypes::BuildFilter(filetypes::ApplicationFileTypes(), StringToText(d->filter));
     RuntimeUnlockString(d->builtFilter);
     d->builtFilter = NewString(filter.text.data(), int32_t(filter.text.size()));
     const std::string initialDirectory = d->initialDirectory ? FolderItemPath(d->initialDirectory) : std::string();
-    const std::string title = Text(d->title);
+    const std::string title = StringToText(d->title);
     std::memset(&d->fileDialog, 0, sizeof d->fileDialog);
-    path::CopyToBuffer(Text(d->suggestedFileName), d->fileName, sizeof d->fileName);
+    path::CopyToBuffer(StringToText(d->suggestedFileName), d->fileName, sizeof d->fileName);
     OPENFILENAMEA& block = d->fileDialog;
     block.lStructSize = kOpenFileNameSize;
     block.hwndOwner = Owner();
@@ -159,7 +161,7 @@ bool ShowFileDialog(DialogObject* d) {
 bool ShowFolderDialog(DialogObject* d) {
     IMalloc* allocator = nullptr;
     if (FAILED(SHGetMalloc(&allocator)) || !allocator) return false;
-    const std::string prompt = Text(d->promptText);
+    const std::string prompt = StringToText(d->promptText);
     std::memset(&d->folderDialog, 0, sizeof d->folderDialog);
     BROWSEINFOA& info = d->folderDialog;
     info.hwndOwner = Owner();
@@ -177,34 +179,6 @@ bool ShowFolderDialog(DialogObject* d) {
     }
     allocator->Release();
     return chosen;
-}
-
-// Accessors of the dialog's fields; the parameter word is the field offset.
-int32_t IntGetter(ObjectHandle o, int32_t offset) {
-    return o ? *reinterpret_cast<int32_t*>(reinterpret_cast<char*>(o) + offset) : 0;
-}
-void IntSetter(ObjectHandle o, int32_t offset, int32_t value) {
-    if (o) *reinterpret_cast<int32_t*>(reinterpret_cast<char*>(o) + offset) = value;
-}
-StringHandle StringFieldGetter(ObjectHandle o, int32_t offset) {
-    return o ? ShareString(*reinterpret_cast<StringHandle*>(reinterpret_cast<char*>(o) + offset)) : nullptr;
-}
-void StringFieldSetter(ObjectHandle o, int32_t offset, StringHandle value) {
-    if (!o) return;
-    StringHandle& field = *reinterpret_cast<StringHandle*>(reinterpret_cast<char*>(o) + offset);
-    RuntimeLockString(value);
-    RuntimeUnlockString(field);
-    field = value;
-}
-ObjectHandle ObjectFieldGetter(ObjectHandle o, int32_t offset) {
-    return o ? RuntimeLockObject(*reinterpret_cast<ObjectHandle*>(reinterpret_cast<char*>(o) + offset)) : nullptr;
-}
-void ObjectFieldSetter(ObjectHandle o, int32_t offset, ObjectHandle value) {
-    if (!o) return;
-    ObjectHandle& field = *reinterpret_cast<ObjectHandle*>(reinterpret_cast<char*>(o) + offset);
-    RuntimeLockObject(value);
-    RuntimeUnlockObject(field);
-    field = value;
 }
 
 void ConstructDialog(ObjectHandle o, ClassObject*) {
@@ -228,11 +202,6 @@ void DestroyDialog(ObjectHandle o, ClassObject*) {
     d->result = d->initialDirectory = nullptr;
 }
 
-template <typename F>
-void* Routine(F* f) {
-    return reinterpret_cast<void*>(f);
-}
-
 ClassObject* Subclass(const char* name, ObjectLifecycleRoutine constructor) {
     FolderItemDialogClass();
     BuiltinClassDefinition d = {};
@@ -249,25 +218,19 @@ void SetDialogOwnerProvider(DialogOwnerProvider provider) { g_ownerProvider = pr
 ClassObject* FolderItemDialogClass() {
     static ClassObject* const cls = [] {
         FolderItemClass();
-        void* const ig = Routine(IntGetter);
-        void* const is = Routine(IntSetter);
-        void* const sg = Routine(StringFieldGetter);
-        void* const ss = Routine(StringFieldSetter);
         const BuiltinPropertyDefinition properties[] = {
-            {"Top", kPropertyInteger, nullptr, 0, ig, is, offsetof(DialogObject, top)},
-            {"Left", kPropertyInteger, nullptr, 0, ig, is, offsetof(DialogObject, left)},
-            {"Title", kPropertyString, nullptr, 0, sg, ss, offsetof(DialogObject, title)},
-            {"ActionButtonCaption", kPropertyString, nullptr, 0, sg, ss, offsetof(DialogObject, actionButtonCaption)},
-            {"CancelButtonCaption", kPropertyString, nullptr, 0, sg, ss, offsetof(DialogObject, cancelButtonCaption)},
-            {"SuggestedFileName", kPropertyString, nullptr, 0, sg, ss, offsetof(DialogObject, suggestedFileName)},
-            {"PromptText", kPropertyString, nullptr, 0, sg, ss, offsetof(DialogObject, promptText)},
-            {"Filter", kPropertyString, nullptr, 0, sg, ss, offsetof(DialogObject, filter)},
-            {"InitialDirectory", kPropertyObject, "FolderItem", 0, Routine(ObjectFieldGetter),
-             Routine(ObjectFieldSetter), offsetof(DialogObject, initialDirectory)},
-            {"Result", kPropertyObject, "FolderItem", 0, Routine(ObjectFieldGetter), nullptr,
-             offsetof(DialogObject, result)},
+            Property("Top", Int32FieldGetter, Int32FieldSetter, offsetof(DialogObject, top)),
+            Property("Left", Int32FieldGetter, Int32FieldSetter, offsetof(DialogObject, left)),
+            Property("Title", StringFieldGetter, StringFieldSetter, offsetof(DialogObject, title)),
+            Property("ActionButtonCaption", StringFieldGetter, StringFieldSetter, offsetof(DialogObject, actionButtonCaption)),
+            Property("CancelButtonCaption", StringFieldGetter, StringFieldSetter, offsetof(DialogObject, cancelButtonCaption)),
+            Property("SuggestedFileName", StringFieldGetter, StringFieldSetter, offsetof(DialogObject, suggestedFileName)),
+            Property("PromptText", StringFieldGetter, StringFieldSetter, offsetof(DialogObject, promptText)),
+            Property("Filter", StringFieldGetter, StringFieldSetter, offsetof(DialogObject, filter)),
+            Property("InitialDirectory", ObjectFieldGetter, ObjectFieldSetter, offsetof(DialogObject, initialDirectory), "FolderItem"),
+            ReadOnlyProperty("Result", ObjectFieldGetter, offsetof(DialogObject, result), "FolderItem"),
         };
-        const BuiltinMethodDefinition methods[] = {{"ShowModal", Routine(FolderItemDialogShowModal)}};
+        const BuiltinMethodDefinition methods[] = {Method("ShowModal", FolderItemDialogShowModal)};
         BuiltinClassDefinition d = {};
         d.name = "FolderItemDialog";
         d.instanceSize = sizeof(DialogObject);

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "runtime/files/filetypes.h"
+
+#include "runtime/core/objects/classkit.h"
 #include "runtime/files/folderitem.h"
 #include "runtime/files/legacyfile.h"
 #include "runtime/files/mediaservices.h"
@@ -31,7 +33,6 @@ constexpr int kDriveBits = 32;
 
 FolderItemObject* Item(ObjectHandle o) { return reinterpret_cast<FolderItemObject*>(o); }
 
-std::string Text(StringHandle s) { return std::string(StringBytes(s), size_t(StringLength(s))); }
 StringHandle Make(const std::string& s) { return NewString(s.data(), int32_t(s.size())); }
 uint8_t Bool(bool b) { return b ? 1 : 0; }
 
@@ -147,11 +148,6 @@ MediaServices& Media() {
     return services;
 }
 
-template <typename F>
-void* Routine(F* f) {
-    return reinterpret_cast<void*>(f);
-}
-
 }  // namespace
 
 void SetMediaServices(const MediaServices& services) { Media() = services; }
@@ -178,63 +174,58 @@ std::string FolderItemPath(ObjectHandle o) {
         item->path = Make(ApplicationFolder());
         item->pathSet = 1;
     }
-    return path::CurrentPath(Text(item->path));
+    return path::CurrentPath(StringToText(item->path));
 }
 
 ClassObject* FolderItemClass() {
     static ClassObject* const cls = [] {
-        void* const nilFolder = Routine(fileNilFolderGetter);
         const BuiltinPropertyDefinition properties[] = {
-            {"AbsolutePath", kPropertyString, nullptr, 0, Routine(fileAbsolutePathGetter), nullptr, 0},
-            {"Count", kPropertyInteger, nullptr, 0, Routine(fileCountGetter), nullptr, 0},
-            {"Name", kPropertyString, nullptr, 0, Routine(fileNameGetter), Routine(fileNameSetter), 0},
-            {"DisplayName", kPropertyString, nullptr, 0, Routine(fileNameGetter), nullptr, 0},
-            {"Length", kPropertyInteger, nullptr, 0, Routine(fileLengthGetter), nullptr, 0},
-            {"ResourceForkLength", kPropertyInteger, nullptr, 0, Routine(fileZeroGetter), nullptr, 0},
-            {"ExtensionVisible", kPropertyBoolean, nullptr, 0, Routine(fileFalseGetter), Routine(fileIgnoredSetter),
-             0},
-            {"Locked", kPropertyBoolean, nullptr, 0, Routine(fileLockedGetter), Routine(fileLockedSetter), 0},
-            {"Exists", kPropertyBoolean, nullptr, 0, Routine(fileExistsGetter), nullptr, 0},
-            {"Alias", kPropertyBoolean, nullptr, 0, Routine(fileFalseGetter), nullptr, 0},
-            {"Visible", kPropertyBoolean, nullptr, 0, Routine(fileVisibleGetter), Routine(fileVisibleSetter), 0},
-            {"Directory", kPropertyBoolean, nullptr, 0, Routine(fileDirectoryGetter), nullptr, 0},
-            {"Type", kPropertyString, nullptr, 0, Routine(fileTypeGetter), nullptr, 0},
-            {"Parent", kPropertyObject, "FolderItem", 0, Routine(fileParentGetter), nullptr, 0},
-            {"CreationDate", kPropertyObject, "Date", 0, Routine(fileCreationDateGetter),
-             Routine(fileCreationDateSetter), 0},
-            {"ModificationDate", kPropertyObject, "Date", 0, Routine(fileModificationDateGetter),
-             Routine(fileModificationDateSetter), 0},
-            {"MacType", kPropertyString, nullptr, 0, Routine(fileEmptyStringGetter), Routine(fileIgnoredSetter), 0},
-            {"MacCreator", kPropertyString, nullptr, 0, Routine(fileEmptyStringGetter), Routine(fileIgnoredSetter),
-             0},
-            {"DesktopFolder", kPropertyObject, "FolderItem", 0, nilFolder, nullptr, 0},
-            {"TrashFolder", kPropertyObject, "FolderItem", 0, nilFolder, nullptr, 0},
-            {"SharedTrashFolder", kPropertyObject, "FolderItem", 0, nilFolder, nullptr, 0},
-            {"TemporaryFolder", kPropertyObject, "FolderItem", 0, nilFolder, nullptr, 0},
+            ReadOnlyProperty("AbsolutePath", fileAbsolutePathGetter),
+            ReadOnlyProperty("Count", fileCountGetter),
+            Property("Name", fileNameGetter, fileNameSetter),
+            ReadOnlyProperty("DisplayName", fileNameGetter),
+            ReadOnlyProperty("Length", fileLengthGetter),
+            ReadOnlyProperty("ResourceForkLength", fileZeroGetter),
+            Property("ExtensionVisible", fileFalseGetter, fileIgnoredSetter),
+            Property("Locked", fileLockedGetter, fileLockedSetter),
+            ReadOnlyProperty("Exists", fileExistsGetter),
+            ReadOnlyProperty("Alias", fileFalseGetter),
+            Property("Visible", fileVisibleGetter, fileVisibleSetter),
+            ReadOnlyProperty("Directory", fileDirectoryGetter),
+            ReadOnlyProperty("Type", fileTypeGetter),
+            ReadOnlyProperty("Parent", fileParentGetter, 0, "FolderItem"),
+            Property("CreationDate", fileCreationDateGetter, fileCreationDateSetter, 0, "Date"),
+            Property("ModificationDate", fileModificationDateGetter, fileModificationDateSetter, 0, "Date"),
+            Property("MacType", fileEmptyStringGetter, fileIgnoredSetter),
+            Property("MacCreator", fileEmptyStringGetter, fileIgnoredSetter),
+            ReadOnlyProperty("DesktopFolder", fileNilFolderGetter, 0, "FolderItem"),
+            ReadOnlyProperty("TrashFolder", fileNilFolderGetter, 0, "FolderItem"),
+            ReadOnlyProperty("SharedTrashFolder", fileNilFolderGetter, 0, "FolderItem"),
+            ReadOnlyProperty("TemporaryFolder", fileNilFolderGetter, 0, "FolderItem"),
         };
         const BuiltinMethodDefinition methods[] = {
-            {"Item", Routine(FolderItemItem)},
-            {"TrueItem", Routine(FolderItemItem)},
-            {"Child", Routine(FolderItemChild)},
-            {"TrueChild", Routine(FolderItemChild)},
-            {"OpenAsTextFile", Routine(FolderItemOpenTextFile)},
-            {"AppendToTextFile", Routine(FolderItemAppendTextFile)},
-            {"CreateTextFile", Routine(FolderItemCreateTextFile)},
-            {"OpenAsBinaryFile", Routine(FolderItemOpenBinaryFile)},
-            {"CreateBinaryFile", Routine(FolderItemCreateBinaryFile)},
-            {"OpenResourceFork", Routine(FolderItemOpenResourceFork)},
-            {"CreateResourceFork", Routine(FolderItemOpenResourceFork)},
-            {"OpenAsPicture", Routine(FolderItemOpenAsPicture)},
-            {"OpenAsMovie", Routine(FolderItemOpenAsMovie)},
-            {"SaveAsPicture", Routine(FolderItemSaveAsPicture)},
-            {"OpenStyledEditField", Routine(FolderItemOpenStyledEditField)},
-            {"SaveStyledEditField", Routine(FolderItemSaveStyledEditField)},
-            {"OpenAsSound", Routine(FolderItemOpenAsSound)},
-            {"Delete", Routine(FolderItemDelete)},
-            {"CreateAsFolder", Routine(FolderItemCreateAsFolder)},
-            {"Launch", Routine(FolderItemLaunch)},
-            {"CopyFileTo", Routine(FolderItemCopyFileTo)},
-            {"MoveFileTo", Routine(FolderItemMoveFileTo)},
+            Method("Item", FolderItemItem),
+            Method("TrueItem", FolderItemItem),
+            Method("Child", FolderItemChild),
+            Method("TrueChild", FolderItemChild),
+            Method("OpenAsTextFile", FolderItemOpenTextFile),
+            Method("AppendToTextFile", FolderItemAppendTextFile),
+            Method("CreateTextFile", FolderItemCreateTextFile),
+            Method("OpenAsBinaryFile", FolderItemOpenBinaryFile),
+            Method("CreateBinaryFile", FolderItemCreateBinaryFile),
+            Method("OpenResourceFork", FolderItemOpenResourceFork),
+            Method("CreateResourceFork", FolderItemOpenResourceFork),
+            Method("OpenAsPicture", FolderItemOpenAsPicture),
+            Method("OpenAsMovie", FolderItemOpenAsMovie),
+            Method("SaveAsPicture", FolderItemSaveAsPicture),
+            Method("OpenStyledEditField", FolderItemOpenStyledEditField),
+            Method("SaveStyledEditField", FolderItemSaveStyledEditField),
+            Method("OpenAsSound", FolderItemOpenAsSound),
+            Method("Delete", FolderItemDelete),
+            Method("CreateAsFolder", FolderItemCreateAsFolder),
+            Method("Launch", FolderItemLaunch),
+            Method("CopyFileTo", FolderItemCopyFileTo),
+            Method("MoveFileTo", FolderItemMoveFileTo),
         };
         return DefineBuiltinClass("FolderItem", sizeof(FolderItemObject), ReleaseFolderItem, properties, methods);
     }();
@@ -246,7 +237,7 @@ ClassObject* FolderItemClass() {
 using namespace vx;
 
 extern "C" ObjectHandle RuntimeGetFolderItem(StringHandle name) {
-    const std::string full = path::ResolveAgainst(ApplicationFolder(), Text(name));
+    const std::string full = path::ResolveAgainst(ApplicationFolder(), StringToText(name));
     bool accepted = IsDirectory(path::ParentPath(full));
     if (!accepted && full.size() > 1 && full[1] == '\\') accepted = IsDirectory(path::CurrentPath(full));
     return accepted ? NewFolderItem(full) : nullptr;
@@ -314,7 +305,7 @@ extern "C" StringHandle fileNameGetter(ObjectHandle item, int32_t) {
 extern "C" void fileNameSetter(ObjectHandle item, int32_t, StringHandle name) {
     if (!item) return;
     const std::string from = FolderItemPath(item);
-    const std::string to = path::RenamedPath(from, Text(name));
+    const std::string to = path::RenamedPath(from, StringToText(name));
     MoveFileA(from.c_str(), to.c_str());
     StringHandle path = Make(to);
     RuntimeUnlockString(Item(item)->path);
@@ -404,7 +395,7 @@ extern "C" ObjectHandle FolderItemItem(ObjectHandle item, int32_t index) {
 
 extern "C" ObjectHandle FolderItemChild(ObjectHandle item, StringHandle name) {
     if (!item) return nullptr;
-    return NewFolderItem(path::ChildPath(FolderItemPath(item), Text(name)));
+    return NewFolderItem(path::ChildPath(FolderItemPath(item), StringToText(name)));
 }
 
 extern "C" ObjectHandle FolderItemOpenTextFile(ObjectHandle item) {

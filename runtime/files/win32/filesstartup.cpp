@@ -4,11 +4,26 @@
 #include "runtime/core/base/assertion.h"
 #include "runtime/core/win32/eventloop.h"
 #include "runtime/files/filetypes.h"
+#include "runtime/files/streams.h"
+#include "runtime/files/win32/FolderItemDialog.h"
 #include "runtime/files/folderitem.h"
 #include "runtime/files/legacyfile.h"
 
 namespace vx {
 namespace {
+
+// Every class of the subsystem exists before the image's classes are built,
+// so that the image can name any of them.
+void DefineFileClasses() {
+    FolderItemClass();
+    TextInputStreamClass();
+    TextOutputStreamClass();
+    BinaryStreamClass();
+    FolderItemDialogClass();
+    OpenDialogClass();
+    SaveAsDialogClass();
+    SelectFolderDialogClass();
+}
 
 void TakeFileTypes() { filetypes::SetApplicationFileTypes(Settings().fileTypes); }
 
@@ -30,6 +45,7 @@ void InstallFiles() {
     static bool done = false;
     if (done) return;
     done = true;
+    AddStartupHook(StartupStage::kBuiltinClasses, DefineFileClasses);
     AddStartupHook(StartupStage::kSettingsRead, TakeFileTypes);
     SetDocumentItemFactory(DocumentItemFactory{NewDocumentItem, PointDocumentItem});
     // Written bytes reach the file after every message, and before the

@@ -9,6 +9,7 @@
 #include "runtime/core/win32/loader.h"
 #include "runtime/core/text/string.h"
 #include "runtime/files/win32/filesstartup.h"
+#include "runtime/services/win32/servicesinstall.h"
 #include "runtime/ui/win32/uisystem.h"
 
 namespace vx {
@@ -73,9 +74,11 @@ int RuntimeMainRoutine(HINSTANCE instance, const char* commandTail, int showComm
     InitCommonControls();
     RuntimeHeapInit();
     StringLockInit();
-    // The subsystems hook themselves into RuntimeInit and the event loop.
-    InstallFiles();
+    // Each subsystem joins RuntimeInit's stages and the event loop; the order
+    // here is the order of their steps in each loop iteration.
     ui::InstallUserInterface();
+    InstallFiles();
+    InstallServices();
     if (IsWindowsXP()) LoadThemeLibrary();
     LoadApplicationImage();
     if (g_themeLibrary) {

@@ -40,7 +40,6 @@ void* EventHandler(ObjectHandle object, const char* eventName) {
     return declaration ? GetEventInstance(object, declaration) : nullptr;
 }
 
-std::string Text(StringHandle s) { return std::string(StringBytes(s), size_t(StringLength(s))); }
 
 void StoreString(StringHandle* field, StringHandle value) {
     RuntimeLockString(value);

@@ -9,6 +9,7 @@
 #include <new>
 #include <utility>
 
+#include "runtime/core/base/lock.h"
 #include "runtime/core/text/string.h"
 #include "runtime/ui/win32/glyphcache.h"
 #include "runtime/ui/win32/paintbuffer.h"
@@ -65,24 +66,13 @@ constexpr int32_t kPointsPerInch = 72;
 constexpr int32_t kUnwrappedRight = 30000;
 constexpr int32_t kWrappedBottom = 32767;
 
-// The owner-thread mark of the graphics system, with nesting.
-volatile LONG g_ownerThread = 0;
-int32_t g_ownerDepth = 0;
+// The owner mark of the graphics system: drawing from several threads takes
+// turns, and a drawing routine may call another.
+OwnerLock g_graphicsOwner;
 
-class GraphicsOwnership {
+class GraphicsOwnership : public ScopedLock<OwnerLock> {
 public:
-    GraphicsOwnership() {
-        LONG self = LONG(GetCurrentThreadId());
-        while (true) {
-            LONG owner = InterlockedCompareExchange(&g_ownerThread, self, 0);
-            if (owner == 0 || owner == self) break;
-            Sleep(0);
-        }
-        ++g_ownerDepth;
-    }
-    ~GraphicsOwnership() {
-        if (--g_ownerDepth == 0) InterlockedExchange(&g_ownerThread, 0);
-    }
+    GraphicsOwnership() : ScopedLock<OwnerLock>(g_graphicsOwner) {}
 };
 
 // What an operation draws: shapes need only the device context, text also
@@ -271,21 +261,20 @@ ObjectHandle NewGraphicsForPane(ControlObject* c) {
 }
 
 void DefineGraphicsClass(UiClasses* classes) {
-    auto S = [](auto f) { return reinterpret_cast<void*>(f); };
     const BuiltinPropertyDefinition properties[] = {
-        {"ForeColor", kPropertyColor, nullptr, 0, S(graphicsForeColorGetter), S(graphicsForeColorSetter), 0},
-        {"Width", kPropertyInteger, nullptr, 0, S(graphicsWidthGetter), nullptr, 0},
-        {"Height", kPropertyInteger, nullptr, 0, S(graphicsHeightGetter), nullptr, 0},
-        {"TextFont", kPropertyString, nullptr, 0, S(graphicsTextFontGetter), S(graphicsTextFontSetter), 0},
-        {"TextSize", kPropertyInteger, nullptr, 0, S(graphicsTextSizeGetter), S(graphicsTextSizeSetter), 0},
-        {"Copies", kPropertyInteger, nullptr, 0, S(PrintingGetter), nullptr, 0},
-        {"FirstPage", kPropertyInteger, nullptr, 0, S(PrintingGetter), nullptr, 0},
-        {"LastPage", kPropertyInteger, nullptr, 0, S(PrintingGetter), nullptr, 0},
-        {"Bold", kPropertyBoolean, nullptr, 0, S(StyleGetter), S(StyleSetter), kStyleBold},
-        {"Italic", kPropertyBoolean, nullptr, 0, S(StyleGetter), S(StyleSetter), kStyleItalic},
-        {"Underline", kPropertyBoolean, nullptr, 0, S(StyleGetter), S(StyleSetter), kStyleUnderline},
-        {"PenWidth", kPropertyInteger, nullptr, 0, S(PenGetter), S(PenSetter), 0},
-        {"PenHeight", kPropertyInteger, nullptr, 0, S(PenGetter), S(PenSetter), 1},
+        PropertyOfType("ForeColor", kPropertyColor, graphicsForeColorGetter, graphicsForeColorSetter),
+        ReadOnlyProperty("Width", graphicsWidthGetter),
+        ReadOnlyProperty("Height", graphicsHeightGetter),
+        Property("TextFont", graphicsTextFontGetter, graphicsTextFontSetter),
+        Property("TextSize", graphicsTextSizeGetter, graphicsTextSizeSetter),
+        PropertyOfType("Copies", kPropertyInteger, PrintingGetter, nullptr),
+        PropertyOfType("FirstPage", kPropertyInteger, PrintingGetter, nullptr),
+        PropertyOfType("LastPage", kPropertyInteger, PrintingGetter, nullptr),
+        PropertyOfType("Bold", kPropertyBoolean, StyleGetter, StyleSetter, kStyleBold),
+        PropertyOfType("Italic", kPropertyBoolean, StyleGetter, StyleSetter, kStyleItalic),
+        PropertyOfType("Underline", kPropertyBoolean, StyleGetter, StyleSetter, kStyleUnderline),
+        Property("PenWidth", PenGetter, PenSetter),
+        Property("PenHeight", PenGetter, PenSetter, 1),
     };
     BuiltinClassDefinition d = {};
     d.name = "Graphics";
@@ -339,7 +328,7 @@ StringHandle graphicsTextFontGetter(ObjectHandle g, int32_t) {
 
 void graphicsTextFontSetter(ObjectHandle g, int32_t, StringHandle font) {
     if (Port* p = PortOf(g)) {
-        p->font = Text(font);
+        p->font = vx::StringToText(font);
         p->ForgetFont();
     }
 }

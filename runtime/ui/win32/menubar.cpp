@@ -82,8 +82,8 @@ bool ReadEntry(stream::StreamReader& in, EntryFields* e) {
 StringHandle S(const std::string& text) { return NewString(text.data(), int32_t(text.size())); }
 
 std::string NativeText(const MenuItemObject* item) {
-    std::string text = Text(item->text);
-    std::string shortcut = ShortcutTextForCommandKey(Text(item->commandKey));
+    std::string text = StringToText(item->text);
+    std::string shortcut = ShortcutTextForCommandKey(StringToText(item->commandKey));
     return shortcut.empty() ? text : text + "\t" + shortcut;
 }
 
@@ -280,10 +280,9 @@ bool HandleShortcutMessage(const MSG& message) {
 }
 
 void DefineMenuClasses(UiClasses* classes) {
-    auto F = [](auto f) { return reinterpret_cast<void*>(f); };
     const BuiltinPropertyDefinition properties[] = {
-        {"Text", kPropertyString, nullptr, 0, F(menuItemTextGetter), F(menuItemTextSetter), 0},
-        {"CommandKey", kPropertyString, nullptr, 0, nullptr, F(menuItemCommandKeySetter), 0},
+        Property("Text", menuItemTextGetter, menuItemTextSetter),
+        PropertyOfType("CommandKey", kPropertyString, nullptr, menuItemCommandKeySetter),
     };
     const BuiltinEventDefinition events[] = {{"Action", ""}, {"EnableMenu", ""}};
     BuiltinClassDefinition d = {};

@@ -128,8 +128,8 @@ void CreateControlPane(ControlObject* c) {
     DWORD exStyle = 0;
     if (text) {
         auto* s = reinterpret_cast<StaticTextObject*>(c);
-        p->caption = Text(s->caption);
-        p->fontName = Text(s->textFont);
+        p->caption = StringToText(s->caption);
+        p->fontName = StringToText(s->textFont);
         p->fontSize = s->textSize;
         p->style = s->style;
         p->align = s->textAlign;

@@ -27,7 +27,7 @@ bool PaneShown(const ControlObject* c) { return c->pane && c->pane->hwnd && IsWi
 void SyncStaticPane(StaticTextObject* s) {
     Pane* p = s->control.pane;
     if (!p) return;
-    p->fontName = Text(s->textFont);
+    p->fontName = StringToText(s->textFont);
     p->fontSize = s->textSize;
     p->style = s->style;
     p->align = s->textAlign;
@@ -97,14 +97,6 @@ void StoreInt16Setter(ObjectHandle o, int32_t offset, int32_t v) { if (o) Field<
 int32_t StoreInt16Getter(ObjectHandle o, int32_t offset) { return o ? Field<int16_t>(o, offset) : 0; }
 void StoreByteSetter(ObjectHandle o, int32_t offset, int32_t v) { if (o) Field<uint8_t>(o, offset) = v ? 1 : 0; }
 int32_t StoreByteGetter(ObjectHandle o, int32_t offset) { return o ? Field<uint8_t>(o, offset) : 0; }
-void StoreStringSetter(ObjectHandle o, int32_t offset, StringHandle v) { if (o) StoreString(&Field<StringHandle>(o, offset), v); }
-StringHandle StoreStringGetter(ObjectHandle o, int32_t offset) {
-    if (!o) return nullptr;
-    StringHandle s = Field<StringHandle>(o, offset);
-    RuntimeLockString(s);
-    return s;
-}
-
 void ApplyProperty(ObjectHandle object, const std::string& name, const std::string& value, bool* boolValue) {
     const PropertyRecord* p = FindProperty(object->cls, name.data(), int32_t(name.size()));
     if (!p || !p->setter) return;
@@ -158,20 +150,19 @@ void ApplyLockRule(WindowObject* w, int32_t dW, int32_t dH) {
 }
 
 void DefineControlClasses(UiClasses* classes) {
-    auto S = [](auto f) { return reinterpret_cast<void*>(f); };
     using C = ControlObject;
     const BuiltinPropertyDefinition control[] = {
-        {"Name", kPropertyString, nullptr, 0, S(StoreStringGetter), S(StoreStringSetter), int32_t(offsetof(C, name))},
-        {"Index", kPropertyInteger, nullptr, 0, S(StoreInt32Getter), S(StoreInt32Setter), int32_t(offsetof(C, index))},
-        {"HelpTag", kPropertyString, nullptr, 0, S(StoreStringGetter), S(controlHelpTagSetter), int32_t(offsetof(C, helpTag))},
-        {"BalloonHelp", kPropertyString, nullptr, 0, S(StoreStringGetter), S(controlBalloonHelpSetter), int32_t(offsetof(C, balloonHelp))},
-        {"DisabledBalloonHelp", kPropertyString, nullptr, 0, S(StoreStringGetter), S(controlDisabledBalloonHelpSetter), int32_t(offsetof(C, disabledBalloonHelp))},
-        {"TabPanelIndex", kPropertyInteger, nullptr, 0, S(StoreInt32Getter), S(ControlTabPanelIndexSetter), int32_t(offsetof(C, tabPanelIndex))},
-        {"MouseCursor", kPropertyObject, "MouseCursor", 0, nullptr, S(controlMouseCursorSetter), int32_t(offsetof(C, mouseCursor))},
-        {"MouseX", kPropertyInteger, nullptr, 0, S(ControlMouseGetter), nullptr, 0},
-        {"MouseY", kPropertyInteger, nullptr, 0, S(ControlMouseGetter), nullptr, 1},
-        {"Window", kPropertyObject, "Window", 0, S(controlWindowGetter), nullptr, 0},
-        {"Handle", kPropertyInteger, nullptr, 0, S(ControlHandleGetter), nullptr, 0},
+        Property("Name", StringFieldGetter, StringFieldSetter, int32_t(offsetof(C, name))),
+        Property("Index", StoreInt32Getter, StoreInt32Setter, int32_t(offsetof(C, index))),
+        Property("HelpTag", StringFieldGetter, controlHelpTagSetter, int32_t(offsetof(C, helpTag))),
+        Property("BalloonHelp", StringFieldGetter, controlBalloonHelpSetter, int32_t(offsetof(C, balloonHelp))),
+        Property("DisabledBalloonHelp", StringFieldGetter, controlDisabledBalloonHelpSetter, int32_t(offsetof(C, disabledBalloonHelp))),
+        Property("TabPanelIndex", StoreInt32Getter, ControlTabPanelIndexSetter, int32_t(offsetof(C, tabPanelIndex))),
+        PropertyOfType("MouseCursor", kPropertyObject, nullptr, controlMouseCursorSetter, int32_t(offsetof(C, mouseCursor)), "MouseCursor"),
+        ReadOnlyProperty("MouseX", ControlMouseGetter),
+        ReadOnlyProperty("MouseY", ControlMouseGetter, 1),
+        ReadOnlyProperty("Window", controlWindowGetter, 0, "Window"),
+        ReadOnlyProperty("Handle", ControlHandleGetter),
     };
     BuiltinClassDefinition d = {};
     d.name = "Control";
@@ -185,17 +176,17 @@ void DefineControlClasses(UiClasses* classes) {
     classes->control = DefineBuiltinClass(d);
 
     const BuiltinPropertyDefinition rect[] = {
-        {"Visible", kPropertyBoolean, nullptr, 0, S(StoreByteGetter), S(ControlVisibleSetter), int32_t(offsetof(C, visible))},
-        {"Left", kPropertyInteger, nullptr, 0, S(ctlPosGetter), S(ctlPosSetter), 0},
-        {"Top", kPropertyInteger, nullptr, 0, S(ctlPosGetter), S(ctlPosSetter), 1},
-        {"Width", kPropertyInteger, nullptr, 0, S(ctlPosGetter), S(ctlPosSetter), 2},
-        {"Height", kPropertyInteger, nullptr, 0, S(ctlPosGetter), S(ctlPosSetter), 3},
-        {"Enabled", kPropertyBoolean, nullptr, 0, S(StoreByteGetter), S(controlEnabledSetter), int32_t(offsetof(C, enabled))},
-        {"AutoDeactivate", kPropertyBoolean, nullptr, 0, S(StoreByteGetter), S(StoreByteSetter), int32_t(offsetof(C, autoDeactivate))},
-        {"LockLeft", kPropertyBoolean, nullptr, 0, S(StoreByteGetter), S(StoreByteSetter), int32_t(offsetof(C, lockLeft))},
-        {"LockTop", kPropertyBoolean, nullptr, 0, S(StoreByteGetter), S(StoreByteSetter), int32_t(offsetof(C, lockTop))},
-        {"LockRight", kPropertyBoolean, nullptr, 0, S(StoreByteGetter), S(StoreByteSetter), int32_t(offsetof(C, lockRight))},
-        {"LockBottom", kPropertyBoolean, nullptr, 0, S(StoreByteGetter), S(StoreByteSetter), int32_t(offsetof(C, lockBottom))},
+        PropertyOfType("Visible", kPropertyBoolean, StoreByteGetter, ControlVisibleSetter, int32_t(offsetof(C, visible))),
+        Property("Left", ctlPosGetter, ctlPosSetter),
+        Property("Top", ctlPosGetter, ctlPosSetter, 1),
+        Property("Width", ctlPosGetter, ctlPosSetter, 2),
+        Property("Height", ctlPosGetter, ctlPosSetter, 3),
+        PropertyOfType("Enabled", kPropertyBoolean, StoreByteGetter, controlEnabledSetter, int32_t(offsetof(C, enabled))),
+        PropertyOfType("AutoDeactivate", kPropertyBoolean, StoreByteGetter, StoreByteSetter, int32_t(offsetof(C, autoDeactivate))),
+        PropertyOfType("LockLeft", kPropertyBoolean, StoreByteGetter, StoreByteSetter, int32_t(offsetof(C, lockLeft))),
+        PropertyOfType("LockTop", kPropertyBoolean, StoreByteGetter, StoreByteSetter, int32_t(offsetof(C, lockTop))),
+        PropertyOfType("LockRight", kPropertyBoolean, StoreByteGetter, StoreByteSetter, int32_t(offsetof(C, lockRight))),
+        PropertyOfType("LockBottom", kPropertyBoolean, StoreByteGetter, StoreByteSetter, int32_t(offsetof(C, lockBottom))),
     };
     d = {};
     d.name = "RectControl";
@@ -208,18 +199,18 @@ void DefineControlClasses(UiClasses* classes) {
 
     using T = StaticTextObject;
     const BuiltinPropertyDefinition text[] = {
-        {"Text", kPropertyString, nullptr, 0, S(StoreStringGetter), S(staticCaptionSetter), int32_t(offsetof(T, caption))},
-        {"Caption", kPropertyString, nullptr, 0, S(StoreStringGetter), S(staticCaptionSetter), int32_t(offsetof(T, caption))},
-        {"TextAlign", kPropertyInteger, nullptr, 0, S(StoreInt16Getter), S(staticTextAlignSetter), int32_t(offsetof(T, textAlign))},
-        {"TextColor", kPropertyColor, nullptr, 0, S(StoreInt32Getter), S(staticTextColorSetter), int32_t(offsetof(T, textColor))},
-        {"TextFont", kPropertyString, nullptr, 0, S(StoreStringGetter), S(staticTextFontSetter), int32_t(offsetof(T, textFont))},
-        {"TextSize", kPropertyInteger, nullptr, 0, S(StoreInt16Getter), S(staticTextSizeSetter), int32_t(offsetof(T, textSize))},
-        {"Bold", kPropertyBoolean, nullptr, 0, nullptr, S(staticAttributeSetter), kStyleBold},
-        {"Italic", kPropertyBoolean, nullptr, 0, nullptr, S(staticAttributeSetter), kStyleItalic},
-        {"Underline", kPropertyBoolean, nullptr, 0, nullptr, S(staticAttributeSetter), kStyleUnderline},
-        {"MultiLine", kPropertyBoolean, nullptr, 0, S(StoreByteGetter), S(StoreByteSetter), int32_t(offsetof(T, multiLine))},
-        {"DataSource", kPropertyObject, nullptr, 0, S(StaticDataSourceGetter), S(StaticDataSourceSetter), 0},
-        {"DataField", kPropertyString, nullptr, 0, S(StoreStringGetter), S(StoreStringSetter), int32_t(offsetof(T, dataField))},
+        Property("Text", StringFieldGetter, staticCaptionSetter, int32_t(offsetof(T, caption))),
+        Property("Caption", StringFieldGetter, staticCaptionSetter, int32_t(offsetof(T, caption))),
+        Property("TextAlign", StoreInt16Getter, staticTextAlignSetter, int32_t(offsetof(T, textAlign))),
+        PropertyOfType("TextColor", kPropertyColor, StoreInt32Getter, staticTextColorSetter, int32_t(offsetof(T, textColor))),
+        Property("TextFont", StringFieldGetter, staticTextFontSetter, int32_t(offsetof(T, textFont))),
+        Property("TextSize", StoreInt16Getter, staticTextSizeSetter, int32_t(offsetof(T, textSize))),
+        PropertyOfType("Bold", kPropertyBoolean, nullptr, staticAttributeSetter, kStyleBold),
+        PropertyOfType("Italic", kPropertyBoolean, nullptr, staticAttributeSetter, kStyleItalic),
+        PropertyOfType("Underline", kPropertyBoolean, nullptr, staticAttributeSetter, kStyleUnderline),
+        PropertyOfType("MultiLine", kPropertyBoolean, StoreByteGetter, StoreByteSetter, int32_t(offsetof(T, multiLine))),
+        PropertyOfType("DataSource", kPropertyObject, StaticDataSourceGetter, StaticDataSourceSetter),
+        Property("DataField", StringFieldGetter, StringFieldSetter, int32_t(offsetof(T, dataField))),
     };
     d = {};
     d.name = "StaticText";
@@ -233,11 +224,11 @@ void DefineControlClasses(UiClasses* classes) {
 
     using V = CanvasObject;
     const BuiltinPropertyDefinition canvas[] = {
-        {"Graphics", kPropertyObject, "Graphics", 0, S(canvasGraphicsGetter), nullptr, 0},
-        {"Backdrop", kPropertyObject, "Picture", 0, nullptr, S(canvasBackdropSetter), int32_t(offsetof(V, backdrop))},
-        {"AcceptFocus", kPropertyBoolean, nullptr, 0, S(StoreByteGetter), S(StoreByteSetter), int32_t(offsetof(V, acceptFocus))},
-        {"AcceptTabs", kPropertyBoolean, nullptr, 0, S(StoreByteGetter), S(StoreByteSetter), int32_t(offsetof(V, acceptTabs))},
-        {"UseFocusRing", kPropertyBoolean, nullptr, 0, S(StoreByteGetter), S(StoreByteSetter), int32_t(offsetof(V, useFocusRing))},
+        ReadOnlyProperty("Graphics", canvasGraphicsGetter, 0, "Graphics"),
+        PropertyOfType("Backdrop", kPropertyObject, nullptr, canvasBackdropSetter, int32_t(offsetof(V, backdrop)), "Picture"),
+        PropertyOfType("AcceptFocus", kPropertyBoolean, StoreByteGetter, StoreByteSetter, int32_t(offsetof(V, acceptFocus))),
+        PropertyOfType("AcceptTabs", kPropertyBoolean, StoreByteGetter, StoreByteSetter, int32_t(offsetof(V, acceptTabs))),
+        PropertyOfType("UseFocusRing", kPropertyBoolean, StoreByteGetter, StoreByteSetter, int32_t(offsetof(V, useFocusRing))),
     };
     const BuiltinEventDefinition canvasEvents[] = {
         {"Paint", "g As Graphics"}, {"GotFocus", ""}, {"LostFocus", ""}, {"KeyDown", "Key As String"},
@@ -328,7 +319,7 @@ void staticCaptionSetter(ObjectHandle o, int32_t, StringHandle text) {
     StoreString(&s->caption, text);
     Pane* p = s->control.pane;
     if (!p) return;
-    p->caption = Text(text);
+    p->caption = vx::StringToText(text);
     if (!p->hwnd) return;
     SetWindowTextA(p->hwnd, p->caption.c_str());
     char mark = CaptionMnemonic(p->caption.data(), int32_t(p->caption.size()));

@@ -1,5 +1,5 @@
 // Entry points of the user interface that compiled code reaches by name
-// (entrypoints.tbl, "# Windows", "# Controls", "# Graphics", "# Menus").
+// (listed with their signatures in runtime/ui/ui.entries).
 // Property accessors take (object, parameter word[, value]); a nil object
 // reads as 0 or nil and writes nothing.
 #pragma once

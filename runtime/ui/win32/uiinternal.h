@@ -37,8 +37,6 @@ void StoreInt16Setter(ObjectHandle object, int32_t offset, int32_t value);
 int32_t StoreInt16Getter(ObjectHandle object, int32_t offset);
 void StoreByteSetter(ObjectHandle object, int32_t offset, int32_t value);
 int32_t StoreByteGetter(ObjectHandle object, int32_t offset);
-void StoreStringSetter(ObjectHandle object, int32_t offset, StringHandle value);
-StringHandle StoreStringGetter(ObjectHandle object, int32_t offset);
 
 // Controls and panes.
 void CreateControlPane(ControlObject* control);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/core/objects/classkit.h"
 #include "runtime/core/objects/objects.h"
 #include "runtime/core/text/stringmap.h"
 #include "runtime/ui/layout.h"
@@ -142,7 +143,6 @@ bool IsA(ObjectHandle object, const ClassObject* cls);
 void* EventHandler(ObjectHandle object, const char* eventName);
 
 // Copies of runtime strings as C++ text.
-std::string Text(StringHandle s);
 // Replaces a stored string reference: locks the new one, unlocks the old.
 void StoreString(StringHandle* field, StringHandle value);
 void StoreObject(ObjectHandle* field, ObjectHandle value);

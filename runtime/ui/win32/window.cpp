@@ -101,7 +101,7 @@ bool CreateNativeWindow(WindowObject* w) {
     RECT outer = OuterRect(w, s, menu != nullptr);
     w->clientWidth = w->rect.right - w->rect.left;
     w->clientHeight = w->rect.bottom - w->rect.top;
-    std::string title = Text(w->title);
+    std::string title = StringToText(w->title);
     HWND hwnd = CreateWindowExA(s.exStyle, kWindowClass, title.c_str(), s.style, outer.left, outer.top,
                                 outer.right - outer.left, outer.bottom - outer.top, nullptr,
                                 w->menuBarVisible ? menu : nullptr, Process().instance, w);
@@ -113,7 +113,7 @@ bool CreateNativeWindow(WindowObject* w) {
 }
 
 void RegisterControl(WindowObject* w, ControlObject* c) {
-    std::string name = Text(c->name);
+    std::string name = StringToText(c->name);
     StringHandle nameKey = NewString(name.data(), int32_t(name.size()));
     if (!StringMapFind(w->controlNames, nameKey)) StringMapInsert(w->controlNames, nameKey, 0);
     std::string key = name;
@@ -407,37 +407,36 @@ void CloseAllWindows() {
 
 void DefineWindowClass(UiClasses* classes) {
     using W = WindowObject;
-    auto S = [](auto f) { return reinterpret_cast<void*>(f); };
     const BuiltinPropertyDefinition properties[] = {
-        {"Visible", kPropertyBoolean, nullptr, 0, S(StoreByteGetter), S(WindowVisibleSetter), int32_t(offsetof(W, visible))},
-        {"Left", kPropertyInteger, nullptr, 0, S(windowPosGetter), S(windowPosSetter), 0},
-        {"Top", kPropertyInteger, nullptr, 0, S(windowPosGetter), S(windowPosSetter), 1},
-        {"Width", kPropertyInteger, nullptr, 0, S(windowPosGetter), S(windowPosSetter), 2},
-        {"Height", kPropertyInteger, nullptr, 0, S(windowPosGetter), S(windowPosSetter), 3},
-        {"Placement", kPropertyInteger, nullptr, 0, S(StoreInt32Getter), S(StoreInt32Setter), int32_t(offsetof(W, placement))},
-        {"Title", kPropertyString, nullptr, 0, S(windowTitleGetter), S(windowTitleSetter), 0},
-        {"FullScreen", kPropertyBoolean, nullptr, 0, S(StoreByteGetter), S(windowFullScreenSetter), int32_t(offsetof(W, fullScreen))},
-        {"MenuBarVisible", kPropertyBoolean, nullptr, 0, S(StoreByteGetter), S(WindowMenuBarVisibleSetter), int32_t(offsetof(W, menuBarVisible))},
-        {"CloseBox", kPropertyBoolean, nullptr, 0, S(StoreByteGetter), S(StoreByteSetter), int32_t(offsetof(W, closeBox))},
-        {"GrowIcon", kPropertyBoolean, nullptr, 0, S(StoreByteGetter), S(StoreByteSetter), int32_t(offsetof(W, growIcon))},
-        {"ZoomIcon", kPropertyBoolean, nullptr, 0, S(StoreByteGetter), S(StoreByteSetter), int32_t(offsetof(W, zoomIcon))},
-        {"Frame", kPropertyInteger, nullptr, 0, S(StoreInt32Getter), S(StoreInt32Setter), int32_t(offsetof(W, frame))},
-        {"Backdrop", kPropertyObject, "Picture", 0, nullptr, S(windowBackdropSetter), int32_t(offsetof(W, backdrop))},
-        {"HasBackColor", kPropertyBoolean, nullptr, 0, S(StoreByteGetter), S(WindowColorSetter), int32_t(offsetof(W, hasBackColor))},
-        {"BackColor", kPropertyColor, nullptr, 0, S(StoreInt32Getter), S(WindowColorSetter), int32_t(offsetof(W, backColor))},
-        {"BalloonHelp", kPropertyString, nullptr, 0, S(StoreStringGetter), S(windowBalloonHelpSetter), int32_t(offsetof(W, balloonHelp))},
-        {"MinWidth", kPropertyInteger, nullptr, 0, S(StoreInt16Getter), S(StoreInt16Setter), int32_t(offsetof(W, minWidth))},
-        {"MinHeight", kPropertyInteger, nullptr, 0, S(StoreInt16Getter), S(StoreInt16Setter), int32_t(offsetof(W, minHeight))},
-        {"MaxWidth", kPropertyInteger, nullptr, 0, S(StoreInt16Getter), S(StoreInt16Setter), int32_t(offsetof(W, maxWidth))},
-        {"MaxHeight", kPropertyInteger, nullptr, 0, S(StoreInt16Getter), S(StoreInt16Setter), int32_t(offsetof(W, maxHeight))},
-        {"MacProcId", kPropertyInteger, nullptr, 0, S(StoreInt32Getter), S(StoreInt32Setter), int32_t(offsetof(W, macProcId))},
-        {"MouseCursor", kPropertyObject, "MouseCursor", 0, nullptr, S(formMouseCursorSetter), int32_t(offsetof(W, mouseCursor))},
-        {"ControlCount", kPropertyInteger, nullptr, 0, S(windowControlCountGetter), nullptr, 0},
-        {"FloaterProcess", kPropertyString, nullptr, 0, S(StoreStringGetter), S(StoreStringSetter), int32_t(offsetof(W, floaterProcess))},
-        {"MouseX", kPropertyInteger, nullptr, 0, S(MouseGetter), nullptr, 0},
-        {"MouseY", kPropertyInteger, nullptr, 0, S(MouseGetter), nullptr, 1},
-        {"MacWindowPtr", kPropertyInteger, nullptr, 0, S(HandleGetter), nullptr, 0},
-        {"WinHWND", kPropertyInteger, nullptr, 0, S(HandleGetter), nullptr, 0},
+        PropertyOfType("Visible", kPropertyBoolean, StoreByteGetter, WindowVisibleSetter, int32_t(offsetof(W, visible))),
+        Property("Left", windowPosGetter, windowPosSetter),
+        Property("Top", windowPosGetter, windowPosSetter, 1),
+        Property("Width", windowPosGetter, windowPosSetter, 2),
+        Property("Height", windowPosGetter, windowPosSetter, 3),
+        Property("Placement", StoreInt32Getter, StoreInt32Setter, int32_t(offsetof(W, placement))),
+        Property("Title", windowTitleGetter, windowTitleSetter),
+        PropertyOfType("FullScreen", kPropertyBoolean, StoreByteGetter, windowFullScreenSetter, int32_t(offsetof(W, fullScreen))),
+        PropertyOfType("MenuBarVisible", kPropertyBoolean, StoreByteGetter, WindowMenuBarVisibleSetter, int32_t(offsetof(W, menuBarVisible))),
+        PropertyOfType("CloseBox", kPropertyBoolean, StoreByteGetter, StoreByteSetter, int32_t(offsetof(W, closeBox))),
+        PropertyOfType("GrowIcon", kPropertyBoolean, StoreByteGetter, StoreByteSetter, int32_t(offsetof(W, growIcon))),
+        PropertyOfType("ZoomIcon", kPropertyBoolean, StoreByteGetter, StoreByteSetter, int32_t(offsetof(W, zoomIcon))),
+        Property("Frame", StoreInt32Getter, StoreInt32Setter, int32_t(offsetof(W, frame))),
+        PropertyOfType("Backdrop", kPropertyObject, nullptr, windowBackdropSetter, int32_t(offsetof(W, backdrop)), "Picture"),
+        PropertyOfType("HasBackColor", kPropertyBoolean, StoreByteGetter, WindowColorSetter, int32_t(offsetof(W, hasBackColor))),
+        PropertyOfType("BackColor", kPropertyColor, StoreInt32Getter, WindowColorSetter, int32_t(offsetof(W, backColor))),
+        Property("BalloonHelp", StringFieldGetter, windowBalloonHelpSetter, int32_t(offsetof(W, balloonHelp))),
+        Property("MinWidth", StoreInt16Getter, StoreInt16Setter, int32_t(offsetof(W, minWidth))),
+        Property("MinHeight", StoreInt16Getter, StoreInt16Setter, int32_t(offsetof(W, minHeight))),
+        Property("MaxWidth", StoreInt16Getter, StoreInt16Setter, int32_t(offsetof(W, maxWidth))),
+        Property("MaxHeight", StoreInt16Getter, StoreInt16Setter, int32_t(offsetof(W, maxHeight))),
+        Property("MacProcId", StoreInt32Getter, StoreInt32Setter, int32_t(offsetof(W, macProcId))),
+        PropertyOfType("MouseCursor", kPropertyObject, nullptr, formMouseCursorSetter, int32_t(offsetof(W, mouseCursor)), "MouseCursor"),
+        ReadOnlyProperty("ControlCount", windowControlCountGetter),
+        Property("FloaterProcess", StringFieldGetter, StringFieldSetter, int32_t(offsetof(W, floaterProcess))),
+        ReadOnlyProperty("MouseX", MouseGetter),
+        ReadOnlyProperty("MouseY", MouseGetter, 1),
+        ReadOnlyProperty("MacWindowPtr", HandleGetter),
+        ReadOnlyProperty("WinHWND", HandleGetter),
     };
     const BuiltinEventDefinition events[] = {
         {"Open", ""},        {"Close", ""},          {"CancelClose", ""},
@@ -496,7 +495,7 @@ void windowTitleSetter(ObjectHandle o, int32_t, StringHandle title) {
     if (!o) return;
     auto* w = reinterpret_cast<WindowObject*>(o);
     StoreString(&w->title, title);
-    if (w->hwnd) SetWindowTextA(w->hwnd, Text(title).c_str());
+    if (w->hwnd) SetWindowTextA(w->hwnd, vx::StringToText(title).c_str());
 }
 
 void windowFullScreenSetter(ObjectHandle o, int32_t, int32_t value) {

@@ -6,6 +6,8 @@ namespace vx::platform {
 
 void GiveWay() { SwitchToThread(); }
 
+uint32_t CurrentThreadId() { return uint32_t(GetCurrentThreadId()); }
+
 void DebugString(const char* text) { OutputDebugStringA(text); }
 
 bool ShowAssertion(const char* message) {

@@ -41,6 +41,9 @@ run returned" 'C:\My Documents\a b.txt' 'second.txt'
 events "no OpenDocument handler: NewDocument despite arguments" no_document_handler "Open
 NewDocument
 run returned" 'first.txt'
+events "a class table naming runtime classes of every subsystem before their first use" runtime_classes "Open
+NewDocument
+run returned"
 
 # The idle loop blocks in GetMessageA: five seconds cost (almost) no processor time.
 dir="$work/idle"

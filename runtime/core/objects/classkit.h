@@ -1,0 +1,103 @@
+// The kit for defining built-in classes. Property and method definitions
+// are made from typed routines: the property type follows from the value
+// type the getter returns or the setter takes (int32_t Integer, uint8_t
+// Boolean, float Single, double Double, StringHandle String, ObjectHandle
+// Object), and the casts to the untyped record fields happen here only.
+// The stored-field accessors read and write a field of the instance whose
+// offset is the property's parameter word; a nil instance reads as 0 or nil
+// and takes no write. Getters of strings and objects hand out a reference.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "runtime/core/objects/objects.h"
+
+namespace vx {
+
+// The address of a routine as the untyped record fields hold it.
+template <typename R, typename... A>
+void* RoutineAddress(R (*routine)(A...)) {
+    return reinterpret_cast<void*>(routine);
+}
+inline void* RoutineAddress(std::nullptr_t) { return nullptr; }
+
+template <typename T>
+struct PropertyValueType;
+template <>
+struct PropertyValueType<int32_t> {
+    static constexpr PropertyType kType = kPropertyInteger;
+};
+template <>
+struct PropertyValueType<uint8_t> {
+    static constexpr PropertyType kType = kPropertyBoolean;
+};
+template <>
+struct PropertyValueType<float> {
+    static constexpr PropertyType kType = kPropertySingle;
+};
+template <>
+struct PropertyValueType<double> {
+    static constexpr PropertyType kType = kPropertyDouble;
+};
+template <>
+struct PropertyValueType<StringHandle> {
+    static constexpr PropertyType kType = kPropertyString;
+};
+template <>
+struct PropertyValueType<ObjectHandle> {
+    static constexpr PropertyType kType = kPropertyObject;
+};
+
+template <typename T>
+using PropertyGetter = T (*)(ObjectHandle, int32_t);
+template <typename T>
+using PropertySetter = void (*)(ObjectHandle, int32_t, T);
+
+// A property read through `getter` and written through `setter`; its type is
+// the getter's value type (a setter may take any value and ignore it).
+// `objectClass` names the class of an Object property.
+template <typename T, typename S>
+BuiltinPropertyDefinition Property(const char* name, PropertyGetter<T> getter, PropertySetter<S> setter,
+                                   int32_t parameter = 0, const char* objectClass = nullptr) {
+    return {name, PropertyValueType<T>::kType, objectClass, 0, RoutineAddress(getter), RoutineAddress(setter),
+            parameter};
+}
+template <typename T>
+BuiltinPropertyDefinition ReadOnlyProperty(const char* name, PropertyGetter<T> getter, int32_t parameter = 0,
+                                           const char* objectClass = nullptr) {
+    return {name, PropertyValueType<T>::kType, objectClass, 0, RoutineAddress(getter), nullptr, parameter};
+}
+template <typename T>
+BuiltinPropertyDefinition WriteOnlyProperty(const char* name, PropertySetter<T> setter, int32_t parameter = 0,
+                                            const char* objectClass = nullptr) {
+    return {name, PropertyValueType<T>::kType, objectClass, 0, nullptr, RoutineAddress(setter), parameter};
+}
+
+// A property whose type the caller states where the routines' value type
+// does not tell it: colours, Booleans kept in whole words, properties
+// without a getter. `getter` or `setter` may be nullptr.
+template <typename G, typename S>
+BuiltinPropertyDefinition PropertyOfType(const char* name, PropertyType type, G getter, S setter,
+                                         int32_t parameter = 0, const char* objectClass = nullptr) {
+    return {name, type, objectClass, 0, RoutineAddress(getter), RoutineAddress(setter), parameter};
+}
+
+template <typename R, typename... A>
+BuiltinMethodDefinition Method(const char* name, R (*routine)(A...)) {
+    return {name, RoutineAddress(routine)};
+}
+
+// Stored fields at the offset given as the parameter word.
+int32_t Int32FieldGetter(ObjectHandle o, int32_t offset);
+void Int32FieldSetter(ObjectHandle o, int32_t offset, int32_t value);
+StringHandle StringFieldGetter(ObjectHandle o, int32_t offset);
+void StringFieldSetter(ObjectHandle o, int32_t offset, StringHandle value);
+ObjectHandle ObjectFieldGetter(ObjectHandle o, int32_t offset);
+void ObjectFieldSetter(ObjectHandle o, int32_t offset, ObjectHandle value);
+
+// The bytes of a string as text (nil is "").
+std::string StringToText(StringHandle s);
+
+}  // namespace vx

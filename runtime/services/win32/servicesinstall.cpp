@@ -1,0 +1,20 @@
+#include "runtime/services/win32/servicesinstall.h"
+
+#include "runtime/core/win32/application.h"
+#include "runtime/services/date.h"
+
+namespace vx {
+namespace {
+
+void DefineServiceClasses() { DateClass(); }
+
+}  // namespace
+
+void InstallServices() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    AddStartupHook(StartupStage::kBuiltinClasses, DefineServiceClasses);
+}
+
+}  // namespace vx
