@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "runtime/core/objects/objects.h"
 
@@ -23,32 +24,20 @@ void* RoutineAddress(R (*routine)(A...)) {
 }
 inline void* RoutineAddress(std::nullptr_t) { return nullptr; }
 
+// The property type of a value type; any other type does not compile.
 template <typename T>
-struct PropertyValueType;
-template <>
-struct PropertyValueType<int32_t> {
-    static constexpr PropertyType kType = kPropertyInteger;
-};
-template <>
-struct PropertyValueType<uint8_t> {
-    static constexpr PropertyType kType = kPropertyBoolean;
-};
-template <>
-struct PropertyValueType<float> {
-    static constexpr PropertyType kType = kPropertySingle;
-};
-template <>
-struct PropertyValueType<double> {
-    static constexpr PropertyType kType = kPropertyDouble;
-};
-template <>
-struct PropertyValueType<StringHandle> {
-    static constexpr PropertyType kType = kPropertyString;
-};
-template <>
-struct PropertyValueType<ObjectHandle> {
-    static constexpr PropertyType kType = kPropertyObject;
-};
+constexpr PropertyType PropertyTypeOf() {
+    static_assert(std::is_same_v<T, int32_t> || std::is_same_v<T, uint8_t> || std::is_same_v<T, float> ||
+                      std::is_same_v<T, double> || std::is_same_v<T, StringHandle> ||
+                      std::is_same_v<T, ObjectHandle>,
+                  "not a property value type");
+    if constexpr (std::is_same_v<T, int32_t>) return kPropertyInteger;
+    else if constexpr (std::is_same_v<T, uint8_t>) return kPropertyBoolean;
+    else if constexpr (std::is_same_v<T, float>) return kPropertySingle;
+    else if constexpr (std::is_same_v<T, double>) return kPropertyDouble;
+    else if constexpr (std::is_same_v<T, StringHandle>) return kPropertyString;
+    else return kPropertyObject;
+}
 
 template <typename T>
 using PropertyGetter = T (*)(ObjectHandle, int32_t);
@@ -61,18 +50,18 @@ using PropertySetter = void (*)(ObjectHandle, int32_t, T);
 template <typename T, typename S>
 BuiltinPropertyDefinition Property(const char* name, PropertyGetter<T> getter, PropertySetter<S> setter,
                                    int32_t parameter = 0, const char* objectClass = nullptr) {
-    return {name, PropertyValueType<T>::kType, objectClass, 0, RoutineAddress(getter), RoutineAddress(setter),
+    return {name, PropertyTypeOf<T>(), objectClass, 0, RoutineAddress(getter), RoutineAddress(setter),
             parameter};
 }
 template <typename T>
 BuiltinPropertyDefinition ReadOnlyProperty(const char* name, PropertyGetter<T> getter, int32_t parameter = 0,
                                            const char* objectClass = nullptr) {
-    return {name, PropertyValueType<T>::kType, objectClass, 0, RoutineAddress(getter), nullptr, parameter};
+    return {name, PropertyTypeOf<T>(), objectClass, 0, RoutineAddress(getter), nullptr, parameter};
 }
 template <typename T>
 BuiltinPropertyDefinition WriteOnlyProperty(const char* name, PropertySetter<T> setter, int32_t parameter = 0,
                                             const char* objectClass = nullptr) {
-    return {name, PropertyValueType<T>::kType, objectClass, 0, nullptr, RoutineAddress(setter), parameter};
+    return {name, PropertyTypeOf<T>(), objectClass, 0, nullptr, RoutineAddress(setter), parameter};
 }
 
 // A property whose type the caller states where the routines' value type
