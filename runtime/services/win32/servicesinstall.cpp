@@ -2,11 +2,15 @@
 
 #include "runtime/core/win32/application.h"
 #include "runtime/services/date.h"
+#include "runtime/services/win32/timer.h"
 
 namespace vx {
 namespace {
 
-void DefineServiceClasses() { DateClass(); }
+void DefineServiceClasses() {
+    DateClass();
+    TimerClass();
+}
 
 }  // namespace
 
