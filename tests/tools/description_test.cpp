@@ -149,5 +149,40 @@ TEST(Description, DamagedImagesAreReportedNotTrusted) {
     EXPECT_FALSE(problems.empty());
 }
 
+// Menu items nested n levels below their menu, one item per line.
+std::string NestedMenus(int levels) {
+    std::string text = "entry code+0x0\napplication a {\nresource menubar {\nmenu 0 \"M\" \"\" 0 \"\" \"\" \"\" 0 0 7 {\n";
+    for (int level = 1; level <= levels; ++level)
+        text += std::string("item 0 \"x\" \"\" 0 \"\" \"\" \"\" 0 ") + (level < levels ? "1 7 {\n" : "0 7\n");
+    for (int level = 1; level < levels; ++level) text += "}\n";
+    return text + "}\n}\n}\n";
+}
+
+int MenuDepth(const MenuEntry& m) {
+    int deepest = 0;
+    for (const MenuEntry& item : m.items) deepest = std::max(deepest, 1 + MenuDepth(item));
+    return deepest;
+}
+
+// Nesting is limited by the same depth the runtime and the dumper read: the
+// deepest accepted menu builds and dumps back; deeper ones are refused with
+// the line of the first item too deep, however deep the text goes.
+TEST(Description, MenusNestedTooDeepAreRefusedNamingTheLine) {
+    Description d = ParseDescription(NestedMenus(32), "deep.vxd");
+    std::vector<std::string> problems;
+    Description back = RecoverDescription(BuildWithoutObjects(d), &problems);
+    EXPECT_TRUE(problems.empty());
+    ASSERT_EQ(1u, back.items.size());
+    EXPECT_EQ(32, MenuDepth(back.items[0].application.resources[0].menus[0]));
+    for (int levels : {33, 40000}) {
+        try {
+            ParseDescription(NestedMenus(levels), "deep.vxd");
+            ADD_FAILURE() << levels << " levels were accepted";
+        } catch (const BuildError& e) {
+            EXPECT_EQ(std::string(e.what()), "deep.vxd:37: menu items nested deeper than 32 levels");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vx::imagebuilder

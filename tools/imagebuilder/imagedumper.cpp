@@ -22,7 +22,6 @@ using vx::stream::StreamReader;
 namespace {
 
 // Deeper menus than this are taken as damage rather than followed.
-constexpr int kMaxMenuDepth = 32;
 
 std::string Hex(uint32_t v) {
     char buf[16];
@@ -155,7 +154,7 @@ public:
     }
 
     static bool ReadMenu(StreamReader& r, bool topLevel, int depth, MenuEntry* m) {
-        if (depth > kMaxMenuDepth) return false;
+        if (depth > kMenuMaxDepth) return false;
         if (!r.ReadInt(&m->kind) || !r.ReadString(&m->text) || !r.ReadString(&m->name) || !r.ReadInt(&m->index) ||
             !r.ReadString(&m->commandKey) || !r.ReadString(&m->text1) || !r.ReadString(&m->text2) ||
             !r.ReadByte(&m->plainByte) || !r.ReadByte(&m->submenu) || !r.ReadInt(&m->classIndex))
