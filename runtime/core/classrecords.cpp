@@ -259,11 +259,17 @@ bool BuildClassTable(const uint8_t* applicationRecord, const ImageBlocks& image,
     std::vector<PendingClass> pending(count);
     // The class objects made so far stay in the list of all classes (class
     // objects are never freed); they lose the links a damaged record may
-    // have given them, so that no walk along them can loop.
+    // have given them, so that no walk along them can loop, and the
+    // interface records that held those links are released.
     auto fail = [&] {
         for (uint32_t i = 0; i < count; ++i) {
             if (pending[i].image && table[i]) {
                 table[i]->superclass = nullptr;
+                for (InterfaceRecord* r = table[i]->interfaces; r;) {
+                    InterfaceRecord* next = r->next;
+                    RuntimeReleaseRecord(r);
+                    r = next;
+                }
                 table[i]->interfaces = nullptr;
             }
         }
