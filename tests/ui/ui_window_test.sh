@@ -170,6 +170,11 @@ pointer over a static text moves in window coordinates|35|345|enter N move 35,34
 pointer leaves the window: MouseExit|700|200|enter N move 35,345 exit
 EOF
 
+# An Edit item whose class is Canvas is refused, not made a menu item.
+if found "Stray menu item" 1; then fail "a menu item of another class is refused"; else
+  pass "a menu item of another class is refused"
+fi
+
 # File > Open by its command identifier (the first item created: 1000).
 drv command "$hwnd" 1000 >/dev/null
 if found "Opened once" 10; then pass "menu command dispatches to FileOpen"; else
