@@ -4,6 +4,7 @@
 # one after the other at the lowest priority. New inputs go to
 # build/fuzz/corpus/<target>, crashes to build/fuzz/artifacts/<target>.
 # Usage: scripts/fuzz.sh [seconds] [target...]   (targets: *_fuzz, default all)
+# VX_FUZZ_RUNS=n also stops each target after n executions.
 # Exits non-zero when a target finds a crash, a leak or a slow input.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,10 +29,10 @@ for target in "${targets[@]}"; do
   artifacts=$build/artifacts/$target
   log=$build/logs/$target.log
   mkdir -p "$work" "$artifacts" "$(dirname "$log")"
-  dict=()
-  [[ -f $root/tests/fuzz/dict/$target.dict ]] && dict=(-dict="$root/tests/fuzz/dict/$target.dict")
-  if nice -n 19 "$build/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
-       -artifact_prefix="$artifacts/" "${dict[@]}" "$work" "$seeds" >"$log" 2>&1; then
+  options=(-max_total_time="$seconds" -timeout=10 -print_final_stats=1 -artifact_prefix="$artifacts/")
+  [[ -f $root/tests/fuzz/dict/$target.dict ]] && options+=(-dict="$root/tests/fuzz/dict/$target.dict")
+  [[ -n ${VX_FUZZ_RUNS:-} ]] && options+=(-runs="$VX_FUZZ_RUNS")
+  if nice -n 19 "$build/tests/fuzz/$target" "${options[@]}" "$work" "$seeds" >"$log" 2>&1; then
     result=ok
   else
     result="FOUND SOMETHING (see $log)"
