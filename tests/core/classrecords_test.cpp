@@ -281,6 +281,7 @@ TEST_F(ClassRecordsTest, LongSuperclassChainsAreCheckedWithoutRecursion) {
         }
         uint32_t app = b.Word(kClasses);
         for (uint32_t r : records) b.DataRef(r);
+        ClassObject* mark = FirstClass();
         std::string error;
         bool ok = BuildClassTable(b.At(app), b.Blocks(), &error);
         EXPECT_EQ(c.ok, ok) << c.what << ": " << error;
@@ -289,7 +290,7 @@ TEST_F(ClassRecordsTest, LongSuperclassChainsAreCheckedWithoutRecursion) {
         } else {
             EXPECT_NE(std::string::npos, error.find("its own superclass")) << error;
         }
-        SetClassTable(nullptr, 0);
+        DiscardImageClassesForTesting(mark);
     }
 }
 
