@@ -43,7 +43,6 @@ std::string CommentText(const std::string& text) {
 // Bytes of window stream the recovery may read per byte of the data block.
 constexpr uint64_t kWindowBudgetPerByte = 8;
 constexpr uint64_t kWindowBudgetBase = 1 << 16;
-constexpr uint64_t kWindowBudgetSpent = 0;
 
 std::string Hex(uint32_t v) {
     char buf[16];
@@ -146,14 +145,21 @@ public:
         // Candidates may overlap (every word of a block can look like a
         // length), so the bytes read as window streams are budgeted: the
         // windows of a real image lie apart and stay far below it.
-        if (length > windowBudget_) {
-            if (windowBudget_ != kWindowBudgetSpent)
+        if (windowBudget_ == 0) {
+            if (!budgetReported_)
                 problems_->push_back("too many overlapping window candidates: the rest are shown as words");
-            windowBudget_ = kWindowBudgetSpent;
+            budgetReported_ = true;
             return false;
         }
-        windowBudget_ -= length;
         StreamReader r(data_.data() + at + 4, length);
+        bool whole = ReadWindow(r, w) && r.Position() == length;
+        windowBudget_ -= std::min<uint64_t>(windowBudget_, uint64_t(r.Position()) + 4);
+        if (!whole) return false;
+        *end = AlignUp4(uint64_t(at) + 4 + length);
+        return true;
+    }
+
+    static bool ReadWindow(StreamReader& r, WindowDescription* w) {
         int32_t count;
         if (!r.ReadInt(&count) || !r.ReadInt(&w->classIndex) || !ReadProperties(r, count, &w->properties))
             return false;
@@ -173,8 +179,6 @@ public:
                 return false;
             w->bindings.push_back(std::move(b));
         }
-        if (r.Position() != length) return false;
-        *end = AlignUp4(uint64_t(at) + 4 + length);
         return true;
     }
 
@@ -554,6 +558,7 @@ private:
     uint32_t nestedStart_ = 0;
     uint32_t descriptionEnd_ = 0;
     uint64_t windowBudget_;
+    bool budgetReported_ = false;
 };
 
 void ListLinkBlock(std::ostringstream& out, const ImageBlocks& image, std::vector<std::string>* problems) {
