@@ -9,6 +9,7 @@
 
 #include "runtime/core/assertion.h"
 #include "runtime/core/debugoutput.h"
+#include "runtime/core/heap.h"
 
 namespace {
 
@@ -240,6 +241,8 @@ TEST_F(ClassRecordsTest, DamagedRecordsGiveAnErrorInsteadOfAStrayRead) {
         uint32_t app = b.Word(1);
         b.DataRef(record);
         c.spoil(b, record, app);
+        ClassObject* mark = FirstClass();
+        uint32_t heapBefore = RuntimeHeapBytesInUse();
         std::string error;
         bool ok = BuildClassTable(b.At(app), b.Blocks(), &error);
         if (!c.expected) {
@@ -250,7 +253,9 @@ TEST_F(ClassRecordsTest, DamagedRecordsGiveAnErrorInsteadOfAStrayRead) {
             EXPECT_NE(std::string::npos, error.find(c.expected)) << c.what << ": " << error;
             EXPECT_EQ(0, ClassCount()) << c.what;
         }
-        SetClassTable(nullptr, 0);
+        // Whatever the build made, classes and all, can be released again.
+        DiscardImageClassesForTesting(mark);
+        EXPECT_EQ(heapBefore, RuntimeHeapBytesInUse()) << c.what;
     }
 
     DataBlock b;
