@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes a Debian 12 machine ready to build and test: the i386 architecture,
 # the mingw-w64 i686 cross toolchain, Wine (with its 32-bit part), Xvfb,
-# ImageMagick, CMake, Ninja and GoogleTest. Quiet when all is present.
+# ImageMagick, CMake, Ninja, GoogleTest and clang with libFuzzer. Quiet when
+# all is present.
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,7 @@ packages=(
   googletest libgtest-dev
   wine wine32:i386
   xvfb xauth x11-utils imagemagick
+  clang libclang-rt-dev
 )
 
 missing=()

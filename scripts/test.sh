@@ -14,4 +14,8 @@ echo "== host tests"
 ctest --test-dir "$build/host" --output-on-failure -j "$(nproc)" || status=1
 echo "== Windows tests under Wine"
 ctest --test-dir "$build/win32" --output-on-failure || status=1
+if command -v clang++ >/dev/null; then
+  echo "== fuzz targets, two seconds each"
+  VX_BUILD_DIR=$build "$root/scripts/fuzz.sh" 2 || status=1
+fi
 exit $status

@@ -135,7 +135,8 @@ extern "C" void dateFieldSetter(ObjectHandle object, int32_t parameter, int32_t 
     vx::DateObject* d = AsDate(object);
     vx::Fill(d);
     d->fieldsChanged = 1;
-    if (parameter == vx::kDayOfWeek) value -= 1;
+    // Stored as 16 bits: the wrap-around subtraction gives the same field for any value.
+    if (parameter == vx::kDayOfWeek) value = int32_t(uint32_t(value) - 1u);
     if (uint16_t* slot = vx::FieldSlot(d, parameter)) *slot = uint16_t(value);
 }
 

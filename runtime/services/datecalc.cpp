@@ -99,8 +99,13 @@ bool Normalise(CalendarFields* fields, int64_t* moment) {
     // The time of day carries like the day does.
     const int64_t seconds =
         int16_t(fields->hour) * kSecondsPerHour + int16_t(fields->minute) * kSecondsPerMinute + int16_t(fields->second);
-    const int64_t ticks = TicksOfDay(year, int(month), 1) + (day - 1) * kTicksPerDay + seconds * kTicksPerSecond +
-                          int64_t(fields->millisecond) * kTicksPerMillisecond;
+    // The first of a month late in the last year plus a large day count
+    // passes the 64-bit range: such a sum lies outside the calendar.
+    int64_t ticks = 0;
+    if (__builtin_add_overflow(TicksOfDay(year, int(month), 1), (day - 1) * kTicksPerDay, &ticks) ||
+        __builtin_add_overflow(ticks, seconds * kTicksPerSecond + int64_t(fields->millisecond) * kTicksPerMillisecond,
+                               &ticks))
+        return false;
     CalendarFields normalised;
     if (!CalendarFromTicks(ticks, &normalised)) return false;
     *fields = normalised;

@@ -9,6 +9,7 @@
 
 #include "runtime/core/base/assertion.h"
 #include "runtime/core/base/debugoutput.h"
+#include "runtime/core/base/heap.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ uint32_t Low32(const void* p) { return uint32_t(reinterpret_cast<uintptr_t>(p));
 // addresses (their low 32 bits) of the code and data blocks.
 class DataBlock {
 public:
-    DataBlock() : data_(4096, 0) {}
+    explicit DataBlock(size_t capacity = 4096) : data_(capacity, 0) {}
     uint32_t Here() const { return size_; }
     uint32_t Word(uint32_t w) {
         uint32_t at = size_;
@@ -240,6 +241,8 @@ TEST_F(ClassRecordsTest, DamagedRecordsGiveAnErrorInsteadOfAStrayRead) {
         uint32_t app = b.Word(1);
         b.DataRef(record);
         c.spoil(b, record, app);
+        ClassObject* mark = FirstClass();
+        uint32_t heapBefore = RuntimeHeapBytesInUse();
         std::string error;
         bool ok = BuildClassTable(b.At(app), b.Blocks(), &error);
         if (!c.expected) {
@@ -250,7 +253,9 @@ TEST_F(ClassRecordsTest, DamagedRecordsGiveAnErrorInsteadOfAStrayRead) {
             EXPECT_NE(std::string::npos, error.find(c.expected)) << c.what << ": " << error;
             EXPECT_EQ(0, ClassCount()) << c.what;
         }
-        SetClassTable(nullptr, 0);
+        // Whatever the build made, classes and all, can be released again.
+        DiscardImageClassesForTesting(mark);
+        EXPECT_EQ(heapBefore, RuntimeHeapBytesInUse()) << c.what;
     }
 
     DataBlock b;
@@ -258,6 +263,40 @@ TEST_F(ClassRecordsTest, DamagedRecordsGiveAnErrorInsteadOfAStrayRead) {
     uint8_t elsewhere[8] = {};
     EXPECT_FALSE(BuildClassTable(elsewhere, b.Blocks(), &error));
     EXPECT_NE(std::string::npos, error.find("application record"));
+}
+
+// Superclass chains as long as an image can make them: the size check and
+// the cycle check walk them without recursion, each class once.
+TEST_F(ClassRecordsTest, LongSuperclassChainsAreCheckedWithoutRecursion) {
+    constexpr uint32_t kClasses = 20000;
+    struct Case {
+        const char* what;
+        uint32_t firstSuper;  // superclass of class 0
+        bool ok;
+    } cases[] = {{"chain", uint32_t(-1), true}, {"cycle through every class", kClasses - 1, false}};
+    for (const Case& c : cases) {
+        DataBlock b(kClasses * 48 + 4096);
+        std::vector<uint32_t> records;
+        for (uint32_t i = 0; i < kClasses; ++i) {
+            records.push_back(b.Word(0));
+            b.Word(i == 0 ? 200 : 24);  // smaller than the superclass: raised
+            b.Word(0);                  // no name
+            b.Word(i == 0 ? c.firstSuper : i - 1);
+            for (int w = 0; w < 7; ++w) b.Word(0);  // lifecycle, flag, counts
+        }
+        uint32_t app = b.Word(kClasses);
+        for (uint32_t r : records) b.DataRef(r);
+        ClassObject* mark = FirstClass();
+        std::string error;
+        bool ok = BuildClassTable(b.At(app), b.Blocks(), &error);
+        EXPECT_EQ(c.ok, ok) << c.what << ": " << error;
+        if (ok) {
+            EXPECT_EQ(200, ClassAt(int32_t(kClasses - 1))->instanceSize);
+        } else {
+            EXPECT_NE(std::string::npos, error.find("its own superclass")) << error;
+        }
+        DiscardImageClassesForTesting(mark);
+    }
 }
 
 }  // namespace

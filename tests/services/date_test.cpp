@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "runtime/services/datelocale.h"
@@ -72,11 +73,27 @@ TEST_F(DateTest, WeekdaysAndDayNumbers) {
     EXPECT_EQ(dateFieldGetter(sunday, 6), 1);
     ObjectHandle lastOfLeapYear = At(2004, 12, 31);
     EXPECT_EQ(dateFieldGetter(lastOfLeapYear, 7), 366);
-    // An assigned day of week does not last.
-    dateFieldSetter(sunday, 6, 4);
-    EXPECT_EQ(dateFieldGetter(sunday, 6), 1);
+    // An assigned day of week does not last, whatever the value.
+    for (int32_t value : {4, 0, INT32_MIN, INT32_MAX}) {
+        dateFieldSetter(sunday, 6, value);
+        EXPECT_EQ(dateFieldGetter(sunday, 6), 1) << value;
+    }
     EXPECT_EQ(dateFieldGetter(sunday, 99), 0);
     EXPECT_EQ(dateStringGetter(sunday, 5), nullptr);
+}
+
+// Fields pushed past the end of the calendar keep the date they had.
+TEST_F(DateTest, FieldsBeyondTheLastYearKeepTheDate) {
+    const struct {
+        int32_t field, value;
+    } cases[] = {{2, 32767}, {3, 32767}, {4, 32767}, {0, 30828}};
+    for (const auto& c : cases) {
+        ObjectHandle late = At(30827, 12, 31);
+        ASSERT_EQ(dateFieldGetter(late, 0), 30827);
+        dateFieldSetter(late, c.field, c.value);
+        EXPECT_EQ(dateFieldGetter(late, 0), 30827) << c.field << " " << c.value;
+        EXPECT_EQ(dateFieldGetter(late, 2), 31) << c.field << " " << c.value;
+    }
 }
 
 TEST_F(DateTest, TotalSeconds) {

@@ -69,10 +69,16 @@ TEST(DateCalc, NormalisationCarriesOver) {
         EXPECT_EQ(f.hour, c.hour);
         EXPECT_EQ(moment, Ticks(c.year, c.month, c.day, c.hour));
     }
-    CalendarFields outside = Fields(1600, 1, 1);
-    int64_t moment = 42;
-    EXPECT_FALSE(Normalise(&outside, &moment));
-    EXPECT_EQ(moment, 42);
+    // Outside the calendar, also where the tick sum would pass the 64-bit
+    // range (late in the last year plus the largest day or hour count).
+    const CalendarFields outside[] = {Fields(1600, 1, 1), Fields(30827, 12, 32767), Fields(30827, 12, 31, 32767),
+                                      Fields(30828, 0, 32767)};
+    for (const CalendarFields& o : outside) {
+        CalendarFields f = o;
+        int64_t moment = 42;
+        EXPECT_FALSE(Normalise(&f, &moment)) << o.year << "-" << o.month << "-" << o.day;
+        EXPECT_EQ(moment, 42);
+    }
 }
 
 TEST(DateCalc, TotalSecondsFrom1904) {

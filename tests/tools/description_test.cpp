@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "runtime/core/image/imageformat.h"
+#include "runtime/core/image/imagecontainer.h"
 #include "tools/imagebuilder/builderror.h"
 #include "tools/imagebuilder/datablocklayout.h"
 #include "tools/imagebuilder/descriptionparser.h"
 #include "tools/imagebuilder/descriptionprinter.h"
 #include "tools/imagebuilder/imagedumper.h"
+#include "tools/imagebuilder/imagefile.h"
+#include "tools/imagebuilder/fixupencoder.h"
 #include "tools/imagebuilder/imagelinker.h"
 
 namespace vx::imagebuilder {
@@ -147,6 +150,85 @@ TEST(Description, DamagedImagesAreReportedNotTrusted) {
     std::vector<std::string> problems;
     RecoverDescription(noData, &problems);
     EXPECT_FALSE(problems.empty());
+}
+
+// Menu items nested n levels below their menu, one item per line.
+std::string NestedMenus(int levels) {
+    std::string text = "entry code+0x0\napplication a {\nresource menubar {\nmenu 0 \"M\" \"\" 0 \"\" \"\" \"\" 0 0 7 {\n";
+    for (int level = 1; level <= levels; ++level)
+        text += std::string("item 0 \"x\" \"\" 0 \"\" \"\" \"\" 0 ") + (level < levels ? "1 7 {\n" : "0 7\n");
+    for (int level = 1; level < levels; ++level) text += "}\n";
+    return text + "}\n}\n}\n";
+}
+
+int MenuDepth(const MenuEntry& m) {
+    int deepest = 0;
+    for (const MenuEntry& item : m.items) deepest = std::max(deepest, 1 + MenuDepth(item));
+    return deepest;
+}
+
+// Nesting is limited by the same depth the runtime and the dumper read: the
+// deepest accepted menu builds and dumps back; deeper ones are refused with
+// the line of the first item too deep, however deep the text goes.
+TEST(Description, MenusNestedTooDeepAreRefusedNamingTheLine) {
+    Description d = ParseDescription(NestedMenus(32), "deep.vxd");
+    std::vector<std::string> problems;
+    Description back = RecoverDescription(BuildWithoutObjects(d), &problems);
+    EXPECT_TRUE(problems.empty());
+    ASSERT_EQ(1u, back.items.size());
+    EXPECT_EQ(32, MenuDepth(back.items[0].application.resources[0].menus[0]));
+    for (int levels : {33, 40000}) {
+        try {
+            ParseDescription(NestedMenus(levels), "deep.vxd");
+            ADD_FAILURE() << levels << " levels were accepted";
+        } catch (const BuildError& e) {
+            EXPECT_EQ(std::string(e.what()), "deep.vxd:37: menu items nested deeper than 32 levels");
+        }
+    }
+}
+
+LoadedImage FromContainer(const std::vector<uint8_t>& bytes) {
+    vx::ImageBlockView views[vx::image::kBlockCount];
+    LoadedImage loaded;
+    loaded.complete = vx::SplitImageContainer(bytes.data(), bytes.size(), views);
+    for (int i = 0; loaded.complete && i < vx::image::kBlockCount; ++i)
+        loaded.image.blocks[size_t(i)].assign(views[i].bytes, views[i].bytes + views[i].size);
+    return loaded;
+}
+
+// A dump is a description whatever the image holds: names with control
+// characters from a damaged link block stay inside their comment line.
+TEST(Description, DumpsOfDamagedLinkBlocksStillParse) {
+    const std::vector<uint8_t> cases[] = {
+        // A chain record whose one-byte name is a line feed, its chain outside the code block.
+        {0, 0, 0, 0, 8, 0, 0, 0, 0x00, 0x01, 0x00, 0x00, 0x0a, 0x64, 0x01, 0x0a, 0, 0, 0, 0, 0, 0, 0, 0},
+        // Two records sharing one chain whose second site loops back.
+        {8, 0, 0, 0, 0x90, 0x90, 0x90, 0x90, 4, 0, 0, 0, 14, 0, 0, 0, 1, 4, 0, 0, 0, 1, '\r', 1, 4, 0, 0, 0, 1, '#',
+         0, 0, 0, 0, 0, 0, 0, 0},
+    };
+    for (const std::vector<uint8_t>& bytes : cases) {
+        std::string dump = DumpImage(FromContainer(bytes));
+        EXPECT_NE(std::string::npos, dump.find("# problem: the chain of ")) << dump;
+        EXPECT_NO_THROW(ParseDescription(dump, "dump")) << dump;
+    }
+}
+
+// Data words that each refer to the next, every one with its data fixup:
+// every word is a root, and each is found as a word item of its own.
+TEST(Description, DumpFindsEveryWordOfALongReferenceChain) {
+    constexpr uint32_t kWords = 32768;
+    ImageBlocks image;
+    std::vector<uint8_t>& data = image.blocks[vx::image::kDataBlock];
+    data.resize(kWords * 4);
+    std::vector<DataFixup> fixups;
+    for (uint32_t i = 2; i < kWords; ++i) {
+        vx::image::WriteLE32(data.data() + 4 * i, 4 * ((i + 1) % kWords < 2 ? 2 : (i + 1) % kWords));
+        fixups.push_back({4 * i, FixupKind::kData});
+    }
+    image.blocks[vx::image::kFixupBlock] = EncodeFixups(fixups);
+    std::vector<std::string> problems;
+    Description d = RecoverDescription(image, &problems);
+    EXPECT_EQ(kWords - 2, d.items.size());
 }
 
 }  // namespace

@@ -111,6 +111,8 @@ TEST(ImageLinker, InexpressibleRelocationsAreRefusedNamingSymbolAndObject) {
         {"import_address.o", "to _RuntimeLockString (the address of an import)"},
         {"site_at_zero.o", "import _RuntimeLockString in "},
         {"unknown_import.o", "unknown import _NoSuchRoutine"},
+        {"huge_bss.o", "section .bss of 1610612740 bytes does not fit"},
+        {"huge_common.o", "common symbol _Huge of 1610612740 bytes does not fit"},
     };
     for (const Case& c : cases) {
         try {

@@ -9,6 +9,7 @@
 typedef ObjectHeader Obj;
 
 extern const char kApp[], kMainWindow[];
+extern StringRecord kStrayName, kStrayAccepted;
 extern StringRecord kFileOpenName, kMinUpper, kButtonOne, kFortyTwo, kSecond, kOpenedOnce, kOpenedTwice, kUndone;
 extern StringRecord kMetricsName, kMouseName, kHoverName, kEmpty, kOneLine, kThreeLines, kWrapUnit;
 
@@ -248,5 +249,11 @@ void CanvasPaint(Obj* canvas, Obj* g) {
 void AppMain(void) {
     RuntimeInit(kApp);
     if (!window1) window1 = RuntimeCreateWindow(kMainWindow, &window1);
+    /* The Edit menu's last item names the Canvas class: it must be refused. */
+    Obj* stray = RuntimeMenuReference(&kStrayName);
+    if (stray) {
+        windowTitleSetter(window1, 0, &kStrayAccepted);
+        RuntimeUnlockObject(stray);
+    }
     RuntimeRun();
 }

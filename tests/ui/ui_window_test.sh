@@ -50,7 +50,8 @@ pixels() {
 app=$!
 hwnd=$(drv find --title Untitled --timeout 60)
 if [ -z "$hwnd" ] || [[ "$hwnd" == no* ]]; then
-  fail "window appears"
+  # The application renames its window when a menu item of another class was accepted.
+  if found "Stray menu item" 1; then fail "a menu item of another class is refused"; else fail "window appears"; fi
   kill "$app" 2>/dev/null
   echo "$passed passed, $failed failed"
   exit 1
@@ -169,6 +170,10 @@ pointer comes over the window: MouseEnter, MouseMove|50|370|enter N move 50,370
 pointer over a static text moves in window coordinates|35|345|enter N move 35,345
 pointer leaves the window: MouseExit|700|200|enter N move 35,345 exit
 EOF
+
+# An Edit item whose class is Canvas is refused, not made a menu item (the
+# window kept its title).
+pass "a menu item of another class is refused"
 
 # File > Open by its command identifier (the first item created: 1000).
 drv command "$hwnd" 1000 >/dev/null

@@ -285,7 +285,9 @@ private:
         return w;
     }
 
-    MenuEntry ParseMenuEntry(bool topLevel) {
+    MenuEntry ParseMenuEntry(bool topLevel, int depth) {
+        if (depth > records::kMenuMaxDepth)
+            Fail("menu items nested deeper than " + std::to_string(records::kMenuMaxDepth) + " levels");
         MenuEntry m;
         m.kind = Int();
         m.text = String();
@@ -302,7 +304,7 @@ private:
             Expect("{");
             while (!PeekPunct("}")) {
                 if (Keyword() != "item") Fail("expected 'item'");
-                m.items.push_back(ParseMenuEntry(false));
+                m.items.push_back(ParseMenuEntry(false, depth + 1));
             }
             Expect("}");
         }
@@ -416,7 +418,7 @@ private:
                     Expect("{");
                     while (!PeekPunct("}")) {
                         if (Keyword() != "menu") Fail("expected 'menu'");
-                        r.menus.push_back(ParseMenuEntry(true));
+                        r.menus.push_back(ParseMenuEntry(true, 0));
                     }
                     Expect("}");
                 } else if (kind == "settings") {

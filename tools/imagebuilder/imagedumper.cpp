@@ -22,7 +22,27 @@ using vx::stream::StreamReader;
 namespace {
 
 // Deeper menus than this are taken as damage rather than followed.
-constexpr int kMaxMenuDepth = 32;
+
+// A problem's text as one comment line: control bytes it may carry (from a
+// link name or a path) are escaped, so the dump still parses.
+std::string CommentText(const std::string& text) {
+    std::string out;
+    for (char ch : text) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+// Bytes of window stream the recovery may read per byte of the data block.
+constexpr uint64_t kWindowBudgetPerByte = 8;
+constexpr uint64_t kWindowBudgetBase = 1 << 16;
 
 std::string Hex(uint32_t v) {
     char buf[16];
@@ -77,7 +97,10 @@ FixupListing DecodeFixups(const std::vector<uint8_t>& fixups, uint32_t dataSize,
 class Recovery {
 public:
     Recovery(const ImageBlocks& image, const FixupListing& fixups, std::vector<std::string>* problems)
-        : data_(image.blocks[kDataBlock]), fixups_(fixups), problems_(problems) {}
+        : data_(image.blocks[kDataBlock]),
+          fixups_(fixups),
+          problems_(problems),
+          windowBudget_(kWindowBudgetPerByte * uint64_t(data_.size()) + kWindowBudgetBase) {}
 
     bool Read32(uint64_t at, uint32_t* v) const {
         if (at + 4 > data_.size()) return false;
@@ -116,10 +139,27 @@ public:
     }
 
     // A length word and a window stream that it covers exactly.
-    bool WindowAt(uint32_t at, WindowDescription* w, uint32_t* end) const {
+    bool WindowAt(uint32_t at, WindowDescription* w, uint32_t* end) {
         uint32_t length;
         if (!Read32(at, &length) || length == 0 || uint64_t(at) + 4 + length > data_.size()) return false;
+        // Candidates may overlap (every word of a block can look like a
+        // length), so the bytes read as window streams are budgeted: the
+        // windows of a real image lie apart and stay far below it.
+        if (windowBudget_ == 0) {
+            if (!budgetReported_)
+                problems_->push_back("too many overlapping window candidates: the rest are shown as words");
+            budgetReported_ = true;
+            return false;
+        }
         StreamReader r(data_.data() + at + 4, length);
+        bool whole = ReadWindow(r, w) && r.Position() == length;
+        windowBudget_ -= std::min<uint64_t>(windowBudget_, uint64_t(r.Position()) + 4);
+        if (!whole) return false;
+        *end = AlignUp4(uint64_t(at) + 4 + length);
+        return true;
+    }
+
+    static bool ReadWindow(StreamReader& r, WindowDescription* w) {
         int32_t count;
         if (!r.ReadInt(&count) || !r.ReadInt(&w->classIndex) || !ReadProperties(r, count, &w->properties))
             return false;
@@ -139,8 +179,6 @@ public:
                 return false;
             w->bindings.push_back(std::move(b));
         }
-        if (r.Position() != length) return false;
-        *end = AlignUp4(uint64_t(at) + 4 + length);
         return true;
     }
 
@@ -155,7 +193,7 @@ public:
     }
 
     static bool ReadMenu(StreamReader& r, bool topLevel, int depth, MenuEntry* m) {
-        if (depth > kMaxMenuDepth) return false;
+        if (depth > kMenuMaxDepth) return false;
         if (!r.ReadInt(&m->kind) || !r.ReadString(&m->text) || !r.ReadString(&m->name) || !r.ReadInt(&m->index) ||
             !r.ReadString(&m->commandKey) || !r.ReadString(&m->text1) || !r.ReadString(&m->text2) ||
             !r.ReadByte(&m->plainByte) || !r.ReadByte(&m->submenu) || !r.ReadInt(&m->classIndex))
@@ -400,17 +438,29 @@ public:
                 uint32_t v, start;
                 if (Read32(at, &v) && !(at >= 4 && StringAt(at - 4, &text, &start))) roots.insert(v);
             }
+        // Whether a root lies inside something already found, in logarithmic
+        // time: the application record's extents are sorted once with the
+        // running maximum of their ends; items found from roots start at or
+        // before their root and roots come in ascending order, so for them
+        // the largest end so far decides.
+        std::vector<std::pair<uint32_t, uint32_t>> fixed(covered_);
+        for (const auto& [s, f] : items) fixed.push_back({s, f.end});
+        std::sort(fixed.begin(), fixed.end());
+        std::vector<uint32_t> fixedEnds;
+        for (const auto& [s, e] : fixed) fixedEnds.push_back(std::max(e, fixedEnds.empty() ? 0 : fixedEnds.back()));
+        uint32_t foundEnd = 0;
         auto inside = [&](uint32_t at) {
-            for (const auto& [s, f] : items)
-                if (at >= s && at < f.end) return true;
-            for (const auto& [s, e] : covered_)
-                if (at >= s && at < e) return true;
-            return false;
+            auto after = std::upper_bound(fixed.begin(), fixed.end(), std::make_pair(at, UINT32_MAX));
+            if (after != fixed.begin() && fixedEnds[size_t(after - fixed.begin()) - 1] > at) return true;
+            return at < foundEnd;
         };
         for (uint32_t root : roots) {
             if (root < kDataHeaderSize || inside(root)) continue;
             Found f;
-            if (Classify(root, &f)) items.emplace(f.start, std::move(f));
+            if (Classify(root, &f)) {
+                foundEnd = std::max(foundEnd, f.end);
+                items.emplace(f.start, std::move(f));
+            }
         }
         // The description's records lie back to back from the header on;
         // strings and windows that nothing refers to are found by shape, and
@@ -507,11 +557,14 @@ private:
     std::vector<std::pair<uint32_t, uint32_t>> covered_;
     uint32_t nestedStart_ = 0;
     uint32_t descriptionEnd_ = 0;
+    uint64_t windowBudget_;
+    bool budgetReported_ = false;
 };
 
 void ListLinkBlock(std::ostringstream& out, const ImageBlocks& image, std::vector<std::string>* problems) {
     const std::vector<uint8_t>& link = image.blocks[kLinkBlock];
     const std::vector<uint8_t>& code = image.blocks[kCodeBlock];
+    std::set<uint32_t> listed;
     for (size_t i = 0; i < link.size();) {
         size_t at = i;
         uint8_t type = link[i++];
@@ -524,11 +577,13 @@ void ListLinkBlock(std::ostringstream& out, const ImageBlocks& image, std::vecto
             std::string name(reinterpret_cast<const char*>(link.data() + i + 5), link[i + 4]);
             i += 5 + link[i + 4];
             out << "# import " << QuoteString(name) << " sites";
-            std::set<uint32_t> seen;
+            // Every site belongs to one chain: a walk that reaches a site
+            // already listed stops there, so the listing stays linear however
+            // many records share one chain.
             for (uint32_t site = head; site;) {
-                if (uint64_t(site) + 4 > code.size() || !seen.insert(site).second) {
-                    out << " (chain leaves the code block or loops at " << Hex(site) << ")";
-                    problems->push_back("the chain of " + name + " is damaged");
+                if (uint64_t(site) + 4 > code.size() || !listed.insert(site).second) {
+                    out << " (chain leaves the code block or reaches a listed site at " << Hex(site) << ")";
+                    problems->push_back("the chain of " + QuoteString(name) + " is damaged");
                     break;
                 }
                 out << ' ' << Hex(site);
@@ -585,7 +640,7 @@ std::string DumpImage(const LoadedImage& loaded) {
         out << "# locator " << Hex(loaded.locator[0]) << ' ' << Hex(loaded.locator[1])
             << (loaded.placeholder ? " (placeholder)" : "") << "\n";
     if (!loaded.embedded) out << "# loose files\n";
-    for (const std::string& p : problems) out << "# problem: " << p << "\n";
+    for (const std::string& p : problems) out << "# problem: " << CommentText(p) << "\n";
     return out.str();
 }
 

@@ -20,6 +20,10 @@ namespace {
 
 // Gaps between code sections are filled with single-byte no-ops.
 constexpr uint8_t kCodeFill = 0x90;
+// The largest code or data block an image may have: the runtime allocates
+// each block whole in a 32-bit process, and an object's declared size of
+// uninitialised data is checked against it before anything is allocated.
+constexpr uint64_t kMaxBlockSize = 256u << 20;
 
 enum class Role { kCode, kData, kIgnored };
 
@@ -89,11 +93,13 @@ private:
                 Placement p;
                 p.role = RoleOf(s, obj.path);
                 if (p.role == Role::kCode) {
+                    CheckRoom(code_, s.size, s.alignment, obj.path, "code section " + s.name);
                     code_.resize(AlignUp(uint32_t(code_.size()), s.alignment), kCodeFill);
                     p.offset = uint32_t(code_.size());
                     if (s.bytes.size() != s.size) throw BuildError(obj.path + ": code section " + s.name + " has no data");
                     code_.insert(code_.end(), s.bytes.begin(), s.bytes.end());
                 } else if (p.role == Role::kData) {
+                    CheckRoom(data_, s.size, s.alignment, obj.path, "section " + s.name);
                     data_.resize(AlignUp(uint32_t(data_.size()), std::max(s.alignment, records::kRecordAlignment)), 0);
                     p.offset = uint32_t(data_.size());
                     if (s.bytes.empty())
@@ -104,6 +110,16 @@ private:
                 placements_[o].push_back(p);
             }
         }
+    }
+
+    // Refuses a section or common symbol that would make its block larger
+    // than an image can hold.
+    static void CheckRoom(const std::vector<uint8_t>& block, uint64_t size, uint64_t alignment,
+                          const std::string& path, const std::string& what) {
+        if (uint64_t(block.size()) + alignment + size > kMaxBlockSize)
+            throw BuildError(path + ": " + what + " of " + std::to_string(size) +
+                             " bytes does not fit: an image block holds at most " +
+                             std::to_string(kMaxBlockSize >> 20) + " MB");
     }
 
     void Define(const std::string& name, const Target& t, const std::string& where) {
@@ -139,6 +155,7 @@ private:
         }
         for (const auto& [name, c] : commons) {
             if (globals_.count(name)) continue;
+            CheckRoom(data_, c.first, records::kRecordAlignment, c.second, "common symbol " + name);
             data_.resize(AlignUp(uint32_t(data_.size()), records::kRecordAlignment), 0);
             Target t;
             t.kind = Target::kData;

@@ -52,6 +52,10 @@ constexpr int32_t kMenuNoIndex = int32_t(0x80000000u);
 constexpr int32_t kMenuNoIndexAlt1 = int32_t(0x80000010u);
 constexpr int32_t kMenuNoIndexAlt2 = int32_t(0x80100000u);
 constexpr char kMenuSeparatorText[] = "-";
+// Deepest item level below a top-level menu (level 0) that readers accept:
+// the streams are read without recursion, but a menu nested deeper is no
+// menu anyone can use, so it marks a damaged stream.
+constexpr int kMenuMaxDepth = 32;
 
 // Older compilers wrote two other values for "no index"; readers fold them.
 inline int32_t NormalizeMenuIndex(int32_t index) {

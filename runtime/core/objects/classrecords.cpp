@@ -199,25 +199,51 @@ void ReportBadSize(const ClassObject* cls, const ClassObject* super) {
 // Ancestors first, so that a raised superclass size reaches its subclasses.
 // An instance smaller than its superclass's would let the superclass's code
 // write past its end, so after the diagnostic the size is raised to match.
-void CheckSize(int32_t index, ClassObject** table, const std::vector<PendingClass>& pending,
-               std::vector<bool>& checked) {
-    if (checked[size_t(index)]) return;
-    checked[size_t(index)] = true;
-    const PendingClass& p = pending[size_t(index)];
-    ClassObject* cls = table[index];
-    if (!p.image || !cls || !cls->superclass) return;
-    if (p.superIndex >= 0 && pending[size_t(p.superIndex)].image) CheckSize(p.superIndex, table, pending, checked);
-    if (cls->instanceSize < cls->superclass->instanceSize) {
-        ReportBadSize(cls, cls->superclass);
-        cls->instanceSize = cls->superclass->instanceSize;
+// The chain of unchecked image ancestors is collected and then checked from
+// the top down: no recursion, however long the chain an image declares.
+void CheckSizes(ClassObject** table, const std::vector<PendingClass>& pending) {
+    std::vector<bool> checked(pending.size(), false);
+    std::vector<int32_t> chain;
+    for (size_t start = 0; start < pending.size(); ++start) {
+        chain.clear();
+        for (int32_t index = int32_t(start); !checked[size_t(index)];) {
+            checked[size_t(index)] = true;
+            chain.push_back(index);
+            const PendingClass& p = pending[size_t(index)];
+            if (!p.image || !table[index] || !table[index]->superclass) break;
+            if (p.superIndex < 0 || !pending[size_t(p.superIndex)].image) break;
+            index = p.superIndex;
+        }
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            ClassObject* cls = table[*it];
+            if (!pending[size_t(*it)].image || !cls || !cls->superclass) continue;
+            if (cls->instanceSize < cls->superclass->instanceSize) {
+                ReportBadSize(cls, cls->superclass);
+                cls->instanceSize = cls->superclass->instanceSize;
+            }
+        }
     }
 }
 
-bool HasCycle(const ClassObject* cls, size_t classesInProcess) {
-    size_t steps = 0;
-    for (const ClassObject* c = cls->superclass; c; c = c->superclass)
-        if (c == cls || ++steps > classesInProcess) return true;
-    return false;
+// Index of an image class that is its own ancestor, or -1. Only image
+// classes can form a cycle (a runtime class's chain is the runtime's own),
+// so the walk follows superclass indices and colours each class once.
+int32_t FindSuperclassCycle(const std::vector<PendingClass>& pending) {
+    enum : uint8_t { kUnvisited, kOnWalk, kDone };
+    std::vector<uint8_t> state(pending.size(), kUnvisited);
+    std::vector<int32_t> walk;
+    for (size_t start = 0; start < pending.size(); ++start) {
+        walk.clear();
+        int32_t index = int32_t(start);
+        while (index >= 0 && pending[size_t(index)].image && state[size_t(index)] == kUnvisited) {
+            state[size_t(index)] = kOnWalk;
+            walk.push_back(index);
+            index = pending[size_t(index)].superIndex;
+        }
+        if (index >= 0 && state[size_t(index)] == kOnWalk) return index;
+        for (int32_t w : walk) state[size_t(w)] = kDone;
+    }
+    return -1;
 }
 
 }  // namespace
@@ -233,11 +259,17 @@ bool BuildClassTable(const uint8_t* applicationRecord, const ImageBlocks& image,
     std::vector<PendingClass> pending(count);
     // The class objects made so far stay in the list of all classes (class
     // objects are never freed); they lose the links a damaged record may
-    // have given them, so that no walk along them can loop.
+    // have given them, so that no walk along them can loop, and the
+    // interface records that held those links are released.
     auto fail = [&] {
         for (uint32_t i = 0; i < count; ++i) {
             if (pending[i].image && table[i]) {
                 table[i]->superclass = nullptr;
+                for (InterfaceRecord* r = table[i]->interfaces; r;) {
+                    InterfaceRecord* next = r->next;
+                    RuntimeReleaseRecord(r);
+                    r = next;
+                }
                 table[i]->interfaces = nullptr;
             }
         }
@@ -268,8 +300,6 @@ bool BuildClassTable(const uint8_t* applicationRecord, const ImageBlocks& image,
         }
     }
 
-    size_t classesInProcess = 0;
-    for (ClassObject* c = FirstClass(); c; c = c->nextClass) ++classesInProcess;
     for (uint32_t i = 0; i < count; ++i) {
         const PendingClass& p = pending[i];
         if (!p.image) continue;
@@ -287,14 +317,12 @@ bool BuildClassTable(const uint8_t* applicationRecord, const ImageBlocks& image,
             tail = &record->next;
         }
     }
-    for (uint32_t i = 0; i < count; ++i) {
-        if (pending[i].image && HasCycle(table[i], classesInProcess)) {
-            RecordReader r(image, 0, error, "class record " + std::to_string(i));
-            return r.Fail("is its own superclass"), fail();
-        }
+    int32_t cyclic = FindSuperclassCycle(pending);
+    if (cyclic >= 0) {
+        RecordReader r(image, 0, error, "class record " + std::to_string(cyclic));
+        return r.Fail("is its own superclass"), fail();
     }
-    std::vector<bool> checked(count, false);
-    for (uint32_t i = 0; i < count; ++i) CheckSize(int32_t(i), table, pending, checked);
+    CheckSizes(table, pending);
 
     SetClassTable(table, int32_t(count));
     return true;

@@ -63,6 +63,37 @@ ClassObject* NewClassObject() {
 
 ClassObject* FirstClass() { return g_classes; }
 
+namespace {
+template <typename Record>
+void ReleaseList(Record* r) {
+    while (r) {
+        Record* next = r->next;
+        RuntimeReleaseRecord(r);
+        r = next;
+    }
+}
+}  // namespace
+
+void DiscardImageClassesForTesting(ClassObject* mark) {
+    RuntimeReleaseRecord(g_classTable);
+    SetClassTable(nullptr, 0);
+    while (g_classes && g_classes != mark) {
+        ClassObject* cls = g_classes;
+        g_classes = cls->nextClass;
+        for (MethodRecord* m = cls->methods; m; m = m->next) RuntimeUnlockString(m->name);
+        for (EventHandlerRecord* h = cls->handlers; h; h = h->next) RuntimeUnlockString(h->name);
+        for (MenuHandlerRecord* h = cls->menuHandlers; h; h = h->next) RuntimeUnlockString(h->menuItemName);
+        for (InterfaceRecord* r = cls->interfaces; r; r = r->next) RuntimeReleaseRecord(r->methodTable);
+        ReleaseList(cls->methods);
+        ReleaseList(cls->handlers);
+        ReleaseList(cls->menuHandlers);
+        ReleaseList(cls->interfaces);
+        RuntimeReleaseRecord(cls->methodTable);
+        RuntimeUnlockString(cls->name);
+        RuntimeReleaseRecord(cls);
+    }
+}
+
 ClassObject* RootClass() {
     if (!g_root) {
         g_root = NewClassObject();

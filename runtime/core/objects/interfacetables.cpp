@@ -46,31 +46,34 @@ const MethodRecord* FindMethod(const ClassObject* cls, StringHandle name) {
     return nullptr;
 }
 
+// Builds the class's interface tables, then those of its ancestors not yet
+// built in this pass, walking up the chain (as long as the image makes it).
 bool BuildClass(ClassObject* cls) {
-    cls->methodTableStamp = g_generation;
-    for (InterfaceRecord* r = cls->interfaces; r; r = r->next) {
-        if (!r->interfaceClass) continue;
-        int32_t count = InterfaceMethodCount(r->interfaceClass);
-        // A rebuild (a later pass after plug-ins added classes) replaces
-        // the table of the previous pass.
-        RuntimeReleaseRecord(r->methodTable);
-        r->methodTable = static_cast<void**>(RuntimeAllocateRecord(sizeof(void*) * size_t(count + 1)));
-        r->methodCount = count;
-        int32_t slot = 1;
-        for (const MethodRecord* m = r->interfaceClass->methods; m; m = m->next) {
-            if (!(m->flags & kMethodIsInterfaceMethod)) continue;
-            const MethodRecord* impl = FindMethod(cls, m->name);
-            if (!impl) {
-                RuntimeAssert(kAssertMissingClass, "objects", kLineMissingInterfaceMethod);
-                return false;
+    for (;;) {
+        cls->methodTableStamp = g_generation;
+        for (InterfaceRecord* r = cls->interfaces; r; r = r->next) {
+            if (!r->interfaceClass) continue;
+            int32_t count = InterfaceMethodCount(r->interfaceClass);
+            // A rebuild (a later pass after plug-ins added classes) replaces
+            // the table of the previous pass.
+            RuntimeReleaseRecord(r->methodTable);
+            r->methodTable = static_cast<void**>(RuntimeAllocateRecord(sizeof(void*) * size_t(count + 1)));
+            r->methodCount = count;
+            int32_t slot = 1;
+            for (const MethodRecord* m = r->interfaceClass->methods; m; m = m->next) {
+                if (!(m->flags & kMethodIsInterfaceMethod)) continue;
+                const MethodRecord* impl = FindMethod(cls, m->name);
+                if (!impl) {
+                    RuntimeAssert(kAssertMissingClass, "objects", kLineMissingInterfaceMethod);
+                    return false;
+                }
+                r->methodTable[slot++] = impl->routine;
             }
-            r->methodTable[slot++] = impl->routine;
         }
+        ClassObject* super = cls->superclass;
+        if (cls->isInterface || cls->builtIn || !super || super->methodTableStamp == g_generation) return true;
+        cls = super;
     }
-    ClassObject* super = cls->superclass;
-    if (!cls->isInterface && !cls->builtIn && super && super->methodTableStamp != g_generation)
-        return BuildClass(super);
-    return true;
 }
 
 }  // namespace

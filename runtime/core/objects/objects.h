@@ -176,6 +176,10 @@ ClassObject* RootClass();
 ClassObject* NewClassObject();
 // Head of the list of all classes, newest first (ClassObject::nextClass).
 ClassObject* FirstClass();
+// Releases the image classes made after `mark` (a former FirstClass()) with
+// their names and records, and releases the class table. For tests and fuzz
+// targets that build many class tables in one process; not used at run time.
+void DiscardImageClassesForTesting(ClassObject* mark);
 
 // Finds a class by name along the registry of built-in classes (fold
 // comparison); null when absent.

@@ -32,9 +32,6 @@ constexpr uint32_t kResourceModuleInstance = 5;
 // Module instance record: kind, class index, data reference to the variable.
 constexpr uint32_t kModuleClassIndexOffset = 4;
 constexpr uint32_t kModuleVariableOffset = 8;
-// Settings record: kind, data reference to a list, stream length, stream.
-constexpr uint32_t kSettingsLengthOffset = 8;
-constexpr uint32_t kSettingsStreamOffset = 12;
 
 // The alert text of memory exhaustion, length-prefixed as the alert routine takes it.
 constexpr char kOutOfMemoryAlert[] = "\x39This application has run out of memory and must quit now.";
@@ -95,12 +92,20 @@ bool ReadWord(uint32_t address, uint32_t* value) {
 
 uint32_t AddressOf(const uint8_t* p) { return uint32_t(reinterpret_cast<uintptr_t>(p)); }
 
-void ReadSettings(uint32_t record) {
+RelocatedData ImageData() {
+    RelocatedData data;
+    data.bytes = g_image.data;
+    data.size = g_image.data ? g_image.dataSize : 0;
+    data.base = uint32_t(reinterpret_cast<uintptr_t>(g_image.data));
+    return data;
+}
+
+void ReadSettings(const RelocatedData& data, uint32_t recordOffset) {
+    const uint8_t* stream = nullptr;
     uint32_t length = 0;
-    if (!ReadWord(record + kSettingsLengthOffset, &length)) return;
-    const uint8_t* stream = DataAt(record + kSettingsStreamOffset, length);
     ApplicationSettings settings;
-    if (!stream || !ParseSettingsStream(stream, length, &settings))
+    if (!ResourceStream(data, recordOffset, kSettingsLengthOffset, &stream, &length) ||
+        !ParseSettingsStream(stream, length, &settings))
         WriteDebugOutput("RuntimeInit: the settings stream ends early\n");
     State().settings = std::move(settings);
     RunStartupHooks(StartupStage::kSettingsRead);
@@ -121,33 +126,29 @@ ObjectHandle ReadModuleInstance(uint32_t record) {
 
 // The resource table follows the class references in the application record.
 void ReadResources(const uint8_t* applicationRecord) {
-    uint32_t at = AddressOf(applicationRecord);
-    uint32_t classCount = 0, resourceCount = 0;
-    if (!ReadWord(at, &classCount) || classCount > g_image.dataSize / 4) return;
-    at += 4 + 4 * classCount;
-    if (!ReadWord(at, &resourceCount) || !DataAt(at + 4, resourceCount * 4) || resourceCount > g_image.dataSize / 4)
-        return;
+    RelocatedData data = ImageData();
+    std::vector<ResourceEntry> entries;
+    if (!ReadResourceTable(data, AddressOf(applicationRecord), &entries)) return;
+    uint32_t resourceCount = uint32_t(entries.size());
     // Index i + 1 holds the item of record i; the table lives as long as the process.
     auto* items = static_cast<ObjectHandle*>(RuntimeHeapAllocateOrDie((resourceCount + 1) * sizeof(ObjectHandle)));
     std::memset(items, 0, (resourceCount + 1) * sizeof(ObjectHandle));
     for (uint32_t i = 0; i < resourceCount; ++i) {
-        uint32_t record = 0, kind = 0;
-        ReadWord(at + 4 + 4 * i, &record);
-        if (record == 0) continue;
-        if (!ReadWord(record, &kind)) {
-            WriteDebugOutput("RuntimeInit: a resource reference lies outside the data block\n");
-            continue;
+        const ResourceEntry& e = entries[i];
+        switch (e.slot) {
+            case ResourceSlot::kEmpty: continue;
+            case ResourceSlot::kOutside:
+                WriteDebugOutput("RuntimeInit: a resource reference lies outside the data block\n");
+                continue;
+            case ResourceSlot::kBadKind: RuntimeAssert(kAssertResourceKind, kModule, kLineBadResourceKind); continue;
+            case ResourceSlot::kRecord: break;
         }
-        if (kind < records::kResourceKindFirst || kind > records::kResourceKindLast) {
-            RuntimeAssert(kAssertResourceKind, kModule, kLineBadResourceKind);
-            continue;
-        }
-        if (kind == records::kResourceSettings)
-            ReadSettings(record);
-        else if (kind == kResourceModuleInstance)
-            items[i + 1] = ReadModuleInstance(record);
-        else if (ResourceReader reader = State().readers[kind])
-            items[i + 1] = reader(DataAt(record, 4), int32_t(i));
+        if (e.kind == records::kResourceSettings)
+            ReadSettings(data, e.offset);
+        else if (e.kind == kResourceModuleInstance)
+            items[i + 1] = ReadModuleInstance(data.base + e.offset);
+        else if (ResourceReader reader = State().readers[e.kind])
+            items[i + 1] = reader(data, e.offset, int32_t(i));
     }
     SetProjectItemTable(items, int32_t(resourceCount + 1));
 }

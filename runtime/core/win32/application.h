@@ -20,6 +20,7 @@
 
 #include "runtime/core/image/appsettings.h"
 #include "runtime/core/objects/objects.h"
+#include "runtime/core/image/resourcetable.h"
 
 namespace vx {
 
@@ -36,10 +37,11 @@ using StartupHook = void (*)();
 void AddStartupHook(StartupStage stage, StartupHook hook);
 
 // Resource kinds 1 to 10 (kind 4, the settings, and kind 5, module
-// instances, are read here). A reader gets the record (its kind word first)
-// and the resource's position, and returns the project item (a reference the
-// table keeps) or null.
-using ResourceReader = ObjectHandle (*)(const uint8_t* record, int32_t resourceIndex);
+// instances, are read here). A reader gets the data block, the offset of the
+// record (its kind word first; only the kind word is known to lie inside the
+// block) and the resource's position, and returns the project item (a
+// reference the table keeps) or null.
+using ResourceReader = ObjectHandle (*)(const RelocatedData& data, uint32_t recordOffset, int32_t resourceIndex);
 void SetResourceReader(uint32_t kind, ResourceReader reader);
 
 // The FolderItem handed to "OpenDocument": made once for the first path and

@@ -74,14 +74,16 @@ void DefineUiClasses() {
 
 namespace {
 
-// Menu-bar resource: kind word, stream length, the stream.
-constexpr size_t kMenuBarLengthOffset = 4;
-constexpr size_t kMenuBarStreamOffset = 8;
-
-ObjectHandle ReadMenuBarResource(const uint8_t* record, int32_t) {
-    int32_t length = 0;
-    std::memcpy(&length, record + kMenuBarLengthOffset, sizeof length);
-    if (length > 0) BuildMenuBar(record + kMenuBarStreamOffset, size_t(length));
+// Menu-bar resource: kind word, stream length, the stream. A length that
+// reaches past the data block marks a damaged image: no menu bar is built.
+ObjectHandle ReadMenuBarResource(const RelocatedData& data, uint32_t recordOffset, int32_t) {
+    const uint8_t* stream = nullptr;
+    uint32_t length = 0;
+    if (!ResourceStream(data, recordOffset, kMenuBarLengthOffset, &stream, &length)) {
+        OutputDebugStringA("RuntimeInit: the menu bar's stream reaches past the data block");
+        return nullptr;
+    }
+    if (length > 0) BuildMenuBar(stream, length);
     return nullptr;
 }
 

@@ -12,6 +12,7 @@
 #include "runtime/ui/win32/uientries.h"
 #include "runtime/ui/win32/uiinternal.h"
 #include "runtime/ui/win32/uisystem.h"
+#include "runtime/ui/menubarstream.h"
 
 
 namespace vx::ui {
@@ -67,18 +68,6 @@ void AddShortcut(const Shortcut& entry) {
     g_shortcuts.push_back(entry);
 }
 
-struct EntryFields {
-    int32_t kind = 0, index = 0, classIndex = 0;
-    std::string text, name, key, extra1, extra2;
-    uint8_t plain = 0, submenu = 0;
-};
-
-bool ReadEntry(stream::StreamReader& in, EntryFields* e) {
-    return in.ReadInt(&e->kind) && in.ReadString(&e->text) && in.ReadString(&e->name) && in.ReadInt(&e->index) &&
-           in.ReadString(&e->key) && in.ReadString(&e->extra1) && in.ReadString(&e->extra2) &&
-           in.ReadByte(&e->plain) && in.ReadByte(&e->submenu) && in.ReadInt(&e->classIndex);
-}
-
 StringHandle S(const std::string& text) { return NewString(text.data(), int32_t(text.size())); }
 
 std::string NativeText(const MenuItemObject* item) {
@@ -87,13 +76,16 @@ std::string NativeText(const MenuItemObject* item) {
     return shortcut.empty() ? text : text + "\t" + shortcut;
 }
 
-void AddItem(Menu* menu, const EntryFields& e, Menu* submenu) {
+// An item whose class is not a MenuItem is refused: filling it as one
+// would write past the end of a smaller object.
+void AddItem(Menu* menu, const MenuBarEntry& e, Menu* submenu) {
     ObjectHandle object = RuntimeNewObject(e.classIndex);
     if (!object) return;
     if (!IsA(object, Classes().menuItem)) {
         std::string warning = "WARNING: menu item " + e.text + " was not a MenuItem";
         OutputDebugStringA(warning.c_str());
-        object->cls = Classes().menuItem;
+        RuntimeUnlockObject(object);
+        return;
     }
     auto* item = reinterpret_cast<MenuItemObject*>(object);
     item->name = S(e.name);
@@ -122,23 +114,6 @@ void AddItem(Menu* menu, const EntryFields& e, Menu* submenu) {
         }
     }
     menu->items.push_back(item);
-}
-
-bool ReadItemList(stream::StreamReader& in, Menu* current) {
-    int32_t count = 0;
-    if (!in.ReadInt(&count)) return false;
-    for (int32_t i = 0; i < count; ++i) {
-        EntryFields e;
-        if (!ReadEntry(in, &e)) return false;
-        Menu* submenu = nullptr;
-        if (e.submenu) {
-            submenu = new Menu{CreatePopupMenu(), std::string(), {}};
-            g_menus.push_back(submenu);
-            if (!ReadItemList(in, submenu)) return false;
-        }
-        if (current && e.kind != records::kMenuKindPlaceholder) AddItem(current, e, submenu);
-    }
-    return true;
 }
 
 template <typename Fn>
@@ -215,22 +190,45 @@ void RegisterPaneShortcut(HWND pane, const std::string& text) {
     AddShortcut(Shortcut{kShortcutPane, nullptr, 0, pane, text});
 }
 
+// Menus are made when their entry opens (stream order); an item joins its
+// menu when its own list is complete, so that a submenu's items take their
+// command identifiers before the item that opens it. A damaged stream builds
+// no menu bar at all.
 void BuildMenuBar(const uint8_t* bytes, size_t length) {
-    stream::StreamReader in(bytes, length);
+    std::vector<MenuBarEntry> entries;
+    MenuBarStreamStatus status = ParseMenuBarStream(bytes, length, &entries);
     if (!g_bar) g_bar = CreateMenu();
-    int32_t count = 0;
-    if (!in.ReadInt(&count)) return;
-    for (int32_t i = 0; i < count; ++i) {
-        EntryFields e;
-        if (!ReadEntry(in, &e)) return;
-        Menu* menu = nullptr;
-        if (e.kind != records::kMenuKindTopPlaceholder && e.kind != records::kMenuKindPlaceholder) {
-            menu = new Menu{CreatePopupMenu(), e.text, {}};
-            g_menus.push_back(menu);
-        }
-        if (!ReadItemList(in, menu)) return;
-        if (menu) AppendMenuA(g_bar, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(menu->handle), e.text.c_str());
+    if (status != MenuBarStreamStatus::kComplete) {
+        OutputDebugStringA(status == MenuBarStreamStatus::kTooDeep ? "RuntimeInit: the menu bar is nested too deep"
+                                                                   : "RuntimeInit: the menu bar's stream ends early");
+        return;
     }
+    std::vector<Menu*> menuOf(entries.size(), nullptr);  // the menu an entry's list fills
+    std::vector<size_t> open;                            // entries whose lists are being filled
+    auto close = [&](size_t i) {
+        const MenuBarEntry& e = entries[i];
+        if (e.depth == 0) {
+            if (menuOf[i]) AppendMenuA(g_bar, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(menuOf[i]->handle),
+                                       e.text.c_str());
+        } else if (Menu* current = menuOf[size_t(e.parent)]; current && e.kind != records::kMenuKindPlaceholder) {
+            AddItem(current, e, menuOf[i]);
+        }
+    };
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const MenuBarEntry& e = entries[i];
+        while (!open.empty() && entries[open.back()].depth >= e.depth) {
+            close(open.back());
+            open.pop_back();
+        }
+        bool menuOfBar = e.depth == 0 && e.kind != records::kMenuKindTopPlaceholder &&
+                         e.kind != records::kMenuKindPlaceholder;
+        if (menuOfBar || (e.depth > 0 && e.submenu)) {
+            menuOf[i] = new Menu{CreatePopupMenu(), e.depth == 0 ? e.text : std::string(), {}};
+            g_menus.push_back(menuOf[i]);
+        }
+        open.push_back(i);
+    }
+    for (; !open.empty(); open.pop_back()) close(open.back());
     g_menusExist = true;
 }
 

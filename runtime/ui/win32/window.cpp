@@ -15,6 +15,8 @@
 #include "runtime/ui/win32/uientries.h"
 #include "runtime/ui/win32/uiinternal.h"
 #include "runtime/ui/win32/uisystem.h"
+#include "runtime/core/win32/imagelink.h"
+#include "runtime/ui/windowstream.h"
 
 using vx::ui::WindowObject;
 
@@ -128,23 +130,9 @@ void RegisterControl(WindowObject* w, ControlObject* c) {
 
 ControlObject* ControlAt(const StringMapEntry* e) { return reinterpret_cast<ControlObject*>(e->value); }
 
-bool ReadPairs(stream::StreamReader& in, int32_t count, std::vector<std::pair<std::string, std::string>>* pairs) {
-    for (int32_t i = 0; i < count; ++i) {
-        std::string name, value;
-        if (!in.ReadString(&name) || !in.ReadString(&value)) return false;
-        pairs->emplace_back(std::move(name), std::move(value));
-    }
-    return true;
-}
-
-void BuildControls(WindowObject* w, stream::StreamReader& in) {
-    int32_t count = 0;
-    if (!in.ReadInt(&count)) return;
-    for (int32_t i = 0; i < count; ++i) {
-        int32_t classIndex = 0, propertyCount = 0;
-        std::vector<std::pair<std::string, std::string>> pairs;
-        if (!in.ReadInt(&classIndex) || !in.ReadInt(&propertyCount) || !ReadPairs(in, propertyCount, &pairs)) return;
-        ObjectHandle object = RuntimeNewObject(classIndex);
+void BuildControls(WindowObject* w, const std::vector<WindowStreamControl>& controls) {
+    for (const WindowStreamControl& control : controls) {
+        ObjectHandle object = RuntimeNewObject(control.classIndex);
         if (!IsA(object, Classes().control)) {
             RuntimeUnlockObject(object);
             continue;
@@ -153,7 +141,7 @@ void BuildControls(WindowObject* w, stream::StreamReader& in) {
         c->window = &w->header;
         c->index = records::kNoControlIndex;
         c->pane = nullptr;
-        for (const auto& pair : pairs) ApplyProperty(object, pair.first, pair.second, nullptr);
+        for (const auto& pair : control.properties) ApplyProperty(object, pair.first, pair.second, nullptr);
         RegisterControl(w, c);
     }
 }
@@ -533,15 +521,18 @@ int32_t windowControlCountGetter(ObjectHandle o, int32_t) {
 }
 
 ObjectHandle RuntimeCreateWindow(const uint8_t* description, ObjectHandle* instanceSlot) {
-    if (!description) return nullptr;
-    int32_t length = 0;
-    std::memcpy(&length, description, sizeof length);
-    std::vector<uint8_t> buffer(description + sizeof length, description + sizeof length + std::max(length, 0));
-    vx::stream::StreamReader in(buffer.data(), buffer.size());
-
-    int32_t propertyCount = 0, classIndex = 0;
-    if (!in.ReadInt(&propertyCount) || !in.ReadInt(&classIndex)) return nullptr;
-    ObjectHandle object = RuntimeNewObject(classIndex);
+    // The description and the stream its length word announces must lie in
+    // the data block; the stream is read whole before anything is built.
+    vx::RelocatedData data;
+    data.bytes = vx::g_image.data;
+    data.size = vx::g_image.dataSize;
+    const uint8_t* bytes = nullptr;
+    uint32_t length = 0;
+    vx::ui::WindowStream stream;
+    if (!vx::ui::WindowDescriptionStream(data, description, &bytes, &length) ||
+        !vx::ui::ParseWindowStream(bytes, length, &stream))
+        return nullptr;
+    ObjectHandle object = RuntimeNewObject(stream.classIndex);
     if (!IsA(object, Classes().window)) {
         RuntimeUnlockObject(object);
         return nullptr;
@@ -550,9 +541,7 @@ ObjectHandle RuntimeCreateWindow(const uint8_t* description, ObjectHandle* insta
     if (instanceSlot) *instanceSlot = object;
 
     bool fullScreen = false;
-    for (int32_t i = 0; i < propertyCount; ++i) {
-        std::string name, value;
-        if (!in.ReadString(&name) || !in.ReadString(&value)) break;
+    for (const auto& [name, value] : stream.properties) {
         bool converted = false;
         ApplyProperty(object, name, value, &converted);
         if (vx::FoldEqual(name.data(), int32_t(name.size()), "FullScreen", 10)) fullScreen = converted;
@@ -568,23 +557,12 @@ ObjectHandle RuntimeCreateWindow(const uint8_t* description, ObjectHandle* insta
     w->controls = vx::StringMapCreate();
     w->controlNames = vx::StringMapCreate();
     if (CreateNativeWindow(w)) {
-        BuildControls(w, in);
+        BuildControls(w, stream.controls);
         for (const vx::StringMapEntry* e = vx::StringMapFirst(w->controls); e; e = e->orderNext) {
             ControlObject* c = ControlAt(e);
             CreateControlPane(c);
         }
         if (w->hasBackColor) InvalidateRect(w->hwnd, nullptr, TRUE);
-        int32_t bindings = 0;
-        if (in.ReadInt(&bindings)) {
-            // No binding class exists in this runtime: the entries are read and skipped.
-            for (int32_t i = 0; i < bindings; ++i) {
-                int32_t n = 0;
-                std::string s;
-                if (!in.ReadInt(&n) || !in.ReadString(&s) || !in.ReadInt(&n) || !in.ReadString(&s) || !in.ReadInt(&n) ||
-                    !in.ReadString(&s) || !in.ReadString(&s))
-                    break;
-            }
-        }
         ShowNative(w);
         for (const vx::StringMapEntry* e = vx::StringMapFirst(w->controls); e; e = e->orderNext)
             RaiseSimple(&ControlAt(e)->header, "Open");
