@@ -93,25 +93,62 @@ UINT_PTR CALLBACK FileDialogHook(HWND child, UINT message, WPARAM, LPARAM lParam
     return 0;
 }
 
+// An open folder browser and the folder it starts in. The browser may not
+// have listed that folder's parents yet when it is first asked to select it
+// (seen under load): it then keeps showing the drive. So the selection is
+// asked for again, a few times a second for a few seconds, until the
+// browser reports the start folder as selected.
+struct FolderBrowse {
+    const DialogObject* dialog;
+    std::string start;
+    bool startShown = false;
+    int retriesLeft = 0;
+};
+constexpr char kBrowseProp[] = "VXFolderBrowse";
+constexpr UINT_PTR kReselectTimer = 1;
+constexpr UINT kReselectMilliseconds = 250;
+constexpr int kReselectRetries = 20;
+
+bool SamePath(std::string a, std::string b) {
+    while (a.size() > 3 && a.back() == '\\') a.pop_back();
+    while (b.size() > 3 && b.back() == '\\') b.pop_back();
+    return a.size() == b.size() && lstrcmpiA(a.c_str(), b.c_str()) == 0;
+}
+
+void CALLBACK Reselect(HWND window, UINT, UINT_PTR timer, DWORD) {
+    auto* browse = static_cast<FolderBrowse*>(GetPropA(window, kBrowseProp));
+    if (!browse || browse->startShown || browse->retriesLeft-- <= 0) {
+        KillTimer(window, timer);
+        return;
+    }
+    SendMessageA(window, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(browse->start.c_str()));
+}
+
 int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM lParam, LPARAM data) {
-    const DialogObject* d = reinterpret_cast<const DialogObject*>(data);
+    auto* browse = reinterpret_cast<FolderBrowse*>(data);
+    const DialogObject* d = browse->dialog;
     if (message == BFFM_INITIALIZED) {
         if (d->left != kUnplaced || d->top != kUnplaced) MoveTo(window, d->left, d->top);
         if (StringLength(d->title) > 0)
             SendMessageA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(StringBytes(d->title)));
-        std::string start;
         if (d->initialDirectory) {
-            start = FolderItemPath(d->initialDirectory);
+            browse->start = FolderItemPath(d->initialDirectory);
         } else {
             char current[MAX_PATH] = {};
-            GetCurrentDirectoryA(MAX_PATH, current);
-            start = current;
+            const DWORD n = GetCurrentDirectoryA(MAX_PATH, current);
+            if (n > 0 && n < MAX_PATH) browse->start = current;
         }
-        SendMessageA(window, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(start.c_str()));
+        if (browse->start.empty()) return 0;
+        browse->retriesLeft = kReselectRetries;
+        SetPropA(window, kBrowseProp, browse);
+        SendMessageA(window, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(browse->start.c_str()));
+        if (!browse->startShown) SetTimer(window, kReselectTimer, kReselectMilliseconds, Reselect);
     } else if (message == BFFM_SELCHANGED) {
         char path[MAX_PATH] = {};
-        if (SHGetPathFromIDListA(reinterpret_cast<LPCITEMIDLIST>(lParam), path))
+        if (SHGetPathFromIDListA(reinterpret_cast<LPCITEMIDLIST>(lParam), path)) {
             SendMessageA(window, BFFM_SETSTATUSTEXTA, 0, reinterpret_cast<LPARAM>(path));
+            if (!browse->start.empty() && SamePath(path, browse->start)) browse->startShown = true;
+        }
     }
     return 0;
 }
@@ -169,7 +206,8 @@ bool ShowFolderDialog(DialogObject* d) {
     info.lpszTitle = prompt.c_str();
     info.ulFlags = kBrowseFlags;
     info.lpfn = BrowseCallback;
-    info.lParam = reinterpret_cast<LPARAM>(d);
+    FolderBrowse browse{d};
+    info.lParam = reinterpret_cast<LPARAM>(&browse);
     bool chosen = false;
     if (LPITEMIDLIST list = SHBrowseForFolderA(&info)) {
         char path[MAX_PATH] = {};
