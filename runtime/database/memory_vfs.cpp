@@ -10,7 +10,8 @@ constexpr uint64_t kMaxMemoryFile = uint64_t(1) << 31;
 
 class MemoryFile : public File {
  public:
-  MemoryFile(std::shared_ptr<MemoryVfs::Data> d, bool writable) : d_(std::move(d)), writable_(writable) {}
+  MemoryFile(std::shared_ptr<MemoryVfs::Data> d, bool writable, bool keepDurable)
+      : d_(std::move(d)), writable_(writable), keepDurable_(keepDurable) {}
 
   long long read(uint64_t offset, void* buf, size_t n) override {
     if (offset >= d_->bytes.size()) return 0;
@@ -25,7 +26,7 @@ class MemoryFile : public File {
     return true;
   }
   bool sync() override {
-    d_->durable = d_->bytes;
+    if (keepDurable_) d_->durable = d_->bytes;
     return true;
   }
   bool size(uint64_t& out) override {
@@ -41,6 +42,7 @@ class MemoryFile : public File {
  private:
   std::shared_ptr<MemoryVfs::Data> d_;
   bool writable_;
+  bool keepDurable_;
 };
 
 }  // namespace
@@ -51,11 +53,11 @@ std::unique_ptr<File> MemoryVfs::open(const std::string& path, OpenMode mode) {
     if (it != files_.end()) return nullptr;
     auto d = std::make_shared<Data>();
     files_[path] = d;
-    return std::make_unique<MemoryFile>(d, true);
+    return std::make_unique<MemoryFile>(d, true, keepDurable);
   }
   if (it == files_.end()) return nullptr;
   if (mode == OpenMode::ReadWrite && it->second->readOnly) return nullptr;
-  return std::make_unique<MemoryFile>(it->second, mode == OpenMode::ReadWrite);
+  return std::make_unique<MemoryFile>(it->second, mode == OpenMode::ReadWrite, keepDurable);
 }
 
 bool MemoryVfs::exists(const std::string& path) { return files_.count(path) != 0; }

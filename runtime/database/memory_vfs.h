@@ -26,6 +26,8 @@ class MemoryVfs : public Vfs {
   std::shared_ptr<Data> data(const std::string& path);
   void put(const std::string& path, std::vector<uint8_t> bytes);
   std::map<std::string, std::shared_ptr<Data>>& files() { return files_; }
+  // Off: sync keeps no copy of the synced state (faster, for fuzzing).
+  bool keepDurable = true;
 
  private:
   std::map<std::string, std::shared_ptr<Data>> files_;

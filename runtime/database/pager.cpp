@@ -24,9 +24,12 @@ constexpr uint32_t kJHChecksum = kJHHeader + kHeaderSize;
 constexpr uint32_t kJournalHeader = kJHChecksum + 4;
 constexpr uint32_t kJEntry = 4 + kPageSize + 4;
 
+// FNV-1a over 32-bit big-endian words (a trailing partial word byte by byte).
 uint32_t checksum(uint32_t seed, const uint8_t* p, size_t n) {
   uint32_t h = seed ^ 2166136261u;
-  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 16777619u;
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) h = (h ^ get32(p + i)) * 16777619u;
+  for (; i < n; ++i) h = (h ^ p[i]) * 16777619u;
   return h;
 }
 

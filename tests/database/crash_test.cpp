@@ -115,7 +115,9 @@ TEST(DatabaseCrash, EveryStopPointRecoversTheCommittedState) {
       bool finished = script(*db, run);
       ASSERT_TRUE(vfs.crashed);
       // Only the last operation, removing the spent journal, may fail unseen.
-      if (finished) EXPECT_EQ(k, total);
+      if (finished) {
+        EXPECT_EQ(k, total);
+      }
       bool wasCommitting = run.committing;
       db.reset();  // the process is gone: nothing more reaches the files
       auto after = vfs.afterCrash();
