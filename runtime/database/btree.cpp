@@ -45,15 +45,49 @@ Status compareAt(Tree& t, const View& v, size_t i, const std::string& key, std::
   return Status();
 }
 
+uint64_t keyPrefix(const uint8_t* k, size_t n) {
+  uint64_t v = 0;
+  for (size_t i = 0; i < 8; ++i) v = v << 8 | (i < n ? k[i] : 0);
+  return v;
+}
+
+uint64_t keyPrefix(const std::string& k) { return keyPrefix(reinterpret_cast<const uint8_t*>(k.data()), k.size()); }
+
+Status ensurePrefixes(Tree& t, const View& v) {
+  Page* p = v.ref.get();
+  if (p->prefixed) return Status();
+  p->prefixes.resize(v.size());
+  std::string k;
+  for (size_t i = 0; i < v.size(); ++i) {
+    Status s = recordKey(v.type, v.rec(i), v.len(i), t.keyColumns, k);
+    if (!s) return s;
+    p->prefixes[i] = keyPrefix(k);
+  }
+  p->prefixed = true;
+  return Status();
+}
+
 // First index whose key is greater than `key` (or not less, when `orEqual`).
 Status bound(Tree& t, const View& v, const std::string& key, bool orEqual, size_t& out) {
   size_t lo = 0, hi = v.size();
   std::string scratch;
+  const std::vector<uint64_t>* prefixes = nullptr;
+  if (v.type != kInterior) {
+    Status s = ensurePrefixes(t, v);
+    if (!s) return s;
+    prefixes = &v.ref->prefixes;
+  }
+  uint64_t want = keyPrefix(key);
   while (lo < hi) {
     size_t mid = lo + (hi - lo) / 2;
     int c;
-    Status s = compareAt(t, v, mid, key, scratch, c);
-    if (!s) return s;
+    uint64_t have = prefixes ? (*prefixes)[mid] : keyPrefix(v.rec(mid) + kIntKey, v.len(mid) - kIntKey);
+    if (have != want) {
+      c = have < want ? -1 : 1;
+    } else {
+      Status s = compareAt(t, v, mid, key, scratch, c);
+      if (!s) return s;
+    }
     if (c < 0 || (c == 0 && !orEqual)) lo = mid + 1; else hi = mid;
   }
   out = lo;
@@ -94,8 +128,15 @@ Status descend(Tree& t, const std::string& key, bool strict, std::vector<Step>& 
   }
 }
 
-void insertOffsets(Page* p, size_t idx, uint32_t at, const std::string& blob) {
-  if (!p->parsed) return;
+void insertOffsets(Page* p, size_t idx, uint32_t at, const std::string& blob, const std::string& key) {
+  if (p->prefixed && get32(p->data + kPgType) != kInterior)
+    p->prefixes.insert(p->prefixes.begin() + long(idx), keyPrefix(key));
+  else
+    p->prefixed = false;
+  if (!p->parsed) {
+    p->prefixed = false;
+    return;
+  }
   uint32_t c = uint32_t(blob.size());
   for (size_t i = idx; i < p->offsets.size(); ++i) p->offsets[i] = uint16_t(p->offsets[i] + c);
   std::vector<uint16_t> added;
@@ -121,7 +162,7 @@ Status insertAt(Tree& t, std::vector<Step>& path, View view, uint32_t a, size_t 
     std::memmove(d + a + c, d + a, end - a);
     std::memcpy(d + a, blob.data(), c);
     put16(d + kPgUsed, used + c);
-    insertOffsets(p, idx, a, blob);
+    insertOffsets(p, idx, a, blob, blobKey);
     return Status();
   }
 

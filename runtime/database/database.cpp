@@ -498,33 +498,49 @@ Status Database::eraseAt(TableInfo& t, PageRef& page, uint16_t offset) {
 }
 
 Status Database::insert(const std::string& tableName, const Row& in, uint32_t* rowIdOut) {
+  TableInfo* t = table(tableName);
+  if (!t) {
+    Status s = usable(true);
+    if (!s) return s;
+    return Status(Err::NoTable, "Insert failed because table '" + tableName + "' doesn't exist");
+  }
+  return insert(*t, in, rowIdOut);
+}
+
+Status Database::insert(TableInfo& t, const Row& in, uint32_t* rowIdOut) {
   Status s = usable(true);
   if (!s) return s;
-  TableInfo* t = table(tableName);
-  if (!t) return Status(Err::NoTable, "Insert failed because table '" + tableName + "' doesn't exist");
-  Row row;
-  s = prepareRow(*t, in, row);
+  if (t.tree.root == kNoPage) return Status(Err::NoTable, "Insert failed because the table was rolled back");
+  s = prepareRow(t, in, scratchRow_);
   if (!s) return s;
-  // Size and key limits are checked before anything is written.
-  std::string rec, key;
-  s = encodeRow(0, row, 0, rec);
-  if (!s) return s;
-  s = rowKey(reinterpret_cast<const uint8_t*>(rec.data()), rec.size(), t->key, key);
-  if (!s) return s;
-  if (key.size() > kMaxKey) return Status(Err::TooLong, "Insert failed: key too long");
+  Row& row = scratchRow_;
   bool hasLong = std::any_of(row.begin(), row.end(), [](const Value& v) { return isLong(v.type); });
-  if (hasLong && !t->key.empty()) {
-    PageRef page;
-    uint16_t off;
-    bool found;
-    s = track(treeFind(t->tree, key, page, off, found));
+  std::string& rec = scratchRecord_;
+  std::string& key = scratchKey_;
+  if (hasLong) {
+    // Size, key and duplicate checks come before the long values are written.
+    s = encodeRow(0, row, 0, rec);
     if (!s) return s;
-    if (found) return Status(Err::Duplicate, "Insert failed: primary key violation");
+    s = rowKey(reinterpret_cast<const uint8_t*>(rec.data()), rec.size(), t.key, key);
+    if (!s) return s;
+    if (key.size() > kMaxKey) return Status(Err::TooLong, "Insert failed: key too long");
+    if (!t.key.empty()) {
+      PageRef page;
+      uint16_t off;
+      bool found;
+      s = track(treeFind(t.tree, key, page, off, found));
+      if (!s) return s;
+      if (found) return Status(Err::Duplicate, "Insert failed: primary key violation");
+    }
+    s = track(writeLongValues(row));
+    if (!s) return s;
   }
-  s = track(writeLongValues(row));
-  if (!s) return s;
   uint32_t rowId = pager_.takeObject();
-  s = track(insertPrepared(*t, row, rowId));
+  s = encodeRow(rowId, row, pager_.generation(), rec);
+  if (!s) return s;
+  s = rowKey(reinterpret_cast<const uint8_t*>(rec.data()), rec.size(), t.key, key);
+  if (!s) return s;
+  s = track(treeInsert(t.tree, key, rec));
   if (!s) return s;
   ++changes_;
   if (rowIdOut) *rowIdOut = rowId;
@@ -533,20 +549,30 @@ Status Database::insert(const std::string& tableName, const Row& in, uint32_t* r
 
 Status Database::find(const std::string& tableName, const std::vector<Value>& keyValues, Row& out, bool& found) {
   found = false;
+  TableInfo* t = table(tableName);
+  if (!t) {
+    Status s = usable(false);
+    if (!s) return s;
+    return Status(Err::NoTable, "table '" + tableName + "' doesn't exist");
+  }
+  return find(*t, keyValues, out, found);
+}
+
+Status Database::find(TableInfo& t, const std::vector<Value>& keyValues, Row& out, bool& found) {
+  found = false;
   Status s = usable(false);
   if (!s) return s;
-  TableInfo* t = table(tableName);
-  if (!t) return Status(Err::NoTable, "table '" + tableName + "' doesn't exist");
-  std::string key;
-  s = keyFor(*t, keyValues, key);
+  if (t.tree.root == kNoPage) return Status(Err::NoTable, "the table was rolled back");
+  std::string& key = scratchKey_;
+  s = keyFor(t, keyValues, key);
   if (!s) return s;
   PageRef page;
   uint16_t off;
-  s = treeFind(t->tree, key, page, off, found);
+  s = treeFind(t.tree, key, page, off, found);
   if (!s || !found) return s;
   uint32_t rowId;
   const uint8_t* rec = page->data + off;
-  s = decodeRow(rec, get16(rec), t->columns.size(), rowId, out);
+  s = decodeRow(rec, get16(rec), t.columns.size(), rowId, out);
   page.reset();
   if (!s) return s;
   return readLongValues(out);

@@ -81,6 +81,9 @@ class Database {
 
   Status insert(const std::string& table, const Row& row, uint32_t* rowId = nullptr);
   Status find(const std::string& table, const std::vector<Value>& key, Row& out, bool& found);
+  // The same on a table already looked up (its object stays valid until close).
+  Status insert(TableInfo& table, const Row& row, uint32_t* rowId = nullptr);
+  Status find(TableInfo& table, const std::vector<Value>& key, Row& out, bool& found);
   Status remove(const std::string& table, const std::vector<Value>& key, bool& found);
   Status update(const std::string& table, const std::vector<Value>& key, const Row& row, bool& found);
   Status openCursor(const std::string& table, std::unique_ptr<Cursor>& out);
@@ -121,6 +124,9 @@ class Database {
   bool failed_ = false;  // a change failed half-way: only rollback is allowed
   bool broken_ = false;  // rollback failed: the file must be reopened
   uint64_t changes_ = 0;
+  // Reused buffers of the row paths.
+  Row scratchRow_;
+  std::string scratchRecord_, scratchKey_;
 };
 
 }  // namespace vxdb

@@ -262,7 +262,12 @@ void Pager::cleanLeaf(Page* p) {
     if (w != off) std::memmove(p->data + w, rec, len);
     w += len;
   }
-  if (!cut) return;
+  if (!cut) {
+    p->offsets = std::move(offs);  // spares parsing the page again
+    p->parsed = true;
+    p->prefixed = false;
+    return;
+  }
   std::memset(p->data + w, 0, end - w);
   put16(p->data + kPgUsed, w - kPageHeader);
   p->parsed = false;
@@ -284,7 +289,13 @@ Status Pager::get(uint32_t no, PageRef& out) {
     index_[no] = p;
     ++cached_;
   }
-  lruTouch(p);
+  // A page used again soon after its last move keeps its place: relinking
+  // on every use costs more than the order it would refine.
+  ++useClock_;
+  if (useClock_ - p->lastUse > capacity_ / 8 || p->lruPrev == nullptr) {
+    lruTouch(p);
+    p->lastUse = useClock_;
+  }
   ++p->pins;
   out = PageRef(this, p);
   return Status();
@@ -292,6 +303,7 @@ Status Pager::get(uint32_t no, PageRef& out) {
 
 Status Pager::records(Page* p, const std::vector<uint16_t>*& out) {
   if (!p->parsed) {
+    p->prefixed = false;
     Status s = parsePage(p->data, p->no, p->offsets);
     if (!s) return s;
     p->parsed = true;

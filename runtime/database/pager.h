@@ -26,8 +26,13 @@ struct Page {
   uint8_t data[kPageSize];
   std::vector<uint16_t> offsets;  // records of the image; valid when parsed
   bool parsed = false;
+  // First 8 bytes of each leaf record's key, big-endian, zero-padded: lets
+  // a search compare integers and build whole keys only on a tie.
+  std::vector<uint64_t> prefixes;
+  bool prefixed = false;
   Page* lruPrev = nullptr;
   Page* lruNext = nullptr;
+  uint64_t lastUse = 0;
 };
 
 class Pager;
@@ -91,7 +96,10 @@ class Pager {
   void unpin(Page* p) { --p->pins; }
   // Validated record offsets of a page (parsed once per change).
   Status records(Page* p, const std::vector<uint16_t>*& out);
-  void invalidate(Page* p) { p->parsed = false; }
+  void invalidate(Page* p) {
+    p->parsed = false;
+    p->prefixed = false;
+  }
 
  private:
   Status readHeader(uint8_t* hdr, bool& txnFlag);
@@ -134,6 +142,7 @@ class Pager {
   std::vector<Page*> index_;  // page number -> cached page
   size_t cached_ = 0;
   size_t capacity_ = 2048;
+  uint64_t useClock_ = 0;
   Page* lruHead_ = nullptr;  // most recently used
   Page* lruTail_ = nullptr;
 };
