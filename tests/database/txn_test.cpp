@@ -8,6 +8,7 @@
 #include "fault_vfs.h"
 #include "runtime/database/bytes.h"
 #include "runtime/database/format.h"
+#include "runtime/database/record.h"
 
 namespace vxdb {
 namespace {
@@ -283,6 +284,43 @@ TEST(DatabaseTransactions, FlagWithoutJournalIsUndoneOrOpenedReadOnly) {
     ASSERT_TRUE(again->close().ok());
     EXPECT_EQ(get32(&after->data("t.db")->bytes[kHdrTxnOpen]), 0u);
   }
+}
+
+}  // namespace
+}  // namespace vxdb
+
+namespace vxdb {
+namespace {
+
+// Committed deletes leave `D` records in the file; reading the page again in
+// a later transaction cuts them out, while a delete of the transaction in
+// progress stays in place (and is skipped) until it commits.
+TEST(DatabaseTransactions, CommittedDeletesAreCutWhenAPageIsRead) {
+  MemoryVfs vfs;
+  std::unique_ptr<Database> db;
+  ASSERT_TRUE(Database::create(vfs, "t.db", db).ok());
+  ASSERT_TRUE(makeKV(*db, "t").ok());
+  for (int k = 0; k < 10; ++k) ASSERT_TRUE(putKV(*db, "t", k, "v").ok());
+  ASSERT_TRUE(db->commit().ok());
+  bool found;
+  for (int k = 0; k < 10; k += 2) ASSERT_TRUE(db->remove("t", {Value::integer(k)}, found).ok() && found);
+  auto recordsOnRoot = [&](Database& d, int& deleted) {
+    PageRef p;
+    EXPECT_TRUE(d.pager().get(d.table("t")->tree.root, p).ok());
+    std::vector<uint16_t> offs;
+    EXPECT_TRUE(parsePage(p->data, p->no, offs).ok());
+    deleted = 0;
+    for (uint16_t o : offs) deleted += p->data[o + kRecStatus] == kDeleted;
+    return int(offs.size());
+  };
+  int deleted;
+  EXPECT_EQ(recordsOnRoot(*db, deleted), 10);
+  EXPECT_EQ(deleted, 5);
+  ASSERT_TRUE(db->close().ok());
+  ASSERT_TRUE(Database::open(vfs, "t.db", db).ok());
+  EXPECT_EQ(recordsOnRoot(*db, deleted), 5);
+  EXPECT_EQ(deleted, 0);
+  EXPECT_EQ(readAll(*db, "t").size(), 5u);
 }
 
 }  // namespace
