@@ -145,6 +145,15 @@ Status Database::usable(bool writing) {
   return Status();
 }
 
+Status Database::writable(const TableInfo& t) {
+  Status s = usable(true);
+  if (!s) return s;
+  if (&t == &sysTables_ || &t == &sysFields_ || &t == &sysBlob_)
+    return Status(Err::ReadOnly, "the system table " + t.name + " is changed only through the schema");
+  if (t.tree.root == kNoPage) return Status(Err::NoTable, "the table was rolled back");
+  return Status();
+}
+
 Status Database::track(Status s) {
   if (!s.ok() && pager_.inTransaction() &&
       (s.code == Err::Io || s.code == Err::Corrupt || s.code == Err::Internal))
@@ -508,9 +517,8 @@ Status Database::insert(const std::string& tableName, const Row& in, uint32_t* r
 }
 
 Status Database::insert(TableInfo& t, const Row& in, uint32_t* rowIdOut) {
-  Status s = usable(true);
+  Status s = writable(t);
   if (!s) return s;
-  if (t.tree.root == kNoPage) return Status(Err::NoTable, "Insert failed because the table was rolled back");
   s = prepareRow(t, in, scratchRow_);
   if (!s) return s;
   Row& row = scratchRow_;
@@ -584,6 +592,8 @@ Status Database::remove(const std::string& tableName, const std::vector<Value>& 
   if (!s) return s;
   TableInfo* t = table(tableName);
   if (!t) return Status(Err::NoTable, "table '" + tableName + "' doesn't exist");
+  s = writable(*t);
+  if (!s) return s;
   std::string key;
   s = keyFor(*t, keyValues, key);
   if (!s) return s;
@@ -600,6 +610,8 @@ Status Database::update(const std::string& tableName, const std::vector<Value>& 
   if (!s) return s;
   TableInfo* t = table(tableName);
   if (!t) return Status(Err::NoTable, "table '" + tableName + "' doesn't exist");
+  s = writable(*t);
+  if (!s) return s;
   std::string key;
   s = keyFor(*t, keyValues, key);
   if (!s) return s;
@@ -759,7 +771,7 @@ Status Cursor::row(Row& out, uint32_t* rowId) {
 
 Status Cursor::erase() {
   Status s = sync();
-  if (s) s = db_->usable(true);
+  if (s) s = db_->writable(*table_);
   if (!s) return s;
   PageRef page;
   const uint8_t* rec;

@@ -111,6 +111,7 @@ class Database {
   Status deleteLongValues(const Row& row);
   Status eraseAt(TableInfo& t, PageRef& page, uint16_t offset);
   Status usable(bool writing);
+  Status writable(const TableInfo& t);
   Status track(Status s);
   void systemTable(TableInfo& t, const std::string& name, std::vector<Column> cols, std::vector<int> key);
 

@@ -77,8 +77,9 @@ Status Pager::writeHeader(uint32_t txnFlag) {
 Status Pager::create(Vfs& vfs, const std::string& path) {
   vfs_ = &vfs;
   path_ = path;
+  if (vfs.exists(path)) return Status(Err::Exists, "Unable to create the database file because it already exists");
   file_ = vfs.open(path, OpenMode::Create);
-  if (!file_) return Status(Err::Exists, "Unable to create the database file");
+  if (!file_) return ioError("cannot create " + path);
   if (vfs.exists(journalPath())) vfs.remove(journalPath());
   generation_ = 0;
   nextObject_ = 1;

@@ -351,6 +351,7 @@ TEST(DatabaseTree, SchemaIsListedAndReloaded) {
   EXPECT_EQ(db->insert("people", {Value::null(), Value::text("x")}).code, Err::NotNull);
   EXPECT_EQ(db->insert("people", {Value::integer(1), Value::text(std::string(21, 'x'))}).code, Err::TooLong);
   EXPECT_EQ(db->insert("nobody", {Value::integer(1)}).code, Err::NoTable);
+  EXPECT_EQ(db->insert("sys$tables", {Value::integer(99), Value::text("ghost")}).code, Err::ReadOnly);
   ASSERT_TRUE(db->insert("people", {Value::integer(1), Value::text("Ann"), Value::date(1990, 5, 6),
                                     Value::real(1.7)}).ok());
   uint32_t rowId;
