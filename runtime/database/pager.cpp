@@ -163,6 +163,12 @@ Status Pager::recoverFromJournal(bool& found) {
   if (std::memcmp(h, kJournalMagic, 8) != 0 || get32(h + kJHVersion) != 1 || get32(h + kJHPageSize) != kPageSize ||
       checksum(0, h, kJHChecksum) != get32(h + kJHChecksum))
     return Status();
+  // A transaction only ever adds pages: a journal naming more pages than the
+  // file holds does not belong to it.
+  uint64_t fileSize = 0;
+  if (!file_->size(fileSize)) return ioError("reading the file size");
+  uint64_t pagesNow = fileSize < kHeaderSize ? 0 : (fileSize - kHeaderSize) / kPageSize;
+  if (get32(h + kJHPageCount) > pagesNow || get32(h + kJHPageCount) == 0) return Status();
   Status s = restoreJournal(*j, size);
   if (!s) return s;
   j.reset();

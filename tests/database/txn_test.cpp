@@ -325,3 +325,42 @@ TEST(DatabaseTransactions, CommittedDeletesAreCutWhenAPageIsRead) {
 
 }  // namespace
 }  // namespace vxdb
+
+namespace vxdb {
+namespace {
+
+uint32_t journalChecksum(const uint8_t* p, size_t n) {
+  uint32_t h = 2166136261u;
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) h = (h ^ get32(p + i)) * 16777619u;
+  for (; i < n; ++i) h = (h ^ p[i]) * 16777619u;
+  return h;
+}
+
+// A journal that checks out but names more pages than the file holds is not
+// this file's: following it would grow the file without bound.
+TEST(DatabaseTransactions, ForeignJournalIsNotReplayed) {
+  FaultVfs vfs;
+  std::unique_ptr<Database> db;
+  ASSERT_TRUE(Database::create(vfs, "t.db", db).ok());
+  ASSERT_TRUE(makeKV(*db, "t").ok());
+  for (int k = 0; k < 50; ++k) ASSERT_TRUE(putKV(*db, "t", k, "committed").ok());
+  ASSERT_TRUE(db->commit().ok());
+  ASSERT_TRUE(putKV(*db, "t", 1000, "pending").ok());
+  vfs.crashNow();
+  auto after = vfs.afterCrash();
+  auto& j = after->data("t.db-journal")->bytes;
+  ASSERT_GE(j.size(), 88u);
+  put32(&j[16], 0x7FFFFFF0);  // page count before the transaction
+  put32(&j[84], journalChecksum(j.data(), 84));
+  std::unique_ptr<Database> again;
+  Status s = Database::open(*after, "t.db", again);
+  ASSERT_TRUE(s.ok()) << s.message;
+  EXPECT_NE(again->recovery(), Pager::Recovery::Journal);
+  EXPECT_LT(after->data("t.db")->bytes.size(), 64u + 100 * 8192u);
+  auto rows = readAll(*again, "t");
+  EXPECT_EQ(rows.size(), 50u);
+}
+
+}  // namespace
+}  // namespace vxdb
