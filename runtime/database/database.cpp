@@ -156,7 +156,7 @@ Status Database::writable(const TableInfo& t) {
 
 Status Database::track(Status s) {
   if (!s.ok() && pager_.inTransaction() &&
-      (s.code == Err::Io || s.code == Err::Corrupt || s.code == Err::Internal))
+      (s.code == Err::Io || s.code == Err::Corrupt))
     failed_ = true;
   return s;
 }

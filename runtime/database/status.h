@@ -21,7 +21,6 @@ enum class Err {
   NotNull,        // NotNull column violation
   Invalid,        // bad argument from the caller
   Closed,         // the database is not open or was left unusable
-  Internal,
 };
 
 struct Status {
