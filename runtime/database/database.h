@@ -36,7 +36,8 @@ struct TableInfo {
 class Database;
 
 // Walks a table in key order. Changes made through the database while a
-// cursor is open are allowed; the cursor re-finds its place by key.
+// cursor is open are allowed; the cursor re-finds its place by key. A
+// cursor must not outlive its database.
 class Cursor {
  public:
   using Seek = TreeCursor::Seek;
