@@ -9,6 +9,7 @@ packages=(
   cmake ninja-build g++ make
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   googletest libgtest-dev
+  libsqlite3-dev
   wine wine32:i386
   xvfb xauth x11-utils imagemagick
   clang libclang-rt-dev
