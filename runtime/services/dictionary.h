@@ -1,0 +1,71 @@
+// Dictionary: a hash map from variant keys to variant values, reachable by
+// key and by position. Keys match when their hashes and VariantEqual agree
+// (string keys ignore case through the runtime's fold table, which both the
+// hash and the equality use).
+//
+// Bins are singly linked chains; bin counts come from a table of primes
+// (61 at first) and grow after an insertion leaves more than three quarters
+// of the bin count in use, unless the program set the bin count (setting
+// a count below 1 sizes the table from Count and hands sizing back). The entry
+// list keeps positions: a removal moves the last entry into the gap.
+//
+// Every operation holds the busy flag while it changes or reads the
+// structure and lets go of it before it releases replaced or removed keys
+// and values, so a destructor may use the same dictionary. Missing keys
+// raise KeyNotFoundException, positions outside the list
+// OutOfBoundsException, a failed allocation OutOfMemoryException; a raise
+// leaves the dictionary as it was.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/core/base/lock.h"
+#include "runtime/core/objects/objects.h"
+
+namespace vx {
+
+struct DictionaryEntry {
+    ObjectHandle key;    // a reference held
+    ObjectHandle value;  // a reference held; may be nil
+    uint32_t hash;
+    int32_t position;
+    DictionaryEntry* next;
+};
+
+struct DictionaryObject {
+    ObjectHeader header;
+    DictionaryEntry** bins;
+    int32_t binCount;
+    DictionaryEntry** entries;
+    int32_t count;
+    int32_t capacity;
+    int32_t growthStep;
+    uint8_t binsSetByProgram;
+    RuntimeLock busy;
+};
+
+constexpr int32_t kDictionaryInitialBins = 61;
+
+// The built-in class "Dictionary" (defined on first use).
+ClassObject* DictionaryClass();
+
+// The bin count growth picks for `count` entries: the first of the first
+// ten table primes not below count * 4 / 3, else the largest prime.
+int32_t DictionaryBinsFor(int32_t count);
+// The entry list's growth step for a bin count: a quarter of it (at least
+// 1), 1024 above 4099 bins.
+int32_t DictionaryGrowthStep(int32_t binCount);
+
+}  // namespace vx
+
+extern "C" {
+int32_t dictionaryCount(ObjectHandle dictionary, int32_t parameter);
+int32_t dictionaryGetBins(ObjectHandle dictionary, int32_t parameter);
+void dictionarySetBins(ObjectHandle dictionary, int32_t parameter, int32_t bins);
+uint8_t dictionaryHasKey(ObjectHandle dictionary, ObjectHandle key);
+ObjectHandle dictionaryKey(ObjectHandle dictionary, int32_t index);
+void dictionaryRemove(ObjectHandle dictionary, ObjectHandle key);
+void dictionaryRemoveAll(ObjectHandle dictionary);
+ObjectHandle dictionaryValueGetter(ObjectHandle dictionary, ObjectHandle key);
+void dictionaryValueSetter(ObjectHandle dictionary, ObjectHandle key, ObjectHandle value);
+}
