@@ -8,6 +8,7 @@
 #include "runtime/core/objects/classkit.h"
 #include "runtime/core/objects/exceptionclasses.h"
 #include "runtime/core/objects/exceptions.h"
+#include "runtime/core/text/foldtable.h"
 #include "runtime/services/variant.h"
 
 namespace vx {
@@ -68,10 +69,43 @@ private:
 
 uint32_t BinOf(uint32_t hash, int32_t binCount) { return hash % uint32_t(binCount); }
 
-DictionaryEntry* Find(const DictionaryObject* d, ObjectHandle key, uint32_t hash, DictionaryEntry*** link) {
-    DictionaryEntry** at = &d->bins[BinOf(hash, d->binCount)];
+// The key a lookup compares against: a string key's text, or the variant.
+struct Probe {
+    ObjectHandle key;
+    uint32_t hash;
+    const char* text;
+    int32_t length;  // -1 when the key is not a string
+    uint32_t check;
+};
+
+uint32_t TextCheck(const char* text, int32_t n) {
+    uint32_t check = 2166136261u;
+    for (int32_t i = 0; i < n; ++i) check = (check ^ FoldByte(uint8_t(text[i]))) * 16777619u;
+    return check;
+}
+
+Probe ProbeFor(ObjectHandle key) {
+    Probe p = {key, VariantHash(key), nullptr, -1, 0};
+    if (VarType(key) == kVariantString) {
+        StringHandle s = VariantStringValue(reinterpret_cast<const VariantObject*>(key));
+        p.text = StringBytes(s);
+        p.length = StringLength(s);
+        p.check = TextCheck(p.text, p.length);
+    }
+    return p;
+}
+
+bool Matches(const DictionaryEntry* e, const Probe& p) {
+    if (e->hash != p.hash) return false;
+    if (p.length >= 0)
+        return e->keyCheck == p.check && e->keyLength == p.length && FoldEqual(e->keyText, e->keyLength, p.text, p.length);
+    return VariantEqual(e->key, p.key);
+}
+
+DictionaryEntry* Find(const DictionaryObject* d, const Probe& p, DictionaryEntry*** link) {
+    DictionaryEntry** at = &d->bins[BinOf(p.hash, d->binCount)];
     for (; *at; at = &(*at)->next) {
-        if ((*at)->hash == hash && VariantEqual((*at)->key, key)) {
+        if (Matches(*at, p)) {
             if (link) *link = at;
             return *at;
         }
@@ -113,10 +147,20 @@ void GrowAfterInsert(DictionaryObject* d) {
     if (size != d->binCount) Rebuild(d, size);
 }
 
-// Many entries leave the list long: give back all but one growth step.
+// The list grows by the growth step, or by half its capacity once that is
+// more, so that filling it copies each entry a bounded number of times.
+int32_t GrownCapacity(const DictionaryObject* d) {
+    return d->capacity + (d->capacity / 2 > d->growthStep ? d->capacity / 2 : d->growthStep);
+}
+
+// Removals leave the list long: when more than two growth steps and more
+// than the entries themselves stand empty, it shrinks to the smallest
+// multiple of the growth step above Count. The second condition keeps a list
+// that has just grown by half from shrinking at the next removal.
 void ShrinkAfterRemove(DictionaryObject* d) {
     const int32_t step = d->growthStep;
-    if (d->capacity - d->count <= 2 * step) return;
+    const int32_t empty = d->capacity - d->count;
+    if (empty <= 2 * step || empty <= d->count) return;
     ResizeEntryList(d, (d->count / step + 1) * step);
 }
 
@@ -226,9 +270,9 @@ extern "C" void dictionarySetBins(ObjectHandle dictionary, int32_t, int32_t bins
 extern "C" uint8_t dictionaryHasKey(ObjectHandle dictionary, ObjectHandle key) {
     if (!dictionary) return 0;
     DictionaryObject* d = AsDictionary(dictionary);
-    const uint32_t hash = VariantHash(key);
+    const Probe probe = ProbeFor(key);
     Busy busy(d);
-    return Find(d, key, hash, nullptr) != nullptr;
+    return Find(d, probe, nullptr) != nullptr;
 }
 
 extern "C" ObjectHandle dictionaryKey(ObjectHandle dictionary, int32_t index) {
@@ -246,9 +290,9 @@ extern "C" ObjectHandle dictionaryKey(ObjectHandle dictionary, int32_t index) {
 extern "C" ObjectHandle dictionaryValueGetter(ObjectHandle dictionary, ObjectHandle key) {
     if (!dictionary) return nullptr;
     DictionaryObject* d = AsDictionary(dictionary);
-    const uint32_t hash = VariantHash(key);
+    const Probe probe = ProbeFor(key);
     Busy busy(d);
-    DictionaryEntry* e = Find(d, key, hash, nullptr);
+    DictionaryEntry* e = Find(d, probe, nullptr);
     if (!e) {
         busy.Leave();
         RaiseNewException(kKeyNotFoundClass);
@@ -265,16 +309,16 @@ extern "C" void dictionaryValueSetter(ObjectHandle dictionary, ObjectHandle key,
         return;
     }
     DictionaryObject* d = AsDictionary(dictionary);
-    const uint32_t hash = VariantHash(key);
+    const Probe probe = ProbeFor(key);
     Busy busy(d);
-    if (DictionaryEntry* e = Find(d, key, hash, nullptr)) {
+    if (DictionaryEntry* e = Find(d, probe, nullptr)) {
         ObjectHandle old = e->value;
         e->value = RuntimeLockObject(value);
         busy.Leave();
         RuntimeUnlockObject(old);
         return;
     }
-    if (d->count == d->capacity && !ResizeEntryList(d, d->capacity + d->growthStep)) {
+    if (d->count == d->capacity && !ResizeEntryList(d, GrownCapacity(d))) {
         busy.Leave();
         RaiseNewException(kOutOfMemoryClass);
         return;
@@ -287,9 +331,12 @@ extern "C" void dictionaryValueSetter(ObjectHandle dictionary, ObjectHandle key,
     }
     e->key = RuntimeLockObject(key);
     e->value = RuntimeLockObject(value);
-    e->hash = hash;
+    e->hash = probe.hash;
     e->position = d->count;
-    DictionaryEntry** head = &d->bins[BinOf(hash, d->binCount)];
+    e->keyText = probe.text;
+    e->keyLength = probe.length;
+    e->keyCheck = probe.check;
+    DictionaryEntry** head = &d->bins[BinOf(probe.hash, d->binCount)];
     e->next = *head;
     *head = e;
     d->entries[d->count++] = e;
@@ -299,10 +346,10 @@ extern "C" void dictionaryValueSetter(ObjectHandle dictionary, ObjectHandle key,
 extern "C" void dictionaryRemove(ObjectHandle dictionary, ObjectHandle key) {
     if (!dictionary) return;
     DictionaryObject* d = AsDictionary(dictionary);
-    const uint32_t hash = VariantHash(key);
+    const Probe probe = ProbeFor(key);
     Busy busy(d);
     DictionaryEntry** link = nullptr;
-    DictionaryEntry* e = Find(d, key, hash, &link);
+    DictionaryEntry* e = Find(d, probe, &link);
     if (!e) {
         busy.Leave();
         RaiseNewException(kKeyNotFoundClass);

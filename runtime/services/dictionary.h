@@ -30,6 +30,13 @@ struct DictionaryEntry {
     uint32_t hash;
     int32_t position;
     DictionaryEntry* next;
+    // A string key's text, kept here so that a lookup compares texts
+    // without going through the variant (-1: the key is not a string), and
+    // a second hash of it: keys whose hashes collide are told apart without
+    // reading their texts.
+    const char* keyText;
+    int32_t keyLength;
+    uint32_t keyCheck;
 };
 
 struct DictionaryObject {

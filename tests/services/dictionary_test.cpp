@@ -235,7 +235,8 @@ TEST_F(DictionaryTest, EntryListShrinksAfterRemovals) {
         ObjectHandle key = intToVariant(k);
         dictionaryRemove(d_, key);
         RuntimeUnlockObject(key);
-        EXPECT_LE(Raw()->capacity - Count(), 2 * step) << k;
+        const int32_t empty = Raw()->capacity - Count();
+        EXPECT_TRUE(empty <= 2 * step || empty <= Count()) << k;
         EXPECT_GT(Raw()->capacity, Count());
         EXPECT_EQ(Raw()->capacity % step, 0);
     }
