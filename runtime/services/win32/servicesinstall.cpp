@@ -2,11 +2,19 @@
 
 #include "runtime/core/win32/application.h"
 #include "runtime/services/date.h"
+#include "runtime/services/dictionary.h"
+#include "runtime/services/variant.h"
+#include "runtime/services/win32/clipboard.h"
 
 namespace vx {
 namespace {
 
-void DefineServiceClasses() { DateClass(); }
+void DefineServiceClasses() {
+    DateClass();
+    VariantClass();
+    DictionaryClass();
+    ClipboardClass();
+}
 
 }  // namespace
 
