@@ -21,6 +21,9 @@ namespace {
 
 volatile int64_t g_sink;
 
+// A prime above the key count, for the run whose program sets BinCount.
+constexpr int32_t kSizedBins = 1048573;
+
 template <typename Work>
 double Seconds(Work work) {
     auto start = std::chrono::steady_clock::now();
@@ -29,7 +32,7 @@ double Seconds(Work work) {
 }
 
 struct FoldHash {
-    size_t operator()(const std::string& s) const { return vx::FoldedTextHash(s.data(), int32_t(s.size())); }
+    size_t operator()(const std::string& s) const { return vx::DictionaryTextHash(s.data(), int32_t(s.size())); }
 };
 struct FoldEq {
     bool operator()(const std::string& a, const std::string& b) const {
@@ -53,28 +56,44 @@ int main(int argc, char** argv) {
         keys.push_back(vx::NewString(text, len));
     }
 
-    ObjectHandle dictionary = CreateInstance(vx::DictionaryClass());
-    const double dictInsert = Seconds([&] {
-        for (int32_t i = 0; i < n; ++i) {
-            ObjectHandle key = stringToVariant(keys[size_t(i)]);
-            ObjectHandle value = intToVariant(i);
-            dictionaryValueSetter(dictionary, key, value);
-            RuntimeUnlockObject(key);
-            RuntimeUnlockObject(value);
-        }
-    });
-    const double dictLookup = Seconds([&] {
-        int64_t sum = 0;
-        for (int32_t i = n - 1; i >= 0; --i) {
-            ObjectHandle key = stringToVariant(keys[size_t(i)]);
-            ObjectHandle value = dictionaryValueGetter(dictionary, key);
-            sum += variantToInt(value);
-            RuntimeUnlockObject(value);
-            RuntimeUnlockObject(key);
-        }
-        g_sink = sum;
-    });
-    const int32_t bins = dictionaryGetBins(dictionary, 0);
+    // Inserts, then lookups in the reverse order, boxing as compiled code
+    // does. `bins` > 0 sets the bin count first, as a program may.
+    struct DictionaryRun {
+        double insert, lookup;
+        int32_t bins;
+    };
+    auto runDictionary = [&](int32_t bins) {
+        DictionaryRun run = {};
+        ObjectHandle dictionary = CreateInstance(vx::DictionaryClass());
+        if (bins > 0) dictionarySetBins(dictionary, 0, bins);
+        run.insert = Seconds([&] {
+            for (int32_t i = 0; i < n; ++i) {
+                ObjectHandle key = stringToVariant(keys[size_t(i)]);
+                ObjectHandle value = intToVariant(i);
+                dictionaryValueSetter(dictionary, key, value);
+                RuntimeUnlockObject(key);
+                RuntimeUnlockObject(value);
+            }
+        });
+        run.lookup = Seconds([&] {
+            int64_t sum = 0;
+            for (int32_t i = n - 1; i >= 0; --i) {
+                ObjectHandle key = stringToVariant(keys[size_t(i)]);
+                ObjectHandle value = dictionaryValueGetter(dictionary, key);
+                sum += variantToInt(value);
+                RuntimeUnlockObject(value);
+                RuntimeUnlockObject(key);
+            }
+            g_sink = sum;
+        });
+        run.bins = dictionaryGetBins(dictionary, 0);
+        RuntimeUnlockObject(dictionary);
+        return run;
+    };
+    // Growth stops at the largest table prime, 65521 bins; a program that
+    // expects many keys sets a larger count.
+    const DictionaryRun grown = runDictionary(0);
+    const DictionaryRun sized = runDictionary(kSizedBins);
 
     std::unordered_map<std::string, int32_t, FoldHash, FoldEq> map;
     const double mapInsert = Seconds([&] {
@@ -86,15 +105,18 @@ int main(int argc, char** argv) {
         g_sink = sum;
     });
 
-    std::printf("%d string keys; Dictionary ends with %d bins, the map with %zu buckets\n", int(n), int(bins),
-                map.bucket_count());
-    std::printf("%-8s Dictionary %8.3f s   unordered_map %8.3f s   ratio %5.2f\n", "insert", dictInsert, mapInsert,
-                dictInsert / mapInsert);
-    std::printf("%-8s Dictionary %8.3f s   unordered_map %8.3f s   ratio %5.2f\n", "lookup", dictLookup, mapLookup,
-                dictLookup / mapLookup);
-    std::printf("%-8s Dictionary %8.3f s   unordered_map %8.3f s   ratio %5.2f\n", "both", dictInsert + dictLookup,
-                mapInsert + mapLookup, (dictInsert + dictLookup) / (mapInsert + mapLookup));
-    RuntimeUnlockObject(dictionary);
+    auto report = [&](const char* what, const DictionaryRun& d) {
+        std::printf("Dictionary %s: %d bins; unordered_map: %zu buckets\n", what, int(d.bins), map.bucket_count());
+        std::printf("  %-8s Dictionary %8.3f s   unordered_map %8.3f s   ratio %5.2f\n", "insert", d.insert, mapInsert,
+                    d.insert / mapInsert);
+        std::printf("  %-8s Dictionary %8.3f s   unordered_map %8.3f s   ratio %5.2f\n", "lookup", d.lookup, mapLookup,
+                    d.lookup / mapLookup);
+        std::printf("  %-8s Dictionary %8.3f s   unordered_map %8.3f s   ratio %5.2f\n", "both", d.insert + d.lookup,
+                    mapInsert + mapLookup, (d.insert + d.lookup) / (mapInsert + mapLookup));
+    };
+    std::printf("%d string keys\n", int(n));
+    report("grown by itself", grown);
+    report("with BinCount set first", sized);
     for (StringHandle k : keys) RuntimeUnlockString(k);
     return 0;
 }

@@ -75,30 +75,18 @@ struct Probe {
     uint32_t hash;
     const char* text;
     int32_t length;  // -1 when the key is not a string
-    uint32_t check;
 };
 
-uint32_t TextCheck(const char* text, int32_t n) {
-    uint32_t check = 2166136261u;
-    for (int32_t i = 0; i < n; ++i) check = (check ^ FoldByte(uint8_t(text[i]))) * 16777619u;
-    return check;
-}
-
 Probe ProbeFor(ObjectHandle key) {
-    Probe p = {key, VariantHash(key), nullptr, -1, 0};
-    if (VarType(key) == kVariantString) {
-        StringHandle s = VariantStringValue(reinterpret_cast<const VariantObject*>(key));
-        p.text = StringBytes(s);
-        p.length = StringLength(s);
-        p.check = TextCheck(p.text, p.length);
-    }
-    return p;
+    if (VarType(key) != kVariantString) return {key, VariantHash(key), nullptr, -1};
+    StringHandle s = VariantStringValue(reinterpret_cast<const VariantObject*>(key));
+    return {key, DictionaryTextHash(StringBytes(s), StringLength(s)), StringBytes(s), StringLength(s)};
 }
 
 bool Matches(const DictionaryEntry* e, const Probe& p) {
     if (e->hash != p.hash) return false;
     if (p.length >= 0)
-        return e->keyCheck == p.check && e->keyLength == p.length && FoldEqual(e->keyText, e->keyLength, p.text, p.length);
+        return e->keyLength == p.length && FoldEqual(e->keyText, e->keyLength, p.text, p.length);
     return VariantEqual(e->key, p.key);
 }
 
@@ -198,6 +186,14 @@ void DictionaryDestructor(ObjectHandle object, ClassObject*) {
 }
 
 }  // namespace
+
+uint32_t DictionaryTextHash(const char* text, int32_t n) {
+    uint32_t hash = 2166136261u;
+    for (int32_t i = 0; i < n; ++i) hash = (hash ^ FoldByte(uint8_t(text[i]))) * 16777619u;
+    return hash;
+}
+
+uint32_t DictionaryKeyHash(ObjectHandle key) { return ProbeFor(key).hash; }
 
 int32_t DictionaryBinsFor(int32_t count) {
     const int64_t target = int64_t(count) * 4 / 3;
@@ -335,7 +331,6 @@ extern "C" void dictionaryValueSetter(ObjectHandle dictionary, ObjectHandle key,
     e->position = d->count;
     e->keyText = probe.text;
     e->keyLength = probe.length;
-    e->keyCheck = probe.check;
     DictionaryEntry** head = &d->bins[BinOf(probe.hash, d->binCount)];
     e->next = *head;
     *head = e;

@@ -1,7 +1,10 @@
 // Dictionary: a hash map from variant keys to variant values, reachable by
-// key and by position. Keys match when their hashes and VariantEqual agree
-// (string keys ignore case through the runtime's fold table, which both the
-// hash and the equality use).
+// key and by position. Keys match when VariantEqual says so (string keys
+// ignore case through the runtime's fold table). A key's bin comes from
+// VariantHash, except for string keys: VariantHash keeps only the last 16
+// bytes of a text and gives numbered keys such as "Key0000001" few distinct
+// values, so texts are binned by DictionaryTextHash, a hash of every folded
+// byte.
 //
 // Bins are singly linked chains; bin counts come from a table of primes
 // (61 at first) and grow after an insertion leaves more than three quarters
@@ -27,16 +30,13 @@ namespace vx {
 struct DictionaryEntry {
     ObjectHandle key;    // a reference held
     ObjectHandle value;  // a reference held; may be nil
-    uint32_t hash;
+    uint32_t hash;  // DictionaryKeyHash of the key
     int32_t position;
     DictionaryEntry* next;
     // A string key's text, kept here so that a lookup compares texts
-    // without going through the variant (-1: the key is not a string), and
-    // a second hash of it: keys whose hashes collide are told apart without
-    // reading their texts.
+    // without going through the variant (-1: the key is not a string).
     const char* keyText;
     int32_t keyLength;
-    uint32_t keyCheck;
 };
 
 struct DictionaryObject {
@@ -55,6 +55,13 @@ constexpr int32_t kDictionaryInitialBins = 61;
 
 // The built-in class "Dictionary" (defined on first use).
 ClassObject* DictionaryClass();
+
+// The hash of a text that string keys are binned by: FNV-1a over the bytes
+// folded with the runtime's fold table.
+uint32_t DictionaryTextHash(const char* text, int32_t n);
+// The hash a key is binned by: DictionaryTextHash for strings, VariantHash
+// for every other key.
+uint32_t DictionaryKeyHash(ObjectHandle key);
 
 // The bin count growth picks for `count` entries: the first of the first
 // ten table primes not below count * 4 / 3, else the largest prime.

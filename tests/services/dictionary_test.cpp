@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <random>
 #include <string>
@@ -331,24 +332,44 @@ TEST_F(DictionaryTest, FailedRebuildRaisesAndKeepsTheTable) {
     EXPECT_EQ(Bins(), 127);  // growth still on
 }
 
-TEST_F(DictionaryTest, LongKeysEndingAlikeSpreadOverBins) {
-    const std::string tail(40, '.');
-    for (int32_t k = 0; k < 500; ++k) Set(Text(std::to_string(k) + tail), intToVariant(k));
-    // Hashing only the last 16 bytes would put all 500 in one chain.
-    int32_t longest = 0;
-    for (int32_t b = 0; b < Raw()->binCount; ++b) {
-        int32_t chain = 0;
-        for (const DictionaryEntry* e = Raw()->bins[b]; e; e = e->next) ++chain;
-        longest = std::max(longest, chain);
+TEST_F(DictionaryTest, KeyFamiliesSpreadOverBins) {
+    struct Family {
+        const char* what;
+        int32_t count;
+        std::function<std::string(int32_t)> key;
+    };
+    // Hashing only the last 16 bytes of a text would put every long key in
+    // one chain; the two-bit shifts of the variant hash give ten thousand
+    // numbered keys a few hundred values.
+    const Family families[] = {
+        {"long keys ending alike", 500, [](int32_t k) { return std::to_string(k) + std::string(40, '.'); }},
+        {"numbered keys", 10000,
+         [](int32_t k) {
+             char text[16];
+             std::snprintf(text, sizeof text, "Key%07d", int(k));
+             return std::string(text);
+         }},
+    };
+    for (const Family& f : families) {
+        SCOPED_TRACE(f.what);
+        dictionaryRemoveAll(d_);
+        for (int32_t k = 0; k < f.count; ++k) Set(Text(f.key(k)), intToVariant(k));
+        int32_t longest = 0;
+        for (int32_t b = 0; b < Raw()->binCount; ++b) {
+            int32_t chain = 0;
+            for (const DictionaryEntry* e = Raw()->bins[b]; e; e = e->next) ++chain;
+            longest = std::max(longest, chain);
+        }
+        EXPECT_LE(longest, 10);
+        ExpectConsistent();
+        EXPECT_EQ(Get(Text(f.key(f.count / 2))), f.count / 2);
     }
-    EXPECT_LE(longest, 8);
-    ExpectConsistent();
 }
 
 // The model: std::unordered_map over texts with the same fold for hashing
 // and equality.
 struct FoldHash {
-    size_t operator()(const std::string& s) const { return FoldedTextHash(s.data(), int32_t(s.size())); }
+    size_t operator()(const std::string& s) const { return DictionaryTextHash(s.data(), int32_t(s.size())); }
 };
 struct FoldEq {
     bool operator()(const std::string& a, const std::string& b) const {

@@ -11,7 +11,9 @@
 // cannot be opened, gives nil or false; a write that fails frees its block.
 //
 // Pictures (reading a bitmap into a Picture and writing one) wait for the
-// Picture class; only PictureAvailable is served now.
+// Picture class; only PictureAvailable is served now. The bitmap block's
+// layout is read and checked against its size by ReadDibLayout
+// (runtime/services/dibheader.h) for the picture getter to build on.
 #pragma once
 
 #include <cstdint>
