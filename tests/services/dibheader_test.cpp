@@ -64,7 +64,9 @@ TEST(DibHeaderTest, GoodLayouts) {
         EXPECT_EQ(l.topDown, c.expect.topDown);
         EXPECT_EQ(l.bitCount, c.expect.bitCount);
         EXPECT_EQ(l.hasMasks, c.expect.hasMasks);
-        if (l.hasMasks) EXPECT_EQ(l.maskOffset, c.expect.maskOffset);
+        if (l.hasMasks) {
+            EXPECT_EQ(l.maskOffset, c.expect.maskOffset);
+        }
         EXPECT_EQ(l.colorCount, c.expect.colorCount);
         EXPECT_EQ(l.colorEntrySize, c.expect.colorEntrySize);
         EXPECT_EQ(l.stride, c.expect.stride);
