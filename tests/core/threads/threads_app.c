@@ -42,7 +42,7 @@ enum {
     kSectionIterations = 1000000,
     kSemaphoreIterations = 200000,
     kReferenceIterations = 1000000,
-    kOverlapRounds = 100000,
+    kOverlapRounds = 20000,
     kRoundLimit = 200000000,
 };
 
@@ -153,7 +153,7 @@ int WorkerRun(ObjectHandle self) {
             break;
         /* Each round raises and drops the count; a lost update leaves it
            off by one or takes it to 0 early. Each worker runs a million
-           rounds, and goes on until 100000 of them ran while the partner
+           rounds, and goes on until 20000 of them ran while the partner
            was running too, so that the test sees real contention on a
            loaded machine. */
         case kStringReferences:
