@@ -1,12 +1,14 @@
-// Object lifetime: creation, reference counting and destruction. The live
-// list and the pending-destruction stack have no lock: objects belong to the
-// user-interface thread.
+// Object lifetime: creation, reference counting and destruction. Objects
+// belong to the user-interface thread, but the threads an application starts
+// may share them: reference counts change atomically, the live list is
+// guarded by a lock, and each thread destroys what it released itself.
 #include "runtime/core/objects/objects.h"
 
 #include <cstring>
 
 #include "runtime/core/base/assertion.h"
 #include "runtime/core/base/heap.h"
+#include "runtime/core/base/lock.h"
 
 namespace vx {
 namespace {
@@ -14,10 +16,11 @@ namespace {
 constexpr int kLineUnlockDeadObject = 471;
 
 ObjectHandle g_liveHead = nullptr;
+RuntimeLock g_liveLock;
 // Objects waiting for their destructors, linked through nextLive (they have
 // left the live list); the most recently pushed is destroyed first.
-ObjectHandle g_pending = nullptr;
-bool g_destroying = false;
+thread_local ObjectHandle t_pending = nullptr;
+thread_local bool t_destroying = false;
 
 // Bytes an instance occupies: the class's size in whole words, never less
 // than the header itself, which the runtime writes into every object.
@@ -34,6 +37,7 @@ void RunConstructors(ObjectHandle object, ClassObject* cls) {
 }
 
 void Unlink(ObjectHandle object) {
+    LockGuard guard(g_liveLock);
     if (object->prevLive)
         object->prevLive->nextLive = object->nextLive;
     else if (g_liveHead == object)
@@ -48,18 +52,18 @@ void Unlink(ObjectHandle object) {
 void Destroy(ObjectHandle object) {
     Unlink(object);
     object->refCount = 1;
-    object->nextLive = g_pending;
-    g_pending = object;
-    if (g_destroying) return;
-    g_destroying = true;
-    while (g_pending) {
-        ObjectHandle next = g_pending;
-        g_pending = next->nextLive;
+    object->nextLive = t_pending;
+    t_pending = object;
+    if (t_destroying) return;
+    t_destroying = true;
+    while (t_pending) {
+        ObjectHandle next = t_pending;
+        t_pending = next->nextLive;
         for (ClassObject* cls = next->cls; cls; cls = cls->superclass)
             if (cls->destructor) cls->destructor(next, cls);
         RuntimeHeapRelease(next, InstanceBytes(next->cls));
     }
-    g_destroying = false;
+    t_destroying = false;
 }
 
 }  // namespace
@@ -78,6 +82,7 @@ extern "C" ObjectHandle CreateInstance(ClassObject* cls) {
     object->refCount = 1;
     object->cls = cls;
     RunConstructors(object, cls);
+    LockGuard guard(g_liveLock);
     object->prevLive = nullptr;
     object->nextLive = g_liveHead;
     if (g_liveHead) g_liveHead->prevLive = object;
@@ -86,15 +91,17 @@ extern "C" ObjectHandle CreateInstance(ClassObject* cls) {
 }
 
 extern "C" ObjectHandle RuntimeLockObject(ObjectHandle object) {
-    if (object) ++object->refCount;
+    if (object) __atomic_fetch_add(&object->refCount, 1, __ATOMIC_RELAXED);
     return object;
 }
 
 extern "C" void RuntimeUnlockObject(ObjectHandle object) {
     if (!object) return;
-    if (object->refCount <= 0) {
+    const int32_t left = __atomic_sub_fetch(&object->refCount, 1, __ATOMIC_ACQ_REL);
+    if (left < 0) {
+        __atomic_fetch_add(&object->refCount, 1, __ATOMIC_RELAXED);
         RuntimeAssert(kAssertInternal, "objects", kLineUnlockDeadObject);
         return;
     }
-    if (--object->refCount == 0) Destroy(object);
+    if (left == 0) Destroy(object);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/core/win32/process.h"
+#include "runtime/core/win32/threads.h"
 #include "runtime/core/base/assertion.h"
 #include "runtime/core/objects/classrecords.h"
 #include "runtime/core/image/datarecords.h"
@@ -231,6 +232,7 @@ HWND MdiFrameWindow() { return State().mdiFrame; }
 bool RuntimeStarted() { return State().started; }
 DWORD StartTick() { return State().startTick; }
 bool OnMainThread() { return GetCurrentThreadId() == State().mainThread; }
+DWORD MainThreadId() { return State().mainThread; }
 uintptr_t StackLimit() { return State().stackLimit; }
 
 }  // namespace vx
@@ -249,6 +251,7 @@ extern "C" void RuntimeInit(const uint8_t* applicationRecord) {
     OleInitialize(nullptr);
     DefineExceptionClasses();
     DefineApplicationClass();
+    DefineThreadClasses();
     RunStartupHooks(StartupStage::kBuiltinClasses);
     RunStartupHooks(StartupStage::kPlugins);
     RunStartupHooks(StartupStage::kSystemObject);

@@ -79,6 +79,8 @@ HWND MdiFrameWindow();
 bool RuntimeStarted();
 // True on the thread that ran RuntimeInit (the user-interface thread).
 bool OnMainThread();
+// That thread's identifier (0 before RuntimeInit).
+DWORD MainThreadId();
 // GetTickCount when RuntimeInit began.
 DWORD StartTick();
 // The lowest stack address compiled code may reach (0 before RuntimeInit).

@@ -6,6 +6,7 @@
 
 #include "runtime/core/win32/application.h"
 #include "runtime/core/win32/eventloop.h"
+#include "runtime/core/win32/threads.h"
 #include "runtime/core/objects/exceptionclasses.h"
 #include "runtime/core/objects/exceptions.h"
 #include "runtime/core/text/string.h"
@@ -58,6 +59,7 @@ void RunPeriodicTasks(int32_t now) {
 }
 
 void ReleaseDeferred() {
+    ReleaseHandedOverObjects();
     std::vector<ObjectHandle>& deferred = State().deferred;
     while (!deferred.empty()) {
         ObjectHandle object = deferred.back();

@@ -10,6 +10,7 @@
 #include "runtime/core/objects/exceptions.h"
 #include "runtime/core/objects/framewalk.h"
 #include "runtime/core/win32/imagelink.h"
+#include "runtime/core/win32/threads.h"
 #include "runtime/core/text/string.h"
 
 namespace vx {
@@ -62,9 +63,10 @@ bool IsEndException(ObjectHandle exception) {
         RuntimeUnlockObject(exception);
         // The application dealt with it: abandon the current event handler.
         if (HasRecoveryPoint()) ReturnToRecoveryPoint();
-        // No loop iteration to go back to: a thread of its own just ends,
-        // the main thread before the loop ends the process quietly.
-        if (!OnMainThread()) ExitThread(0);
+        // No loop iteration to go back to: a thread of its own ends (back
+        // in its thread body, which lets go of the thread object), the main
+        // thread before the loop ends the process quietly.
+        if (!OnMainThread()) EndThreadRun();
         EndProcess();
     }
     StringHandle className = ExceptionClassName(exception);

@@ -2,6 +2,9 @@
 
 #include "runtime/core/win32/application.h"
 #include "runtime/services/date.h"
+#include "runtime/services/dictionary.h"
+#include "runtime/services/variant.h"
+#include "runtime/services/win32/clipboard.h"
 #include "runtime/services/win32/timer.h"
 
 namespace vx {
@@ -10,6 +13,9 @@ namespace {
 void DefineServiceClasses() {
     DateClass();
     TimerClass();
+    VariantClass();
+    DictionaryClass();
+    ClipboardClass();
 }
 
 }  // namespace

@@ -1,0 +1,157 @@
+#include "runtime/services/win32/clipboard.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <iterator>
+#include <string>
+
+#include "runtime/core/objects/classkit.h"
+
+namespace vx {
+namespace {
+
+ClipboardObject* AsClipboard(ObjectHandle o) { return reinterpret_cast<ClipboardObject*>(o); }
+
+// Emptying the clipboard makes the opening window its owner; without one
+// the data set afterwards has no owner and the system may refuse it.
+HWND OwnerWindow() {
+    static HWND owner = nullptr;
+    if (!owner || !IsWindow(owner))
+        owner = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, GetModuleHandleA(nullptr),
+                                nullptr);
+    return owner;
+}
+
+// The system clipboard, open for the span of one operation.
+class OpenClipboardScope {
+public:
+    OpenClipboardScope() : open_(OpenClipboard(OwnerWindow()) != 0) {}
+    ~OpenClipboardScope() {
+        if (open_) CloseClipboard();
+    }
+    OpenClipboardScope(const OpenClipboardScope&) = delete;
+    OpenClipboardScope& operator=(const OpenClipboardScope&) = delete;
+    bool IsOpen() const { return open_; }
+
+private:
+    bool open_;
+};
+
+UINT NamedFormat(StringHandle typeName) {
+    if (StringLength(typeName) == 0) return 0;
+    return RegisterClipboardFormatA(StringBytes(typeName));
+}
+
+// The format's data up to its first zero byte, never beyond the block.
+StringHandle ReadFormat(UINT format) {
+    if (!format) return nullptr;
+    OpenClipboardScope scope;
+    if (!scope.IsOpen()) return nullptr;
+    HANDLE data = GetClipboardData(format);
+    if (!data) return nullptr;
+    const SIZE_T size = GlobalSize(data);
+    const char* bytes = static_cast<const char*>(GlobalLock(data));
+    if (!bytes) return nullptr;
+    const void* end = size ? std::memchr(bytes, 0, size) : nullptr;
+    const SIZE_T length = end ? SIZE_T(static_cast<const char*>(end) - bytes) : size;
+    StringHandle text = length > SIZE_T(kMaxStringLength) ? nullptr : NewString(bytes, int32_t(length));
+    GlobalUnlock(data);
+    return text;
+}
+
+void WriteFormat(ObjectHandle clipboard, UINT format, StringHandle data) {
+    if (!clipboard || !format) return;
+    ClipboardObject* c = AsClipboard(clipboard);
+    const int32_t length = StringLength(data);
+    HGLOBAL block = GlobalAlloc(GMEM_DDESHARE | GMEM_MOVEABLE, SIZE_T(length) + 1);
+    if (!block) return;
+    char* bytes = static_cast<char*>(GlobalLock(block));
+    if (!bytes) {
+        GlobalFree(block);
+        return;
+    }
+    std::memcpy(bytes, StringBytes(data), size_t(length));
+    bytes[length] = 0;
+    GlobalUnlock(block);
+
+    OpenClipboardScope scope;
+    if (!scope.IsOpen()) {
+        GlobalFree(block);
+        return;
+    }
+    if (!c->emptied) {
+        EmptyClipboard();
+        c->emptied = 1;
+    }
+    c->open = 1;
+    // The clipboard owns the block once it takes it.
+    if (!SetClipboardData(format, block)) GlobalFree(block);
+}
+
+bool Available(UINT format) { return format && IsClipboardFormatAvailable(format); }
+
+}  // namespace
+
+ClassObject* ClipboardClass() {
+    static ClassObject* const cls = [] {
+        const BuiltinPropertyDefinition properties[] = {
+            Property("Text", clipboardTextGetter, clipboardSetText),
+            ReadOnlyProperty("TextAvailable", clipboardTextAvailable),
+            ReadOnlyProperty("PictureAvailable", clipboardPictureAvailable),
+        };
+        const BuiltinMethodDefinition methods[] = {
+            Method("RawData", clipboardMacData),
+            Method("AddRawData", clipboardAddMacData),
+            Method("RawDataAvailable", clipboardMacDataAvailable),
+            Method("Close", clipboardClose),
+        };
+        BuiltinClassDefinition d = {};
+        d.name = "Clipboard";
+        d.instanceSize = sizeof(ClipboardObject);
+        d.properties = properties;
+        d.propertyCount = std::size(properties);
+        d.methods = methods;
+        d.methodCount = std::size(methods);
+        return DefineBuiltinClass(d);
+    }();
+    return cls;
+}
+
+}  // namespace vx
+
+using namespace vx;
+
+extern "C" StringHandle clipboardTextGetter(ObjectHandle clipboard, int32_t) {
+    return clipboard ? ReadFormat(CF_TEXT) : nullptr;
+}
+
+extern "C" void clipboardSetText(ObjectHandle clipboard, int32_t, StringHandle text) {
+    WriteFormat(clipboard, CF_TEXT, text);
+}
+
+extern "C" uint8_t clipboardTextAvailable(ObjectHandle clipboard, int32_t) {
+    return clipboard && Available(CF_TEXT);
+}
+
+extern "C" StringHandle clipboardMacData(ObjectHandle clipboard, StringHandle typeName) {
+    return clipboard ? ReadFormat(NamedFormat(typeName)) : nullptr;
+}
+
+extern "C" void clipboardAddMacData(ObjectHandle clipboard, StringHandle data, StringHandle typeName) {
+    WriteFormat(clipboard, NamedFormat(typeName), data);
+}
+
+extern "C" uint8_t clipboardMacDataAvailable(ObjectHandle clipboard, StringHandle typeName) {
+    return clipboard && Available(NamedFormat(typeName));
+}
+
+extern "C" uint8_t clipboardPictureAvailable(ObjectHandle clipboard, int32_t) {
+    return clipboard && Available(CF_DIB);
+}
+
+extern "C" void clipboardClose(ObjectHandle clipboard) {
+    if (!clipboard) return;
+    AsClipboard(clipboard)->open = 0;
+    AsClipboard(clipboard)->emptied = 0;
+}
