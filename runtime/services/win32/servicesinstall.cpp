@@ -1,7 +1,9 @@
 #include "runtime/services/win32/servicesinstall.h"
 
 #include "runtime/core/win32/application.h"
+#include "runtime/core/win32/eventloop.h"
 #include "runtime/services/date.h"
+#include "runtime/services/win32/serial.h"
 #include "runtime/services/win32/timer.h"
 
 namespace vx {
@@ -10,6 +12,8 @@ namespace {
 void DefineServiceClasses() {
     DateClass();
     TimerClass();
+    SerialPortClass();
+    SerialClass();
 }
 
 }  // namespace
@@ -19,6 +23,9 @@ void InstallServices() {
     if (done) return;
     done = true;
     AddStartupHook(StartupStage::kBuiltinClasses, DefineServiceClasses);
-}
+    LoopParticipant serialPorts;
+    // Polls the open ports after each message; their timer wakes an idle loop.
+    serialPorts.afterMessage = PollSerialPorts;
+    AddLoopParticipant(serialPorts);}
 
 }  // namespace vx
