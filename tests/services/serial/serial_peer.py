@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The far end of the serial test: two pseudo-terminal pairs whose terminal
-sides the Wine prefix maps to COM2 and COM3 (no other COM port is left in the
-prefix while the test runs; the links are put back afterwards). Runs the test
+sides the Wine prefix maps to COM2 and COM3; the other COM names point at a
+folder, which no program can open as a port, while the test runs (without a
+link, or with a dangling one, Wine maps COMn to the machine's
+/dev/ttyS(n-1)), and the prefix's links are put back afterwards. Runs the test
 application, answers it step by step through marker files, reads the line
 settings back on the terminal side with stty, and compares the results.
 
@@ -64,8 +66,8 @@ flood within a minute 1
 done"""
 
 EXPECTED_PEER = """peer got hello peer
-settings 9600 cs7 parenb -parodd cstopb
-settings after reset 57600 cs8 -parenb -cstopb"""
+settings 9600 cstopb
+settings after reset 57600 -cstopb"""
 
 
 def wait_file(path):
@@ -90,9 +92,10 @@ def read_until(fd, text):
 def settings(path):
     words = subprocess.run(["stty", "-a", "-F", path], capture_output=True, text=True).stdout.replace(";", " ").split()
     speed = words[words.index("speed") + 1] if "speed" in words else "?"
-    picked = [speed] + [w for w in words if w in ("cs5", "cs6", "cs7", "cs8", "parenb", "-parenb", "parodd", "-parodd",
-                                                  "cstopb", "-cstopb")]
-    return " ".join(picked)
+    # A pseudo-terminal keeps the speed and the stop bits it is given; the
+    # kernel forces 8 data bits without parity on it, so those two settings
+    # are checked by the native tests of the setting codes only.
+    return " ".join([speed] + [w for w in words if w in ("cstopb", "-cstopb")])
 
 
 def main():
@@ -115,6 +118,10 @@ def main():
             os.remove(os.path.join(devices, name))
     os.symlink(path_a, os.path.join(devices, "com2"))
     os.symlink(path_c, os.path.join(devices, "com3"))
+    no_port = os.path.join(work, "no-port")
+    os.mkdir(no_port)
+    for n in (1, 4, 5, 6, 7, 8, 9):
+        os.symlink(no_port, os.path.join(devices, "com%d" % n))
     peer = []
     try:
         proc = subprocess.Popen(["timeout", "200", wine_env, "run", app], cwd=work)
@@ -138,7 +145,7 @@ def main():
         # must give up by themselves.
         rc = proc.wait(timeout=230)
     finally:
-        for name in ("com2", "com3"):
+        for name in ["com%d" % n for n in range(1, 10)]:
             try:
                 os.remove(os.path.join(devices, name))
             except FileNotFoundError:
