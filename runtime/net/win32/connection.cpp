@@ -22,7 +22,9 @@ constexpr int kSocketOptionLevel = 0xFFFF;
 constexpr int kReuseAddressOption = 4;
 constexpr int kListenBacklog = 1;
 // One receive takes at most this much; the system notifies again for the rest.
-constexpr u_long kMaxReceive = 1 << 20;
+constexpr u_long kMaxReceive = 1 << 16;
+// One send offers at most this much.
+constexpr size_t kMaxSend = 1 << 20;
 // Bounds the draining of a closing connection and the messages one Poll handles.
 constexpr int kMaxDrainRounds = 4096;
 constexpr int kMaxPolledMessages = 256;
@@ -206,7 +208,7 @@ void Connection::write(const char* bytes, size_t n) {
 void Connection::trySend() {
     if (!connected_ || socket_ == INVALID_SOCKET || unsent_.empty()) return;
     while (!unsent_.empty()) {
-        const int chunk = int(std::min<size_t>(unsent_.size(), kMaxReceive));
+        const int chunk = int(std::min(unsent_.size(), kMaxSend));
         const int sent = ws_->send(socket_, unsent_.data(), chunk, 0);
         if (sent == SOCKET_ERROR) {
             const int error = ws_->getLastError();

@@ -39,6 +39,10 @@ unsigned WINAPI socket(int, int, int);
 int WINAPI bind(unsigned, const SOCKADDR*, int);
 int WINAPI getsockname(unsigned, SOCKADDR*, int*);
 int WINAPI closesocket(unsigned);
+int WINAPI listen(unsigned, int);
+unsigned WINAPI accept(unsigned, SOCKADDR*, int*);
+int WINAPI send(unsigned, const char*, int, int);
+int WINAPI ioctlsocket(unsigned, long, unsigned*);
 
 extern const uint8_t kApp[];
 enum { kTestSocketClass = 3, kDeadline = 20000, kMaxRecords = 16, kLogSize = 64 };
@@ -220,7 +224,7 @@ void OnSendComplete(ObjectHandle s) {
 
 /* What a pump waits for (the image format holds no code addresses, so no
    function pointers). */
-enum { kNever, kBothConnected, kClientFailed, kServerFailed, kClientHasReply, kClientClosed, kSlowDone, kAllEchoed, kCurrentConnected, kOtherHasData, kClientHasData };
+enum { kNever, kBothConnected, kClientFailed, kServerFailed, kClientHasReply, kClientClosed, kSlowDone, kAllEchoed, kCurrentConnected, kOtherHasData, kClientHasData, kClientConnected };
 
 
 /* Dispatches messages until `done` holds or `milliseconds` pass; waits for
@@ -392,6 +396,7 @@ static void Refused(void) {
 }
 
 static int ClientClosed(void) { return client->errors > 0; }
+static int ClientConnected(void) { return Has(client, 'C'); }
 
 static void PeerClosesWithDataInFlight(void) {
     /* The client reads nothing until the close: everything that was sent
@@ -417,6 +422,43 @@ static void PeerClosesWithDataInFlight(void) {
     Line("closing peer code", socketLastErrorCode(client->socket));
     Line("closing peer state", socketPPPStatusGetter(client->socket, 0));
     EndPair();
+
+    /* A plain peer writes as much as the system takes without a reader and
+       closes, all while the client processes no message: more arrives than
+       one receive takes, and the close is already known when the first of
+       it is read. */
+    {
+        char data[512];
+        SOCKADDR a = {2, 0, 0x0100007F, {0}};
+        int n = sizeof a, sent = 0, i;
+        unsigned listener, peer, on = 1;
+        static char chunk[4096];
+        WSAStartup(0x0101, data);
+        listener = socket(2, 1, 0);
+        bind(listener, &a, sizeof a);
+        listen(listener, 1);
+        getsockname(listener, &a, &n);
+        client = NewSocket(kReadInError);
+        Connect(client, "127.0.0.1", ((a.port & 0xFF) << 8) | (a.port >> 8));
+        Pump(kClientConnected, kDeadline);
+        peer = accept(listener, 0, 0);
+        ioctlsocket(peer, 0x8004667E /* FIONBIO */, &on);
+        for (i = 0; i < 256; ++i) {
+            int k, got;
+            for (k = 0; k < (int)sizeof chunk; ++k) chunk[k] = (char)Pattern((unsigned)(sent + k));
+            got = send(peer, chunk, sizeof chunk, 0);
+            if (got <= 0) break;
+            sent += got;
+        }
+        closesocket(peer);
+        closesocket(listener);
+        Pump(kClientClosed, kDeadline);
+        Line("plain peer sent more than one receive", sent > 65536);
+        Line("plain peer bytes lost", sent - (int)client->received);
+        Line("plain peer bytes wrong", client->mismatches);
+        TextLine("plain peer client events", client->log);
+        Release(client);
+    }
 }
 
 static unsigned slowTotal;
@@ -623,6 +665,7 @@ static int Holds(int condition) {
         case kCurrentConnected: return CurrentConnected();
         case kOtherHasData: return OtherHasData();
         case kClientHasData: return ClientHasData();
+        case kClientConnected: return ClientConnected();
     }
     return 0;
 }
