@@ -39,7 +39,7 @@ static SOCKET Connect(unsigned short port) {
 
 /* Moves `total` bytes from `from` to `to`, both non-blocking. */
 static int Transfer(SOCKET from, SOCKET to, long long total) {
-    static char out[1 << 16], in[1 << 16];
+    static char out[1 << 20], in[1 << 20];
     long long sent = 0, received = 0;
     while (received < total) {
         fd_set r, w;

@@ -22,7 +22,7 @@ constexpr int kSocketOptionLevel = 0xFFFF;
 constexpr int kReuseAddressOption = 4;
 constexpr int kListenBacklog = 1;
 // One receive takes at most this much; the system notifies again for the rest.
-constexpr u_long kMaxReceive = 1 << 16;
+constexpr u_long kMaxReceive = 1 << 20;
 // One send offers at most this much.
 constexpr size_t kMaxSend = 1 << 20;
 // Bounds the draining of a closing connection and the messages one Poll handles.
@@ -227,8 +227,9 @@ void Connection::receive() {
     if (!connected_ || socket_ == INVALID_SOCKET) return;
     u_long waiting = 0;
     if (ws_->ioctlsocket(socket_, FIONREAD, &waiting) != 0 || waiting == 0) return;
-    std::string chunk(std::min(waiting, kMaxReceive), '\0');
-    const int got = ws_->recv(socket_, &chunk[0], int(chunk.size()), 0);
+    // One scratch buffer for every receive: the UI thread is the only reader.
+    static std::vector<char> chunk(kMaxReceive);
+    const int got = ws_->recv(socket_, chunk.data(), int(std::min(waiting, kMaxReceive)), 0);
     if (got == SOCKET_ERROR) {
         const int error = ws_->getLastError();
         if (error != kWouldBlock) fail(Failure::kReceiveFailed, error);
@@ -247,16 +248,19 @@ void Connection::receiveAll() {
     }
 }
 
-std::string Connection::read(int32_t count) {
-    if (count <= 0) return std::string();
-    return received_.take(size_t(count));
+StringHandle Connection::read(int32_t count) {
+    if (count <= 0 || received_.empty()) return nullptr;
+    const size_t n = std::min(size_t(count), received_.size());
+    StringHandle s = NewString(received_.data(), int32_t(n));
+    received_.drop(n);
+    return s;
 }
 
-std::string Connection::readAll() { return received_.take(received_.size()); }
+StringHandle Connection::readAll() { return read(int32_t(std::min<size_t>(received_.size(), kMaxStringLength))); }
 
-std::string Connection::lookahead() {
+StringHandle Connection::lookahead() {
     receive();
-    return std::string(received_.data(), received_.size());
+    return NewString(received_.data(), int32_t(std::min<size_t>(received_.size(), kMaxStringLength)));
 }
 
 void Connection::poll(bool processMessages) {

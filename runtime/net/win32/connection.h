@@ -15,6 +15,7 @@
 #include <string>
 
 #include "runtime/core/objects/objects.h"
+#include "runtime/core/text/string.h"
 #include "runtime/net/bytequeue.h"
 #include "runtime/net/socketerrors.h"
 #include "runtime/net/socketevents.h"
@@ -38,9 +39,10 @@ public:
     virtual void connect(int32_t port, const std::string& address);
     virtual void listen(int32_t port);
     virtual void write(const char* bytes, size_t n);
-    virtual std::string read(int32_t count);
-    virtual std::string readAll();
-    virtual std::string lookahead();
+    // Strings handed to the caller (nil for none).
+    virtual StringHandle read(int32_t count);
+    virtual StringHandle readAll();
+    virtual StringHandle lookahead();
     // Sends and receives what it can and raises pending events; the
     // method Poll also lets the runtime process pending window messages.
     virtual void poll(bool processMessages);

@@ -105,15 +105,15 @@ extern "C" void SocketWrite(ObjectHandle socket, StringHandle data) {
 }
 
 extern "C" StringHandle SocketRead(ObjectHandle socket, int32_t count) {
-    return socket ? ToString(AsSocket(socket)->connection->read(count)) : nullptr;
+    return socket ? AsSocket(socket)->connection->read(count) : nullptr;
 }
 
 extern "C" StringHandle SocketReadAll(ObjectHandle socket) {
-    return socket ? ToString(AsSocket(socket)->connection->readAll()) : nullptr;
+    return socket ? AsSocket(socket)->connection->readAll() : nullptr;
 }
 
 extern "C" StringHandle socketLookahead(ObjectHandle socket) {
-    return socket ? ToString(AsSocket(socket)->connection->lookahead()) : nullptr;
+    return socket ? AsSocket(socket)->connection->lookahead() : nullptr;
 }
 
 extern "C" void socketPoll(ObjectHandle socket) {

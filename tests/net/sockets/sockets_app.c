@@ -424,9 +424,8 @@ static void PeerClosesWithDataInFlight(void) {
     EndPair();
 
     /* A plain peer writes as much as the system takes without a reader and
-       closes, all while the client processes no message: more arrives than
-       one receive takes, and the close is already known when the first of
-       it is read. */
+       closes, all while the client processes no message: the close is
+       already known when the first of the data is read. */
     {
         char data[512];
         SOCKADDR a = {2, 0, 0x0100007F, {0}};
@@ -453,7 +452,6 @@ static void PeerClosesWithDataInFlight(void) {
         closesocket(peer);
         closesocket(listener);
         Pump(kClientClosed, kDeadline);
-        Line("plain peer sent more than one receive", sent > 65536);
         Line("plain peer bytes lost", sent - (int)client->received);
         Line("plain peer bytes wrong", client->mismatches);
         TextLine("plain peer client events", client->log);

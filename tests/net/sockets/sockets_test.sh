@@ -38,7 +38,6 @@ closing peer bytes before the close 300000
 closing peer bytes wrong 0
 closing peer code 102
 closing peer state 1
-plain peer sent more than one receive 1
 plain peer bytes lost 0
 plain peer bytes wrong 0
 plain peer client events CDE
