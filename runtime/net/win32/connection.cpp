@@ -27,6 +27,7 @@ constexpr u_long kMaxReceive = 1 << 20;
 constexpr size_t kMaxSend = 1 << 20;
 // Bounds the draining of a closing connection and the messages one Poll handles.
 constexpr int kMaxDrainRounds = 4096;
+constexpr int kReadRounds = 8;
 constexpr int kMaxPolledMessages = 256;
 
 Connection* g_newest = nullptr;
@@ -240,8 +241,8 @@ void Connection::receive() {
     note(kEventDataAvailable);
 }
 
-void Connection::receiveAll() {
-    for (int round = 0; round < kMaxDrainRounds && socket_ != INVALID_SOCKET; ++round) {
+void Connection::receiveAll(int rounds) {
+    for (int round = 0; round < rounds && socket_ != INVALID_SOCKET; ++round) {
         const size_t before = received_.size();
         receive();
         if (received_.size() == before) return;
@@ -290,7 +291,7 @@ uint32_t Connection::getEvents() {
 
 void Connection::note(EventFlag e) {
     pending_.note(e);
-    if (raising_ || raisePosted_ || !window_) return;
+    if (raising_ || raisePosted_ || notifying_ || !window_) return;
     raisePosted_ = PostMessageA(window_, kRaiseMessage, 0, 0) != 0;
 }
 
@@ -371,7 +372,7 @@ void Connection::handleAccept() {
 void Connection::handleClose() {
     state_ = kStatePeerClosed;
     // What arrived before the close is received and raised first.
-    receiveAll();
+    receiveAll(kMaxDrainRounds);
     if (raising_) {
         peerClosed_ = true;
         return;
@@ -384,8 +385,18 @@ void Connection::handleNotification(SOCKET s, WORD event, WORD error) {
     // A notification about a socket this connection no longer holds (the
     // listening socket after an accept) is stale.
     if (s != socket_ || socket_ == INVALID_SOCKET) return;
+    // Events noted here are raised at the end of this notification.
+    notifying_ = true;
+    handleEvent(event, error);
+    notifying_ = false;
+    raisePending();
+}
+
+void Connection::handleEvent(WORD event, WORD error) {
     switch (event) {
-        case FD_READ: receive(); break;
+        // What keeps arriving while it is read is taken in the same turn:
+        // fewer notifications when data streams in.
+        case FD_READ: receiveAll(kReadRounds); break;
         case FD_WRITE: trySend(); break;
         case FD_ACCEPT: handleAccept(); break;
         case FD_CONNECT:
@@ -401,10 +412,9 @@ void Connection::handleNotification(SOCKET s, WORD event, WORD error) {
             note(kEventConnected);
             trySend();
             break;
-        case FD_CLOSE: handleClose(); return;
+        case FD_CLOSE: handleClose(); break;
         default: break;
     }
-    raisePending();
 }
 
 LRESULT CALLBACK Connection::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -78,10 +78,11 @@ private:
     void fail(Failure failure, int32_t systemError = 0);
     void trySend();
     void receive();
-    void receiveAll();
+    void receiveAll(int rounds);
     void note(EventFlag e);
     void raisePending();
     void handleNotification(SOCKET s, WORD event, WORD error);
+    void handleEvent(WORD event, WORD error);
     void handleAccept();
     void handleClose();
     bool lookUp(const std::string& address, uint32_t* ipv4);
@@ -103,6 +104,7 @@ private:
     bool connected_ = false;
     bool raising_ = false;
     bool raisePosted_ = false;
+    bool notifying_ = false;  // a notification is being handled
     bool peerClosed_ = false;       // a close noted while events were being raised
     bool clearAfterRaise_ = false;  // a failure noted while events were being raised
     bool retired_ = false;
