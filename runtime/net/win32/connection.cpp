@@ -253,7 +253,8 @@ StringHandle Connection::read(int32_t count) {
     if (count <= 0 || received_.empty()) return nullptr;
     const size_t n = std::min(size_t(count), received_.size());
     StringHandle s = NewString(received_.data(), int32_t(n));
-    received_.drop(n);
+    // Without memory for the string the bytes stay for a later read.
+    if (s) received_.drop(n);
     return s;
 }
 
