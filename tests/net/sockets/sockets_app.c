@@ -40,6 +40,7 @@ int WINAPI bind(unsigned, const SOCKADDR*, int);
 int WINAPI getsockname(unsigned, SOCKADDR*, int*);
 int WINAPI closesocket(unsigned);
 int WINAPI listen(unsigned, int);
+int WINAPI connect(unsigned, const SOCKADDR*, int);
 unsigned WINAPI accept(unsigned, SOCKADDR*, int*);
 int WINAPI send(unsigned, const char*, int, int);
 int WINAPI ioctlsocket(unsigned, long, unsigned*);
@@ -224,7 +225,7 @@ void OnSendComplete(ObjectHandle s) {
 
 /* What a pump waits for (the image format holds no code addresses, so no
    function pointers). */
-enum { kNever, kBothConnected, kClientFailed, kServerFailed, kClientHasReply, kClientClosed, kSlowDone, kAllEchoed, kCurrentConnected, kOtherHasData, kClientHasData, kClientConnected };
+enum { kNever, kBothConnected, kClientFailed, kServerFailed, kClientHasReply, kClientClosed, kSlowDone, kAllEchoed, kCurrentConnected, kOtherHasData, kClientHasData, kClientConnected, kUnanswered };
 
 
 /* Dispatches messages until `done` holds or `milliseconds` pass; waits for
@@ -459,6 +460,50 @@ static void PeerClosesWithDataInFlight(void) {
     }
 }
 
+/* A listener that never accepts, with its queue full: the system drops
+   further attempts without an answer. Started first, checked last, as the
+   answer time-out is 30 seconds. */
+static Record* unanswered;
+static unsigned noAnswerListener, noAnswerFillers[4], noAnswerStart;
+
+static void StartNoAnswer(void) {
+    char data[512];
+    SOCKADDR a = {2, 0, 0x0100007F, {0}};
+    int n = sizeof a, i;
+    unsigned on = 1;
+    WSAStartup(0x0101, data);
+    noAnswerListener = socket(2, 1, 0);
+    bind(noAnswerListener, &a, sizeof a);
+    listen(noAnswerListener, 1);
+    getsockname(noAnswerListener, &a, &n);
+    for (i = 0; i < 4; ++i) {
+        noAnswerFillers[i] = socket(2, 1, 0);
+        ioctlsocket(noAnswerFillers[i], 0x8004667E /* FIONBIO */, &on);
+        connect(noAnswerFillers[i], &a, sizeof a);
+    }
+    unanswered = NewSocket(kReadNone);
+    noAnswerStart = GetTickCount();
+    Connect(unanswered, "127.0.0.1", ((a.port & 0xFF) << 8) | (a.port >> 8));
+}
+
+static int Unanswered(void) { return unanswered->errors > 0; }
+
+static void FinishNoAnswer(void) {
+    int i;
+    Pump(kUnanswered, 45000);
+    TextLine("no answer events", unanswered->log);
+    Line("no answer code", socketLastErrorCode(unanswered->socket));
+    {
+        StringHandle m = socketLastErrorMessage(unanswered->socket);
+        TextLine("no answer message", m ? (const char*)m->text + 1 : "");
+        if (m) RuntimeUnlockString(m);
+    }
+    Line("no answer within 25 to 45 seconds", GetTickCount() - noAnswerStart >= 25000 && GetTickCount() - noAnswerStart < 45000);
+    Release(unanswered);
+    for (i = 0; i < 4; ++i) closesocket(noAnswerFillers[i]);
+    closesocket(noAnswerListener);
+}
+
 static unsigned slowTotal;
 static int SlowDone(void) { return client->received >= slowTotal && Has(server, 'S'); }
 
@@ -641,7 +686,8 @@ static void Soak(void) {
     Line("soak connections", connected);
     Line("soak handle growth", (int)handlesAfter - (int)handlesBefore > 4 ? (int)handlesAfter - (int)handlesBefore : 0);
     Line("soak windows", windowsAfter - windowsBefore);
-    Line("soak windows open", windowsAfter);
+    /* The unanswered attempt of the no-answer case keeps its window while it waits. */
+    Line("soak windows open", windowsAfter - (socketPPPStatusGetter(unanswered->socket, 0) == 4));
     {
         int grown = (int)after.privateUsage - (int)before.privateUsage;
         /* 900 leaked connection objects with their buffers would pass 256 KB. */
@@ -664,6 +710,7 @@ static int Holds(int condition) {
         case kOtherHasData: return OtherHasData();
         case kClientHasData: return ClientHasData();
         case kClientConnected: return ClientConnected();
+        case kUnanswered: return Unanswered();
     }
     return 0;
 }
@@ -675,6 +722,7 @@ void AppMain(void) {
     loopback = Text("127.0.0.1");
     Line("instance size", VX_SOCKET_INSTANCE_SIZE);
 
+    StartNoAnswer();
     BothWays();
     Refused();
     PeerClosesWithDataInFlight();
@@ -682,6 +730,7 @@ void AppMain(void) {
     SeveralClients();
     HandlersThatEndTheirSocket();
     Soak();
+    FinishNoAnswer();
 
     Log("done\r\n");
     CloseHandle(out);

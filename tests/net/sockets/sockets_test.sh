@@ -63,6 +63,10 @@ soak handle growth 0
 soak windows 0
 soak windows open 0
 soak memory grew past 256 KB 0
+no answer events E
+no answer code 101
+no answer message Server isn't responding
+no answer within 25 to 45 seconds 1
 done"
 got=$(tr -d '\r' < "$work/result.txt" 2>/dev/null)
 if [ "$rc" -ne 0 ]; then echo "FAIL: exit code $rc"; echo "$got"; exit 1; fi
