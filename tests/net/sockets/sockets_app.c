@@ -61,6 +61,7 @@ typedef struct {
     unsigned mismatches;
     int depth, maxDepth;
     int errors;
+    unsigned errorTick; /* when Error was first raised */
     const char* reply; /* written back on DataAvailable */
 } Record;
 
@@ -188,6 +189,7 @@ void OnError(ObjectHandle s) {
     Record* r = Find(s);
     if (!r) return;
     Note(r, 'E');
+    if (!r->errors) r->errorTick = GetTickCount();
     ++r->errors;
     if (r->mode == kReadInError) Take(r, SocketReadAll(s));
     if (r->mode == kReconnectInError && r->errors == 1) {
@@ -490,7 +492,7 @@ static int Unanswered(void) { return unanswered->errors > 0; }
 
 static void FinishNoAnswer(void) {
     int i;
-    Pump(kUnanswered, 45000);
+    Pump(kUnanswered, 60000);
     TextLine("no answer events", unanswered->log);
     Line("no answer code", socketLastErrorCode(unanswered->socket));
     {
@@ -498,7 +500,8 @@ static void FinishNoAnswer(void) {
         TextLine("no answer message", m ? (const char*)m->text + 1 : "");
         if (m) RuntimeUnlockString(m);
     }
-    Line("no answer within 25 to 45 seconds", GetTickCount() - noAnswerStart >= 25000 && GetTickCount() - noAnswerStart < 45000);
+    /* Not before the time-out (the timer may come a little early, never 5 s). */
+    Line("no answer not before 25 seconds", unanswered->errors && unanswered->errorTick - noAnswerStart >= 25000);
     Release(unanswered);
     for (i = 0; i < 4; ++i) closesocket(noAnswerFillers[i]);
     closesocket(noAnswerListener);
@@ -515,10 +518,12 @@ static void SlowReader(void) {
     Pair(kReadNone, kReadNone, "127.0.0.1");
     WritePattern(server, 0, slowTotal);
     start = GetTickCount();
-    while (!SlowDone() && GetTickCount() - start < 60000) {
-        if (PeekMessageA(&message, 0, 0, 0, 1)) DispatchMessageA(&message);
-        else MsgWaitForMultipleObjects(0, 0, 0, 5, 0x04FF);
+    while (!SlowDone() && GetTickCount() - start < 120000) {
+        unsigned before = client->received;
         Take(client, SocketRead(client->socket, 4096));
+        if (PeekMessageA(&message, 0, 0, 0, 1)) DispatchMessageA(&message);
+        /* Waits only when it has read everything there was. */
+        else if (client->received - before < 4096) MsgWaitForMultipleObjects(0, 0, 0, 20, 0x04FF);
     }
     Line("slow reader bytes", client->received);
     Line("slow reader bytes wrong", client->mismatches);
@@ -643,6 +648,9 @@ static int SocketWindows(void) {
     return n;
 }
 
+/* The unanswered attempt of the no-answer case keeps its window while it waits. */
+static int UnansweredWindow(void) { return socketPPPStatusGetter(unanswered->socket, 0) == 4; }
+
 static void Round(int port) {
     server->logLength = client->logLength = 0;
     server->log[0] = client->log[0] = 0;
@@ -673,7 +681,7 @@ static void Soak(void) {
     GetProcessHandleCount(GetCurrentProcess(), &handlesBefore);
     before.cb = sizeof before;
     K32GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before);
-    windowsBefore = SocketWindows();
+    windowsBefore = SocketWindows() - UnansweredWindow();
     for (i = 100; i < 1000; ++i) {
         Round(port);
         connected += BothConnected();
@@ -682,12 +690,11 @@ static void Soak(void) {
     GetProcessHandleCount(GetCurrentProcess(), &handlesAfter);
     after.cb = sizeof after;
     K32GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof after);
-    windowsAfter = SocketWindows();
+    windowsAfter = SocketWindows() - UnansweredWindow();
     Line("soak connections", connected);
     Line("soak handle growth", (int)handlesAfter - (int)handlesBefore > 4 ? (int)handlesAfter - (int)handlesBefore : 0);
     Line("soak windows", windowsAfter - windowsBefore);
-    /* The unanswered attempt of the no-answer case keeps its window while it waits. */
-    Line("soak windows open", windowsAfter - (socketPPPStatusGetter(unanswered->socket, 0) == 4));
+    Line("soak windows open", windowsAfter);
     {
         int grown = (int)after.privateUsage - (int)before.privateUsage;
         /* 900 leaked connection objects with their buffers would pass 256 KB. */

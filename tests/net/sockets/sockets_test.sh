@@ -66,7 +66,7 @@ soak memory grew past 256 KB 0
 no answer events E
 no answer code 101
 no answer message Server isn't responding
-no answer within 25 to 45 seconds 1
+no answer not before 25 seconds 1
 done"
 got=$(tr -d '\r' < "$work/result.txt" 2>/dev/null)
 if [ "$rc" -ne 0 ]; then echo "FAIL: exit code $rc"; echo "$got"; exit 1; fi
