@@ -40,3 +40,11 @@ if [ "$wine_env" -eq 1 ]; then
 else
   echo "histogram_bench skipped: it needs the wine environment's display" >&2
 fi
+
+# The runtime's sockets against a plain Winsock program.
+if [ "$wine_env" -eq 1 ]; then
+  cmake --build "$build" --target socket_bench_app socket_baseline >/dev/null
+  bash "$root/bench/sockets/socket_bench.sh" "$build"
+else
+  echo "socket_bench skipped: it needs the wine environment" >&2
+fi

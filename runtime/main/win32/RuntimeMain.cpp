@@ -9,6 +9,7 @@
 #include "runtime/core/win32/loader.h"
 #include "runtime/core/text/string.h"
 #include "runtime/files/win32/filesstartup.h"
+#include "runtime/net/win32/netinstall.h"
 #include "runtime/services/win32/servicesinstall.h"
 #include "runtime/ui/win32/uisystem.h"
 
@@ -79,6 +80,7 @@ int RuntimeMainRoutine(HINSTANCE instance, const char* commandTail, int showComm
     ui::InstallUserInterface();
     InstallFiles();
     InstallServices();
+    InstallNet();
     if (IsWindowsXP()) LoadThemeLibrary();
     LoadApplicationImage();
     if (g_themeLibrary) {

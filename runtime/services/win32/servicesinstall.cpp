@@ -1,10 +1,12 @@
 #include "runtime/services/win32/servicesinstall.h"
 
 #include "runtime/core/win32/application.h"
+#include "runtime/core/win32/eventloop.h"
 #include "runtime/services/date.h"
 #include "runtime/services/dictionary.h"
 #include "runtime/services/variant.h"
 #include "runtime/services/win32/clipboard.h"
+#include "runtime/services/win32/serial.h"
 #include "runtime/services/win32/timer.h"
 
 namespace vx {
@@ -16,6 +18,8 @@ void DefineServiceClasses() {
     VariantClass();
     DictionaryClass();
     ClipboardClass();
+    SerialPortClass();
+    SerialClass();
 }
 
 }  // namespace
@@ -25,6 +29,9 @@ void InstallServices() {
     if (done) return;
     done = true;
     AddStartupHook(StartupStage::kBuiltinClasses, DefineServiceClasses);
-}
+    LoopParticipant serialPorts;
+    // Polls the open ports after each message; their timer wakes an idle loop.
+    serialPorts.afterMessage = PollSerialPorts;
+    AddLoopParticipant(serialPorts);}
 
 }  // namespace vx
