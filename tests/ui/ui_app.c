@@ -10,6 +10,7 @@ typedef ObjectHeader Obj;
 
 extern const char kApp[], kMainWindow[];
 extern StringRecord kFileOpenName, kMinUpper, kButtonOne, kFortyTwo, kSecond, kOpenedOnce, kOpenedTwice, kUndone;
+extern StringRecord kButtonName, kFieldName, kRecentName;
 extern StringRecord kMetricsName, kMouseName, kHoverName, kEmpty, kOneLine, kThreeLines, kWrapUnit;
 
 static Obj* window1;
@@ -162,6 +163,39 @@ unsigned char CanvasMouseDown(Obj* self, int x, int y) {
 void CanvasMouseDrag(Obj* self, int x, int y) { LogCanvas(self, kReplace, "drag", x, y); }
 void CanvasMouseUp(Obj* self, int x, int y) { LogCanvas(self, kAppend, "up", x, y); }
 
+/* What the lookup entries gave, checked once the window is open: 0, or a
+   bit per failed check; and the window's system handle. */
+static int entriesFailed, windowHWND;
+
+static void CheckEntries(Obj* window) {
+    Obj *member = RuntimeControlArrayItemReference(window, &kButtonName, 1), *text, *source, *item;
+    StringRecord* field;
+    if (!member || member != RuntimeControlFetch(window, &kButtonOne)) entriesFailed |= 1;
+    RuntimeUnlockObject(member);
+    member = RuntimeControlArrayItemReference(window, &kButtonName, 7);
+    if (member) entriesFailed |= 2;
+    RuntimeUnlockObject(member);
+    text = RuntimeControlFetch(window, &kMinUpper);
+    StaticTextDataSourceSetter(text, 0, window);
+    StaticTextDataFieldSetter(text, 0, &kFieldName);
+    source = StaticTextDataSourceGetter(text, 0);
+    if (source != window) entriesFailed |= 4;
+    RuntimeUnlockObject(source);
+    field = ((StringRecord * (*)(Obj*, int)) Property(text, "DataField")->getter)(text, Property(text, "DataField")->parameter);
+    if (!field || RuntimeStringCompare(field, &kFieldName) != 0) entriesFailed |= 8;
+    RuntimeUnlockString(field);
+    StaticTextDataSourceSetter(text, 0, 0);
+    item = RuntimeMenuArrayReference(&kRecentName, 2);
+    if (!item) entriesFailed |= 16;
+    RuntimeUnlockObject(item);
+    item = RuntimeMenuArrayReference(&kRecentName, 3);
+    if (item) entriesFailed |= 32;
+    RuntimeUnlockObject(item);
+    if (RuntimePictureReference(0)) entriesFailed |= 64;
+    windowHWND = windowHWNDGetter(window, 0);
+    if (getterWinHWND(window, 0) != windowHWND) entriesFailed |= 128;
+}
+
 /* Shows in the "metrics" static text what the test cannot see in pixels:
    the port's defaults, the font's metrics and the measured strings, as
    " fore=.. pen=.. .. font=NAME". */
@@ -182,6 +216,8 @@ static void ShowMetrics(Obj* canvas, Obj* g, int defaultFore, int wrapWidth, int
     end = Put(end, "nilwidth", RuntimeGraphicsStringWidth(g, 0));
     end = Put(end, "nilheight", RuntimeGraphicsStringHeight(g, 0, 100));
     end = Put(end, "held", heldFore);
+    end = Put(end, "entries", entriesFailed);
+    end = Put(end, "hwnd", windowHWND);
     end = Put(end, "font", 0);
     numbers = VEXABuildString(text, (int)(end - text) - 1);
     font = graphicsTextFontGetter(g, 0);
@@ -248,5 +284,6 @@ void CanvasPaint(Obj* canvas, Obj* g) {
 void AppMain(void) {
     RuntimeInit(kApp);
     if (!window1) window1 = RuntimeCreateWindow(kMainWindow, &window1);
+    if (window1) CheckEntries(window1);
     RuntimeRun();
 }

@@ -83,6 +83,8 @@ expect "port defaults: black, pen 1 x 1, System 12" \
   "$(metric fore) $(metric penwidth) $(metric penheight) $(metric font) $(metric size)" "0 1 1 System 12"
 expect "nil text measures 0 by 0" "$(metric nilwidth) $(metric nilheight)" "0 0"
 expect "ForeColor read back from its channels" "$(metric held)" "$((0x123456))"
+expect "lookup entries: control and menu arrays, data source and field, picture reference" "$(metric entries)" 0
+expect "the window's system handle" "$(metric hwnd)" "$((16#$hwnd))"
 pixels "the colour read back draws the same colour" 555,25=123456
 ascent=$(metric ascent) height=$(metric height) width=$(metric width) wrap=$(metric wrap)
 if [ -z "$ascent" ] || [ "$height" -lt "$ascent" ] || [ "$width" -le 0 ]; then

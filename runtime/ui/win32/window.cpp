@@ -608,6 +608,19 @@ ObjectHandle RuntimeControlFetch(ObjectHandle window, StringHandle name) {
     return e ? reinterpret_cast<ObjectHandle>(e->value) : nullptr;
 }
 
+ObjectHandle RuntimeControlArrayItemReference(ObjectHandle window, StringHandle name, int32_t index) {
+    auto* w = reinterpret_cast<WindowObject*>(window);
+    if (!w || !w->controls || index == vx::records::kNoControlIndex) return nullptr;
+    const std::string key = vx::StringToText(name) + "$" + std::to_string(index);
+    const vx::StringMapEntry* e = vx::StringMapFindBytes(w->controls, key.data(), int32_t(key.size()));
+    return e ? RuntimeLockObject(reinterpret_cast<ObjectHandle>(e->value)) : nullptr;
+}
+
+int32_t windowHWNDGetter(ObjectHandle window, int32_t) {
+    auto* w = reinterpret_cast<WindowObject*>(window);
+    return w && w->hwnd ? int32_t(reinterpret_cast<intptr_t>(w->hwnd)) : 0;
+}
+
 ObjectHandle RuntimeControlReference(ObjectHandle window, StringHandle name) {
     return RuntimeLockObject(RuntimeControlFetch(window, name));
 }
