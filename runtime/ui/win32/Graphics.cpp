@@ -14,6 +14,7 @@
 #include "runtime/ui/win32/glyphcache.h"
 #include "runtime/ui/win32/paintbuffer.h"
 #include "runtime/ui/colors.h"
+#include "runtime/ui/fontnames.h"
 #include "runtime/ui/win32/uientries.h"
 #include "runtime/ui/win32/uiinternal.h"
 
@@ -62,7 +63,7 @@ struct Port {
 
 namespace {
 
-constexpr int32_t kPointsPerInch = 72;
+constexpr int32_t kDefaultTextSize = 12;
 constexpr int32_t kUnwrappedRight = 30000;
 constexpr int32_t kWrappedBottom = 32767;
 
@@ -217,11 +218,14 @@ void DrawEllipse(ObjectHandle g, int32_t x, int32_t y, int32_t width, int32_t he
 
 }  // namespace
 
-HFONT CreatePortFont(HDC dc, const std::string& name, int32_t size, uint8_t style) {
-    int32_t height = -MulDiv(size > 0 ? size : 12, GetDeviceCaps(dc, LOGPIXELSY), kPointsPerInch);
+// TextSize counts pixels of character height, as layouts made for the
+// language's 72-dpi screens assume: size 12 at 96 dpi as 16 pixels would not
+// fit the 15- and 20-pixel-high fields laid out for it.
+HFONT CreatePortFont(HDC, const std::string& name, int32_t size, uint8_t style) {
+    const int32_t height = -(size > 0 ? size : kDefaultTextSize);
     return CreateFontA(height, 0, 0, 0, (style & kStyleBold) ? FW_BOLD : FW_NORMAL, (style & kStyleItalic) ? 1 : 0,
                        (style & kStyleUnderline) ? 1 : 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                       DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, name.empty() ? "System" : name.c_str());
+                       DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, PlatformFontName(name).c_str());
 }
 
 void FillWindowBackground(HDC dc, const RECT& rect, WindowObject* window) {
