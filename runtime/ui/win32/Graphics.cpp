@@ -15,6 +15,7 @@
 #include "runtime/ui/win32/paintbuffer.h"
 #include "runtime/ui/colors.h"
 #include "runtime/ui/fontnames.h"
+#include "runtime/ui/win32/picture.h"
 #include "runtime/ui/win32/uientries.h"
 #include "runtime/ui/win32/uiinternal.h"
 
@@ -88,7 +89,7 @@ COLORREF PortColor(const Port* p) {
 class PortDc {
 public:
     explicit PortDc(Port* port, Drawing drawing = Drawing::kShapes) : port_(port) {
-        if (!port->hwnd) return;
+        if (!port->hwnd && !port->paintDc) return;
         dc_ = port->paintDc ? port->PaintContext() : GetDC(port->hwnd);
         if (!port->paintDc) SetTextAlign(dc_, TA_BASELINE | TA_LEFT);
         if (drawing == Drawing::kShapes) return;
@@ -253,6 +254,11 @@ void EndPaintGraphics(ObjectHandle g) {
     }
 }
 
+ObjectHandle NewGraphicsForMemoryDC(HDC dc) {
+    SetTextAlign(dc, TA_BASELINE | TA_LEFT);
+    return NewGraphics(nullptr, dc, nullptr, 0, 0);
+}
+
 ObjectHandle NewGraphicsForPane(ControlObject* c) {
     if (!c->pane || !c->pane->hwnd) return nullptr;
     ObjectHandle g = NewGraphics(c->pane->hwnd, nullptr, WindowOf(c), c->rect.left, c->rect.top);
@@ -373,7 +379,22 @@ void RuntimeGraphicsClearRect(ObjectHandle g, int32_t x, int32_t y, int32_t widt
     PortDc dc(p);
     if (!dc.dc()) return;
     RECT r = PlatformRect(p, x, y, width, height);
-    FillWindowBackground(dc.dc(), r, p->window);
+    if (p->hwnd) {
+        FillWindowBackground(dc.dc(), r, p->window);
+    } else {
+        FillRect(dc.dc(), &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    }
+}
+
+void RuntimeGraphicsDrawPicture(ObjectHandle g, ObjectHandle picture, int32_t x, int32_t y, int32_t width,
+                                int32_t height, int32_t sourceX, int32_t sourceY, int32_t sourceWidth,
+                                int32_t sourceHeight) {
+    Port* p = PortOf(g);
+    if (!p || !picture) return;
+    GraphicsOwnership own;
+    PortDc dc(p);
+    if (!dc.dc()) return;
+    DrawPicture(dc.dc(), picture, PlatformRect(p, x, y, width, height), sourceX, sourceY, sourceWidth, sourceHeight);
 }
 
 void RuntimeGraphicsDrawRect(ObjectHandle g, int32_t x, int32_t y, int32_t width, int32_t height) {

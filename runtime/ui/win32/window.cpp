@@ -13,6 +13,7 @@
 #include "runtime/core/text/foldtable.h"
 #include "runtime/core/text/string.h"
 #include "runtime/ui/win32/uientries.h"
+#include "runtime/ui/win32/picture.h"
 #include "runtime/ui/win32/uiinternal.h"
 #include "runtime/ui/win32/uisystem.h"
 
@@ -196,6 +197,11 @@ HCURSOR CursorOf(ObjectHandle cursor) {
 LRESULT PaintWindow(WindowObject* w, HWND hwnd) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
+    if (w->backdrop) {
+        RECT client;
+        GetClientRect(hwnd, &client);
+        DrawBackdrop(dc, w->backdrop, client.right, client.bottom);
+    }
     if (EventHandler(&w->header, "Paint")) {
         ObjectHandle g = NewGraphicsForDC(dc, hwnd, w, 0, 0);
         auto routine = reinterpret_cast<void (*)(ObjectHandle, ObjectHandle)>(EventHandler(&w->header, "Paint"));
