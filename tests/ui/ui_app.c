@@ -10,7 +10,7 @@ typedef ObjectHeader Obj;
 
 extern const char kApp[], kMainWindow[];
 extern StringRecord kFileOpenName, kMinUpper, kButtonOne, kFortyTwo, kSecond, kOpenedOnce, kOpenedTwice, kUndone;
-extern StringRecord kButtonName, kFieldName, kRecentName;
+extern StringRecord kButtonName, kFieldName, kRecentName, kMouseCanvasName;
 extern StringRecord kMetricsName, kMouseName, kHoverName, kEmpty, kOneLine, kThreeLines, kWrapUnit;
 
 static Obj* window1;
@@ -196,6 +196,17 @@ static void CheckEntries(Obj* window) {
     if (getterWinHWND(window, 0) != windowHWND) entriesFailed |= 128;
 }
 
+/* The mouse canvas shows a 20 x 10 green picture as its backdrop. */
+static void ShowBackdrop(Obj* window) {
+    Obj* picture = newPicture(20, 10, 32);
+    Obj* g = pictureGraphicsGetter(picture, 0);
+    graphicsForeColorSetter(g, 0, 0x00FF00);
+    RuntimeGraphicsFillRect(g, 0, 0, 20, 10);
+    canvasBackdropSetter(RuntimeControlFetch(window, &kMouseCanvasName), 0, picture);
+    RuntimeUnlockObject(g);
+    RuntimeUnlockObject(picture);
+}
+
 /* Shows in the "metrics" static text what the test cannot see in pixels:
    the port's defaults, the font's metrics and the measured strings, as
    " fore=.. pen=.. .. font=NAME". */
@@ -285,5 +296,6 @@ void AppMain(void) {
     RuntimeInit(kApp);
     if (!window1) window1 = RuntimeCreateWindow(kMainWindow, &window1);
     if (window1) CheckEntries(window1);
+    if (window1) ShowBackdrop(window1);
     RuntimeRun();
 }
