@@ -164,7 +164,8 @@ void CanvasMouseDrag(Obj* self, int x, int y) { LogCanvas(self, kReplace, "drag"
 void CanvasMouseUp(Obj* self, int x, int y) { LogCanvas(self, kAppend, "up", x, y); }
 
 /* What the lookup entries gave, checked once the window is open: 0, or a
-   bit per failed check; and the window's system handle. */
+   bit per failed check; and the window's system handle. The picture
+   resource is read from the description's raw record of kind 1. */
 static int entriesFailed, windowHWND;
 
 static void CheckEntries(Obj* window) {
@@ -194,6 +195,11 @@ static void CheckEntries(Obj* window) {
     if (RuntimePictureReference(0)) entriesFailed |= 64;
     windowHWND = windowHWNDGetter(window, 0);
     if (getterWinHWND(window, 0) != windowHWND) entriesFailed |= 128;
+    /* Project item 4: the 2 x 2, 24-bit picture resource. */
+    item = RuntimePictureReference(4);
+    if (!item || GetProperty(item, "Width") != 2 || GetProperty(item, "Height") != 2 || GetProperty(item, "Depth") != 24)
+        entriesFailed |= 256;
+    RuntimeUnlockObject(item);
 }
 
 /* The mouse canvas shows a 20 x 10 green picture as its backdrop. */

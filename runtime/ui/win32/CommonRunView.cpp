@@ -101,6 +101,7 @@ void InstallUserInterface() {
     AddStartupHook(StartupStage::kWindowClasses, [] { RegisterWindowClasses(Process().instance); });
     AddStartupHook(StartupStage::kBuiltinClasses, DefineUiClasses);
     SetResourceReader(records::kResourceMenuBar, ReadMenuBarResource);
+    SetResourceReader(records::kResourcePicture, ReadPictureResource);
     LoopParticipant windows;
     windows.beforeMessage = ShowDueWindows;
     windows.takeMessage = HandleShortcutMessage;

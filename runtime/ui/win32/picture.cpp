@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <iterator>
 
 #include "runtime/core/objects/classkit.h"
+#include "runtime/core/win32/imagelink.h"
 #include "runtime/ui/dibimage.h"
 #include "runtime/ui/win32/uiinternal.h"
 #include "runtime/ui/win32/uiobjects.h"
@@ -14,6 +16,9 @@ namespace vx::ui {
 namespace {
 
 constexpr int32_t kPictureBits = 32;
+// Picture resource record: kind word, byte count, the bitmap's bytes.
+constexpr size_t kPictureLengthOffset = 4;
+constexpr size_t kPictureBytesOffset = 8;
 
 struct PictureObject {
     ObjectHeader header;
@@ -23,6 +28,7 @@ struct PictureObject {
     uint32_t* bits;  // top row first, 0x00RRGGBB
     int32_t width, height, depth;
     ObjectHandle graphics;
+    int32_t resourceIndex;  // 0 unless made from a picture resource
 };
 
 ClassObject* g_pictureClass = nullptr;
@@ -75,6 +81,18 @@ ObjectHandle NewEmptyPicture() { return g_pictureClass ? CreateInstance(g_pictur
 }  // namespace
 
 void DetachGraphics(ObjectHandle g) { EndPaintGraphics(g); }
+
+ObjectHandle ReadPictureResource(const uint8_t* record, int32_t resourceIndex) {
+    uint32_t length = 0;
+    std::memcpy(&length, record + kPictureLengthOffset, sizeof length);
+    // A length reaching past the data block is a damaged image: no picture.
+    const uint8_t* bytes = record + kPictureBytesOffset;
+    const uint8_t* blockEnd = g_image.data + g_image.dataSize;
+    if (g_image.data && (bytes > blockEnd || length > uint32_t(blockEnd - bytes))) return nullptr;
+    ObjectHandle picture = NewPictureFromDib(bytes, length);
+    if (picture) AsPicture(picture)->resourceIndex = resourceIndex;
+    return picture;
+}
 
 void DefinePictureClass(UiClasses*) {
     const BuiltinPropertyDefinition properties[] = {

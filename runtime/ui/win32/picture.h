@@ -21,6 +21,10 @@ void DefinePictureClass(UiClasses* classes);
 // reader's limits.
 ObjectHandle NewPictureFromDib(const uint8_t* bytes, size_t size);
 
+// The project item of a picture resource record (kind, byte count, the
+// bitmap's bytes), or null when the bytes are no readable bitmap.
+ObjectHandle ReadPictureResource(const uint8_t* record, int32_t resourceIndex);
+
 // Copies the source rectangle of the picture (clipped to the picture) to the
 // destination rectangle of `dc`, scaled; nothing for a nil or empty picture.
 void DrawPicture(HDC dc, ObjectHandle picture, const RECT& destination, int32_t sourceX, int32_t sourceY,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/core/objects/objects.h"
+#include "runtime/core/win32/imagelink.h"
 #include "runtime/ui/win32/picture.h"
 #include "runtime/ui/win32/uientries.h"
 
@@ -141,6 +142,28 @@ TEST_F(PictureTest, ItsGraphicsDrawIntoIt) {
     RuntimeUnlockObject(picture);
     RuntimeGraphicsFillRect(g, 0, 0, 4, 3);
     RuntimeUnlockObject(g);
+}
+
+// A picture resource record inside the data block: kind, byte count, bytes.
+TEST_F(PictureTest, ResourceRecordsWithinTheDataBlock) {
+    const std::vector<uint8_t> bitmap = TwoByTwo();
+    std::vector<uint8_t> block(8, 0);
+    block[0] = 1;
+    block[4] = uint8_t(bitmap.size());
+    block.insert(block.end(), bitmap.begin(), bitmap.end());
+    const vx::LoadedImage saved = vx::g_image;
+    vx::g_image.data = block.data();
+    vx::g_image.dataSize = uint32_t(block.size());
+    ObjectHandle picture = vx::ui::ReadPictureResource(block.data(), 3);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(Get(picture, "Width"), 2);
+    RuntimeUnlockObject(picture);
+    // A count reaching past the block, by one byte and by far.
+    for (uint32_t length : {uint32_t(bitmap.size() + 1), 0xFFFFFFF0u}) {
+        std::memcpy(&block[4], &length, sizeof length);
+        EXPECT_EQ(vx::ui::ReadPictureResource(block.data(), 3), nullptr) << length;
+    }
+    vx::g_image = saved;
 }
 
 TEST_F(PictureTest, DamagedBytesAndImpossibleSizesGiveNil) {
