@@ -32,6 +32,12 @@ for bench in "${benchmarks[@]}"; do
   echo
 done
 
+# Loading the histogram image against a plain read of its bytes.
+cmake --build "$build" --target histogram image_load_bench >/dev/null
+histogram=$build/app/histogram.exe
+run "$build/bench/image_load_bench.exe" "Z:${histogram//\//\\}"
+echo
+
 # The histogram application's File > Open against its plain baseline. It
 # drives the application's window, so it needs the environment's display.
 if [ "$wine_env" -eq 1 ]; then

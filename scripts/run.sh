@@ -34,6 +34,9 @@ trap '"$env_script" stop' EXIT
 unset DISPLAY
 "$env_script" start >/dev/null
 display=$(cat "$VX_WINE_STATE/display")
+# No window manager runs on this display: Wine draws the windows' frames,
+# titles and menu bars itself, so that the screenshot shows them.
+"$env_script" run reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1 || true
 drive() { "$env_script" run "$driver" "$@" | tr -d '\r'; }
 
 (cd "$out" && "$env_script" run "$out/histogram.exe" 2>>"$VX_WINE_STATE/histogram.log") &
@@ -50,7 +53,7 @@ for _ in $(seq 1 100); do
   sleep 0.2
 done
 sleep 1
-drive screenshot "$window" "$(winepath -w "$out/screenshot.bmp" 2>/dev/null)" >/dev/null
+drive screenshot "$window" "$(winepath -w "$out/screenshot.bmp" 2>/dev/null)" --window >/dev/null
 convert "$out/screenshot.bmp" "$out/screenshot.png" && rm -f "$out/screenshot.bmp"
 drive close "$window" >/dev/null
 wait "$app_pid" || true

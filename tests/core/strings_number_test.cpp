@@ -12,6 +12,7 @@
 #include "runtime/core/text/decimalscan.h"
 #include "runtime/core/text/stringformat.h"
 #include "runtime/core/text/stringnumber.h"
+#include "runtime/core/text/decimalprint.h"
 #include "runtime/core/text/textlocale.h"
 
 namespace {
@@ -76,6 +77,14 @@ TEST(StringStr, FixedAndExponentialTexts) {
         {-1.7976931348623157e308, "-1.797693e+308"},
         {5e-324, "4.940656e-324"},
         {0.12345678, "0.1234568"},
+        // Exact ties round away from zero, as the platform's C library prints them.
+        {0.00390625, "0.0039063"},
+        {-0.00390625, "-0.0039063"},
+        {1000000.5, "1.000001e+006"},
+        {12345675, "1.234568e+007"},
+        {12345665, "1.234567e+007"},
+        {12345670, "1.234567e+007"},
+        {0.00000390625, "3.906250e-006"},
         {kInf, "INF"},
         {-kInf, "-INF"},
         {std::nan(""), "NAN"},
@@ -288,6 +297,23 @@ struct FormatCase {
     const char* text;  // "," and "." stand for the locale's separators
 };
 
+// Exact ties by the value's lowest set bit, for places on both sides of the
+// point.
+TEST(DecimalTie, HalfwayValuesOnly) {
+    const struct {
+        double x;
+        int place;
+        bool tie;
+    } cases[] = {
+        {2.5, 0, true},          {-2.5, 0, true},     {2.5, 1, false},     {0.25, 1, true},
+        {0.25, 0, false},        {0.3, 0, false},     {0.00390625, 7, true}, {0.00390625, 8, false},
+        {1000000.5, 0, true},    {12345675, -1, true}, {12345665, -1, true}, {12345670, -1, false},
+        {1234567.5 * 8, -1, false}, {25, -1, true},  {125, -2, false},    {1250, -2, true},
+        {50, -2, true},          {0, 0, false},       {5e-324, 1073, true}, {5e-324, 1074, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(vx::IsDecimalTie(c.x, c.place), c.tie) << c.x << " at " << c.place;
+}
+
 TEST(StringFormat, Patterns) {
     const FormatCase cases[] = {
         {1234.567, "#,##0.00", "1,234.57"},
@@ -297,6 +323,11 @@ TEST(StringFormat, Patterns) {
         {-1234.5, "#,##0.00", "1,234.50"},   // the sign only where asked
         {-1234.5, "-#,##0.00", "-1,234.50"},
         {0.256, "0.0%", "25.6%"},
+        {2.5, "0", "3"},
+        {3.5, "0", "4"},
+        {0.25, "0.0", "0.3"},
+        {-0.125, "-0.00", "-0.13"},
+        {0.375, "0.00", "0.38"},
         {0.5, "0%%", "5000%%"},
         {1.5, "#.##", "1.5"},
         {0.5, "#.##", ".5"},

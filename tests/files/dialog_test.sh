@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The file dialogs under Wine, driven by uidriver: open, cancel, save with the
 # default extension, the dialog classes with Result kept after a cancel, the
-# folder browser, and the filter built from one and from two file types.
+# folder browser (also at folders changed since they were last read), and
+# the filter built from one and from two file types.
 # usage: dialog_test.sh PROBE_EXE UIDRIVER_EXE
 set -u
 probe=$1 driver=$2
@@ -55,6 +56,14 @@ drive "dialog class keeps Result after cancel" "result: $in
 result: nil
 kept: $in" "title: Pick one" opendialog text/plain -- --name "$in" -- --press cancel
 drive "folder browser" "result: $dir" "" folder "$dir" -- --wait-text "$dir" --press ok
+# Folders changed since they were last read: listing them moves their access
+# time, which the system's own selection by item identifier then misses.
+mkdir -p "$work/changed/start"
+printf 'x' >"$work/changed/start/file"
+touch -a -d 2000-01-01 "$work/changed" "$work/changed/start"
+start=$(winpath "$work/changed/start")
+drive "folder browser on folders changed since they were read" "result: $start" "" folder "$start" -- \
+  --wait-text "$start" --press ok
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -104,6 +104,20 @@ fields() {
                 at["193,358,100,20"] "|" at["358,317,100,20"] "|" at["30,317,103,20"] }'
 }
 
+# unclipped NAME: every text pane shows its whole text: its last column and
+# its last row hold only the colour of its top left pixel (the background).
+unclipped() {
+  local bad="" class text rect x y w h bg
+  while IFS='|' read -r class text rect; do
+    [ "$class" == VX_Pane ] || continue
+    IFS=, read -r x y w h <<<"$rect"
+    bg=$(drv pixel "$hwnd" "$x" "$y")
+    [ "$(drv count "$hwnd" $((x + w - 1)) "$y" 1 "$h" "$bg")" == "$h" ] &&
+      [ "$(drv count "$hwnd" "$x" $((y + h - 1)) "$w" 1 "$bg")" == "$w" ] || bad="$bad '$text'"
+  done < <(drv children "$hwnd")
+  if [ -z "$bad" ]; then pass "$1"; else fail "$1: clipped:$bad"; fi
+}
+
 # same_fields NAME GOT WANT: WANT may hold "*" for a field that is not checked.
 same_fields() {
   local IFS='|' g w i ok=1
@@ -261,6 +275,7 @@ start $name && {
   wait_title second.txt
   want="2|50|60|55|50|7.0710678|Peak: 1 at 50"
   same_fields "$name: no counts carry over" "$(fields)" "$want"
+  unclipped "$name: every label and field shows its whole text"
   same_output "$name: Output.txt of the second file" "$work/second.expected"
   # The first file's bars (1-3) must be gone: barWidth 590/11 = 53.
   pixels "$name: chart of the second file" 60,10=0000FF 112,150!0000FF 113,150!0000FF 590,10=0000FF 589,150!0000FF

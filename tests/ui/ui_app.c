@@ -11,6 +11,7 @@ typedef ObjectHeader Obj;
 extern const char kApp[], kMainWindow[];
 extern StringRecord kStrayName, kStrayAccepted;
 extern StringRecord kFileOpenName, kMinUpper, kButtonOne, kFortyTwo, kSecond, kOpenedOnce, kOpenedTwice, kUndone;
+extern StringRecord kButtonName, kFieldName, kRecentName, kMouseCanvasName;
 extern StringRecord kMetricsName, kMouseName, kHoverName, kEmpty, kOneLine, kThreeLines, kWrapUnit;
 
 static Obj* window1;
@@ -163,6 +164,56 @@ unsigned char CanvasMouseDown(Obj* self, int x, int y) {
 void CanvasMouseDrag(Obj* self, int x, int y) { LogCanvas(self, kReplace, "drag", x, y); }
 void CanvasMouseUp(Obj* self, int x, int y) { LogCanvas(self, kAppend, "up", x, y); }
 
+/* What the lookup entries gave, checked once the window is open: 0, or a
+   bit per failed check; and the window's system handle. The picture
+   resource is read from the description's raw record of kind 1. */
+static int entriesFailed, windowHWND;
+
+static void CheckEntries(Obj* window) {
+    Obj *member = RuntimeControlArrayItemReference(window, &kButtonName, 1), *text, *source, *item;
+    StringRecord* field;
+    if (!member || member != RuntimeControlFetch(window, &kButtonOne)) entriesFailed |= 1;
+    RuntimeUnlockObject(member);
+    member = RuntimeControlArrayItemReference(window, &kButtonName, 7);
+    if (member) entriesFailed |= 2;
+    RuntimeUnlockObject(member);
+    text = RuntimeControlFetch(window, &kMinUpper);
+    StaticTextDataSourceSetter(text, 0, window);
+    StaticTextDataFieldSetter(text, 0, &kFieldName);
+    source = StaticTextDataSourceGetter(text, 0);
+    if (source != window) entriesFailed |= 4;
+    RuntimeUnlockObject(source);
+    field = ((StringRecord * (*)(Obj*, int)) Property(text, "DataField")->getter)(text, Property(text, "DataField")->parameter);
+    if (!field || RuntimeStringCompare(field, &kFieldName) != 0) entriesFailed |= 8;
+    RuntimeUnlockString(field);
+    StaticTextDataSourceSetter(text, 0, 0);
+    item = RuntimeMenuArrayReference(&kRecentName, 2);
+    if (!item) entriesFailed |= 16;
+    RuntimeUnlockObject(item);
+    item = RuntimeMenuArrayReference(&kRecentName, 3);
+    if (item) entriesFailed |= 32;
+    RuntimeUnlockObject(item);
+    if (RuntimePictureReference(0)) entriesFailed |= 64;
+    windowHWND = windowHWNDGetter(window, 0);
+    if (getterWinHWND(window, 0) != windowHWND) entriesFailed |= 128;
+    /* Project item 4: the 2 x 2, 24-bit picture resource. */
+    item = RuntimePictureReference(4);
+    if (!item || GetProperty(item, "Width") != 2 || GetProperty(item, "Height") != 2 || GetProperty(item, "Depth") != 24)
+        entriesFailed |= 256;
+    RuntimeUnlockObject(item);
+}
+
+/* The mouse canvas shows a 20 x 10 green picture as its backdrop. */
+static void ShowBackdrop(Obj* window) {
+    Obj* picture = newPicture(20, 10, 32);
+    Obj* g = pictureGraphicsGetter(picture, 0);
+    graphicsForeColorSetter(g, 0, 0x00FF00);
+    RuntimeGraphicsFillRect(g, 0, 0, 20, 10);
+    canvasBackdropSetter(RuntimeControlFetch(window, &kMouseCanvasName), 0, picture);
+    RuntimeUnlockObject(g);
+    RuntimeUnlockObject(picture);
+}
+
 /* Shows in the "metrics" static text what the test cannot see in pixels:
    the port's defaults, the font's metrics and the measured strings, as
    " fore=.. pen=.. .. font=NAME". */
@@ -183,6 +234,8 @@ static void ShowMetrics(Obj* canvas, Obj* g, int defaultFore, int wrapWidth, int
     end = Put(end, "nilwidth", RuntimeGraphicsStringWidth(g, 0));
     end = Put(end, "nilheight", RuntimeGraphicsStringHeight(g, 0, 100));
     end = Put(end, "held", heldFore);
+    end = Put(end, "entries", entriesFailed);
+    end = Put(end, "hwnd", windowHWND);
     end = Put(end, "font", 0);
     numbers = VEXABuildString(text, (int)(end - text) - 1);
     font = graphicsTextFontGetter(g, 0);
@@ -255,5 +308,7 @@ void AppMain(void) {
         windowTitleSetter(window1, 0, &kStrayAccepted);
         RuntimeUnlockObject(stray);
     }
+    if (window1) CheckEntries(window1);
+    if (window1) ShowBackdrop(window1);
     RuntimeRun();
 }

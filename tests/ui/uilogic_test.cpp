@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/ui/colors.h"
+#include "runtime/ui/fontnames.h"
 #include "runtime/ui/layout.h"
 #include "runtime/ui/shortcuttext.h"
 
@@ -52,6 +53,19 @@ TEST(Colors, ReadersTakeColoursApart) {
     // Round trip through HSV for a saturated colour.
     int32_t c = 0x00FF00;
     EXPECT_EQ(RuntimeHSV(readColorHue(c), readColorSaturation(c), readColorValue(c)), c);
+}
+
+TEST(FontNames, ClassicNamesMapToPlatformFaces) {
+    const struct {
+        const char* name;
+        const char* platform;
+    } cases[] = {
+        {"System", "MS Sans Serif"}, {"system", "MS Sans Serif"},   {"", "MS Sans Serif"},
+        {"Application", "MS Sans Serif"}, {"GENEVA", "MS Sans Serif"}, {"Helvetica", "Arial"},
+        {"Times", "Times New Roman"}, {"courier", "Courier New"},   {"Courier New", "Courier New"},
+        {"Times New Roman", "Times New Roman"}, {"Systems", "Systems"}, {"Tahoma", "Tahoma"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(vx::ui::PlatformFontName(c.name), c.platform) << c.name;
 }
 
 TEST(ShortcutText, CommandKeys) {

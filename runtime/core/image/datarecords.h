@@ -36,6 +36,7 @@ constexpr int32_t kNoSuperclass = -1;
 constexpr uint32_t kInterfaceFlagMask = 0xFF;  // only the low byte of the flag counts
 
 // Resource records.
+constexpr uint32_t kResourcePicture = 1;
 constexpr uint32_t kResourceMenuBar = 2;
 constexpr uint32_t kResourceSettings = 4;
 constexpr uint32_t kResourceKindFirst = 1;

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "runtime/core/text/decimalprint.h"
 #include "runtime/core/text/foldtable.h"
 #include "runtime/core/base/heap.h"
 #include "runtime/core/text/stringnumber.h"
@@ -96,13 +97,13 @@ Digits MakeDigits(double v, const Layout& layout, char* buffer) {
     char* end;
     if (layout.exponential) {
         int precision = layout.decimalPlaces < kMaxScientificPrecision ? layout.decimalPlaces : kMaxScientificPrecision;
-        end = std::to_chars(buffer, buffer + kDigitBufferBytes, v, std::chars_format::scientific, precision).ptr;
+        end = PrintScientific(buffer, buffer + kDigitBufferBytes, v, precision).ptr;
         char* mark = static_cast<char*>(std::memchr(buffer, 'e', size_t(end - buffer)));
         std::from_chars(mark + (mark[1] == '+' ? 2 : 1), end, d.exponent);
         end = mark;
     } else {
         int precision = layout.decimalPlaces < kMaxFixedPrecision ? layout.decimalPlaces : kMaxFixedPrecision;
-        end = std::to_chars(buffer, buffer + kDigitBufferBytes, v, std::chars_format::fixed, precision).ptr;
+        end = PrintFixed(buffer, buffer + kDigitBufferBytes, v, precision).ptr;
     }
     char* point = static_cast<char*>(std::memchr(buffer, '.', size_t(end - buffer)));
     char* integerEnd = point ? point : end;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "runtime/core/text/decimalprint.h"
 #include "runtime/core/text/decimalscan.h"
 #include "runtime/core/base/heap.h"
 #include "runtime/core/text/textlocale.h"
@@ -85,11 +86,11 @@ int32_t FormatStrText(double x, char* out) {
         // Whole numbers have no fraction digits to trim.
         end = std::to_chars(out, out + kStrTextMax, int32_t(x)).ptr;
     } else if (e >= kStrFixedMin && e <= kStrFixedMax) {
-        end = std::to_chars(out, out + kStrTextMax, x, std::chars_format::fixed, kStrFixedDigits).ptr;
+        end = PrintFixed(out, out + kStrTextMax, x, kStrFixedDigits).ptr;
         while (end[-1] == '0') --end;
         if (end[-1] == '.') --end;
     } else {
-        end = std::to_chars(out, out + kStrTextMax, x, std::chars_format::scientific, kStrExponentDigits).ptr;
+        end = PrintScientific(out, out + kStrTextMax, x, kStrExponentDigits).ptr;
         // Rewrite the exponent to the classic runtime's three digits.
         char* mark = end;
         while (*--mark != 'e') {}

@@ -36,6 +36,29 @@ const StringMap* EntryNameIndex() {
     return index;
 }
 
+// The first slot of every name, for image linking, built on first use.
+StringMap* BuildFirstSlotIndex() {
+    StringMap* index = StringMapCreate();
+    for (const EntrySlot& slot : Slots()) {
+        if (!slot.name) continue;
+        StringHandle key = NewStringFromCString(slot.name);
+        if (!StringMapFind(index, key)) StringMapInsert(index, key, reinterpret_cast<uintptr_t>(&slot));
+        RuntimeUnlockString(key);
+    }
+    return index;
+}
+
+// Letters, digits and underscores only: for such names (every name of the
+// table is one) the system's case-blind comparison is plain case folding,
+// so the index answers what the scan would; other names are scanned.
+bool IsPlainName(const char* name) {
+    for (; *name; ++name) {
+        const char c = *name;
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void InstallEntryTable(const EntrySlot* slots) { g_slots = slots; }
@@ -43,6 +66,18 @@ void InstallEntryTable(const EntrySlot* slots) { g_slots = slots; }
 const EntrySlot* EntryTable() { return g_slots; }
 
 void* FindEntryRoutine(const char* name) {
+    if (g_slots && IsPlainName(name)) {
+        // One index per installed table: tests install tables of their own.
+        static const EntrySlot* indexed = nullptr;
+        static StringMap* index = nullptr;
+        if (indexed != g_slots) {
+            if (index) StringMapDestroy(index);
+            index = BuildFirstSlotIndex();
+            indexed = g_slots;
+        }
+        const StringMapEntry* entry = StringMapFindBytes(index, name, int32_t(std::strlen(name)));
+        return entry ? reinterpret_cast<const EntrySlot*>(entry->value)->routine : nullptr;
+    }
     for (const EntrySlot& slot : Slots()) {
         if (slot.name && lstrcmpiA(slot.name, name) == 0) return slot.routine;
     }

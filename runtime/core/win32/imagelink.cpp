@@ -6,6 +6,7 @@
 
 #include "runtime/core/base/assertion.h"
 #include "runtime/core/win32/entrytable.h"
+#include "runtime/core/image/memberfinder.h"
 #include "runtime/core/text/foldtable.h"
 #include "runtime/core/base/heap.h"
 #include "runtime/core/text/string.h"
@@ -61,15 +62,9 @@ extern "C" uint32_t RuntimeUnresolvedEntry() {
 
 uint32_t UnresolvedAddress() { return uint32_t(reinterpret_cast<uintptr_t>(&RuntimeUnresolvedEntry)); }
 
+// The runtime's own classes, then what the plug-in host has installed.
 uint32_t DefaultMemberFinder(const DeferredMemberName& name) {
-    if (!name.className.empty()) {
-        std::string text = "Unable to load class: " + name.className + "\n";
-        OutputDebugStringA(text.c_str());
-        RuntimeAssert(kAssertMissingClass, "RuntimeMain", 0);
-    } else if (name.kind != 'M' && name.kind != 'W' && name.kind != 'G' && name.kind != 'S') {
-        RuntimeAssert(kAssertInternal, "RuntimeMain", 0);
-    }
-    return 0;
+    return uint32_t(reinterpret_cast<uintptr_t>(FindDeferredMember(name)));
 }
 
 }  // namespace

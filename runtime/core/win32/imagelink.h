@@ -33,8 +33,9 @@ public:
                            std::string* message) override;
 };
 
-// Finds a plug-in member for the deferred-link pass; returns its routine or
-// 0 after reporting its absence. Installed by the plug-in host.
+// Replaces the deferred-link pass's finder (by default FindDeferredMember
+// over the runtime's classes and the plug-in host's finders); returns a
+// routine or 0 after reporting its absence.
 using DeferredMemberFinder = uint32_t (*)(const DeferredMemberName& name);
 void SetDeferredMemberFinder(DeferredMemberFinder finder);
 

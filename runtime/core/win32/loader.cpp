@@ -18,10 +18,6 @@ uint32_t g_resourceStoreOffset = 0;
 const char kImageMissingMessage[] =
     "The application could not be loaded because its image could not be found or is incomplete.";
 
-struct Block {
-    uint8_t* bytes = nullptr;
-    uint32_t size = 0;
-};
 
 // The code block must be executable: data execution prevention stops code
 // in ordinary heap memory at its first instruction.
@@ -44,24 +40,21 @@ bool ReadExactly(HANDLE file, void* buffer, uint32_t size) {
     return true;
 }
 
-uint32_t ReadLocator() {
-    HRSRC resource = FindResourceA(nullptr, MAKEINTRESOURCEA(kLocatorResourceId), kLocatorResourceType);
+uint32_t ReadLocator(HMODULE module) {
+    HRSRC resource = FindResourceA(module, MAKEINTRESOURCEA(kLocatorResourceId), kLocatorResourceType);
     if (!resource) return 0;
-    HGLOBAL loaded = LoadResource(nullptr, resource);
+    HGLOBAL loaded = LoadResource(module, resource);
     const void* locator = loaded ? LockResource(loaded) : nullptr;
     uint32_t store = 0;
     uint32_t offset =
-        ReadImageLocator(static_cast<const uint8_t*>(locator), SizeofResource(nullptr, resource), &store);
+        ReadImageLocator(static_cast<const uint8_t*>(locator), SizeofResource(module, resource), &store);
     if (offset != 0) g_resourceStoreOffset = store;
     return offset;
 }
 
-// Reads the four length-prefixed blocks that start at `offset` in our own
+// Reads the four length-prefixed blocks that start at `offset` in the
 // executable. Every length is checked against what the file still holds.
-bool ReadEmbeddedImage(uint32_t offset, Block (&blocks)[kBlockCount]) {
-    char path[512];
-    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-    if (n == 0 || n >= sizeof path) return false;
+bool ReadEmbeddedImage(const char* path, uint32_t offset, ImageBlock (&blocks)[kBlockCount]) {
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     bool ok = false;
@@ -87,7 +80,7 @@ bool ReadEmbeddedImage(uint32_t offset, Block (&blocks)[kBlockCount]) {
     return ok;
 }
 
-bool ReadLooseFile(int index, Block* block) {
+bool ReadLooseFile(int index, ImageBlock* block) {
     HANDLE file = CreateFileA(kLooseFileNames[index], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
                               nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
@@ -104,6 +97,45 @@ bool ReadLooseFile(int index, Block* block) {
 
 uint32_t ResourceStoreOffset() { return g_resourceStoreOffset; }
 
+uint32_t ImageOffsetOf(HMODULE module) { return ReadLocator(module); }
+
+bool ReadImageBlocks(const char* executable, uint32_t offset, ImageBlock (&blocks)[kBlockCount]) {
+    if (offset != 0) return ReadEmbeddedImage(executable, offset, blocks);
+    for (int i = 0; i < kBlockCount; ++i)
+        if (!ReadLooseFile(i, &blocks[i])) return false;
+    return true;
+}
+
+EntryRoutine PrepareImage(ImageBlock (&blocks)[kBlockCount]) {
+    // The entry routine's address is the first data word: an image without
+    // it cannot run.
+    if (blocks[kDataBlock].size < kDataHeaderSize) {
+        ShowStartupMessage(kImageMissingMessage);
+        return nullptr;
+    }
+    g_image.code = blocks[kCodeBlock].bytes;
+    g_image.codeSize = blocks[kCodeBlock].size;
+    g_image.data = blocks[kDataBlock].bytes;
+    g_image.dataSize = blocks[kDataBlock].size;
+    StringHandle message = nullptr;
+    if (!LinkImage(blocks[kLinkBlock].bytes, blocks[kLinkBlock].size, &message)) {
+        ShowStartupMessage(StringBytes(message));
+        RuntimeUnlockString(message);
+        return nullptr;
+    }
+    if (!ApplyDataFixups(blocks[kFixupBlock].bytes, blocks[kFixupBlock].size)) {
+        ShowStartupMessage(kDamagedImageMessage);
+        return nullptr;
+    }
+    uint32_t entry = ReadLE32(g_image.data + kDataEntryRoutineOffset);
+    uint32_t codeBase = uint32_t(reinterpret_cast<uintptr_t>(g_image.code));
+    if (entry - codeBase >= g_image.codeSize) {
+        ShowStartupMessage(kDamagedImageMessage);
+        return nullptr;
+    }
+    return reinterpret_cast<EntryRoutine>(uintptr_t(entry));
+}
+
 void ShowStartupMessage(const char* text) {
     MessageBoxA(nullptr, text, "Message", MB_OK | MB_ICONINFORMATION);
 }
@@ -114,44 +146,16 @@ using namespace vx;
 using namespace vx::image;
 
 extern "C" bool LoadApplicationImage(void) {
-    Block blocks[kBlockCount];
-    uint32_t offset = ReadLocator();
-    bool read = true;
-    if (offset != 0) {
-        read = ReadEmbeddedImage(offset, blocks);
+    char path[512];
+    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+    ImageBlock blocks[kBlockCount];
+    EntryRoutine routine = nullptr;
+    if (n > 0 && n < sizeof path && ReadImageBlocks(path, ReadLocator(nullptr), blocks)) {
+        routine = PrepareImage(blocks);
     } else {
-        for (int i = 0; read && i < kBlockCount; ++i) read = ReadLooseFile(i, &blocks[i]);
-    }
-    // The entry routine's address is the first data word: an image without
-    // it cannot run.
-    if (!read || blocks[kDataBlock].size < kDataHeaderSize) {
         ShowStartupMessage(kImageMissingMessage);
-        return false;
     }
-
-    g_image.code = blocks[kCodeBlock].bytes;
-    g_image.codeSize = blocks[kCodeBlock].size;
-    g_image.data = blocks[kDataBlock].bytes;
-    g_image.dataSize = blocks[kDataBlock].size;
-
-    StringHandle message = nullptr;
-    if (!LinkImage(blocks[kLinkBlock].bytes, blocks[kLinkBlock].size, &message)) {
-        ShowStartupMessage(StringBytes(message));
-        RuntimeUnlockString(message);
-        return false;
-    }
-    if (!ApplyDataFixups(blocks[kFixupBlock].bytes, blocks[kFixupBlock].size)) {
-        ShowStartupMessage(kDamagedImageMessage);
-        return false;
-    }
-
-    uint32_t entry = ReadLE32(g_image.data + kDataEntryRoutineOffset);
-    uint32_t codeBase = uint32_t(reinterpret_cast<uintptr_t>(g_image.code));
-    if (entry - codeBase >= g_image.codeSize) {
-        ShowStartupMessage(kDamagedImageMessage);
-        return false;
-    }
-    auto* routine = reinterpret_cast<void (*)()>(uintptr_t(entry));
+    if (!routine) return false;
     routine();
     return true;
 }

@@ -75,7 +75,12 @@ bool IsEndException(ObjectHandle exception) {
     StringHandle message = NewString(text.data(), int32_t(text.size()));
     RuntimeMsgBox(message);
     RuntimeUnlockString(message);
-    EndProcess();
+    // The program has failed: no compiled code runs after the message, so no
+    // window is closed with its "Close" event; collected writes reach their
+    // files, and the system closes the handles as the process ends.
+    ShutdownServices(false);
+    ExitProcess(0);
+    __builtin_unreachable();
 }
 
 // Walks from `frame` (the raise routine's own) and continues in the handler

@@ -3,8 +3,10 @@
 #include "runtime/core/objects/classkit.h"
 
 #include <windows.h>
+#include <commctrl.h>
 #include <commdlg.h>
 #include <shlobj.h>
+#include <shlwapi.h>
 
 #include <cstddef>
 #include <cstring>
@@ -93,61 +95,97 @@ UINT_PTR CALLBACK FileDialogHook(HWND child, UINT message, WPARAM, LPARAM lParam
     return 0;
 }
 
-// An open folder browser and the folder it starts in. The browser may not
-// have listed that folder's parents yet when it is first asked to select it
-// (seen under load): it then keeps showing the drive. So the selection is
-// asked for again, a few times a second for a few seconds, until the
-// browser reports the start folder as selected.
+// One folder browser on the screen: its dialog object, the folder it opens
+// at, and whether the browser has reported that folder as selected.
 struct FolderBrowse {
     const DialogObject* dialog;
     std::string start;
-    bool startShown = false;
-    int retriesLeft = 0;
+    bool startSelected;
 };
-constexpr char kBrowseProp[] = "VXFolderBrowse";
-constexpr UINT_PTR kReselectTimer = 1;
-constexpr UINT kReselectMilliseconds = 250;
-constexpr int kReselectRetries = 20;
 
-bool SamePath(std::string a, std::string b) {
-    while (a.size() > 3 && a.back() == '\\') a.pop_back();
-    while (b.size() > 3 && b.back() == '\\') b.pop_back();
-    return a.size() == b.size() && lstrcmpiA(a.c_str(), b.c_str()) == 0;
+std::string DisplayName(IShellFolder* folder, LPCITEMIDLIST child, SHGDNF form) {
+    STRRET name = {};
+    char text[MAX_PATH] = {};
+    if (FAILED(folder->GetDisplayNameOf(child, form, &name)) || FAILED(StrRetToBufA(&name, child, text, MAX_PATH)))
+        return std::string();
+    return text;
 }
 
-void CALLBACK Reselect(HWND window, UINT, UINT_PTR timer, DWORD) {
-    auto* browse = static_cast<FolderBrowse*>(GetPropA(window, kBrowseProp));
-    if (!browse || browse->startShown || browse->retriesLeft-- <= 0) {
-        KillTimer(window, timer);
-        return;
+// The child of `parent` in the tree whose text is one of the names.
+HTREEITEM FindTreeChild(HWND tree, HTREEITEM parent, const std::string& normal, const std::string& inFolder) {
+    for (HTREEITEM item = TreeView_GetChild(tree, parent); item; item = TreeView_GetNextSibling(tree, item)) {
+        char text[MAX_PATH] = {};
+        TVITEMA query = {};
+        query.mask = TVIF_TEXT;
+        query.hItem = item;
+        query.pszText = text;
+        query.cchTextMax = MAX_PATH;
+        if (!TreeView_GetItem(tree, &query)) continue;
+        if ((!normal.empty() && normal == text) || (!inFolder.empty() && inFolder == text)) return item;
     }
-    SendMessageA(window, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(browse->start.c_str()));
+    return nullptr;
+}
+
+// Selects `path` in the browser's tree by walking the tree one folder name
+// at a time. Under Wine, BFFM_SETSELECTION compares the tree's item
+// identifiers byte for byte with those parsed from the path, and they carry
+// each folder's last-access time, which listing a folder that changed since
+// it was last read moves on: a new or busy folder on the way (a temporary
+// folder) then matches nothing and nothing is selected. Names stay put.
+bool SelectByNames(HWND browser, const std::string& path) {
+    HWND tree = FindWindowExA(browser, nullptr, WC_TREEVIEWA, nullptr);
+    IShellFolder* desktop = nullptr;
+    if (!tree || FAILED(SHGetDesktopFolder(&desktop))) return false;
+    std::wstring wide(path.size() + 1, L'\0');
+    wide.resize(size_t(MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, &wide[0], int(wide.size()))));
+    LPITEMIDLIST full = nullptr;
+    HTREEITEM item = nullptr;
+    if (!wide.empty() && SUCCEEDED(desktop->ParseDisplayName(browser, nullptr, &wide[0], nullptr, &full, nullptr))) {
+        IShellFolder* folder = desktop;
+        folder->AddRef();
+        HTREEITEM parent = TreeView_GetRoot(tree);
+        for (LPCITEMIDLIST id = full; folder && id->mkid.cb; id = ILGetNext(id)) {
+            LPITEMIDLIST single = ILCloneFirst(id);
+            if (!single) break;
+            item = FindTreeChild(tree, parent, DisplayName(folder, single, SHGDN_NORMAL),
+                                 DisplayName(folder, single, SHGDN_INFOLDER));
+            IShellFolder* next = nullptr;
+            if (item && ILGetNext(id)->mkid.cb) {
+                TreeView_Expand(tree, item, TVE_EXPAND);
+                parent = item;
+                if (FAILED(folder->BindToObject(single, nullptr, IID_IShellFolder, reinterpret_cast<void**>(&next))))
+                    next = nullptr;
+            }
+            ILFree(single);
+            folder->Release();
+            folder = next;
+            if (!item) break;
+        }
+        if (folder) folder->Release();
+        ILFree(full);
+    }
+    desktop->Release();
+    if (!item) return false;
+    TreeView_SelectItem(tree, item);
+    TreeView_EnsureVisible(tree, item);
+    return true;
 }
 
 int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM lParam, LPARAM data) {
-    auto* browse = reinterpret_cast<FolderBrowse*>(data);
+    FolderBrowse* browse = reinterpret_cast<FolderBrowse*>(data);
     const DialogObject* d = browse->dialog;
     if (message == BFFM_INITIALIZED) {
         if (d->left != kUnplaced || d->top != kUnplaced) MoveTo(window, d->left, d->top);
         if (StringLength(d->title) > 0)
             SendMessageA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(StringBytes(d->title)));
-        if (d->initialDirectory) {
-            browse->start = FolderItemPath(d->initialDirectory);
-        } else {
-            char current[MAX_PATH] = {};
-            const DWORD n = GetCurrentDirectoryA(MAX_PATH, current);
-            if (n > 0 && n < MAX_PATH) browse->start = current;
-        }
-        if (browse->start.empty()) return 0;
-        browse->retriesLeft = kReselectRetries;
-        SetPropA(window, kBrowseProp, browse);
+        // The selection's change notice comes back before the message returns.
         SendMessageA(window, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(browse->start.c_str()));
-        if (!browse->startShown) SetTimer(window, kReselectTimer, kReselectMilliseconds, Reselect);
+        if (!browse->startSelected) SelectByNames(window, browse->start);
     } else if (message == BFFM_SELCHANGED) {
         char path[MAX_PATH] = {};
         if (SHGetPathFromIDListA(reinterpret_cast<LPCITEMIDLIST>(lParam), path)) {
             SendMessageA(window, BFFM_SETSTATUSTEXTA, 0, reinterpret_cast<LPARAM>(path));
-            if (!browse->start.empty() && SamePath(path, browse->start)) browse->startShown = true;
+            if (path::SameName(path::CurrentPath(path), path::CurrentPath(browse->start))) browse->startSelected = true;
         }
     }
     return 0;
@@ -205,8 +243,15 @@ bool ShowFolderDialog(DialogObject* d) {
     info.pszDisplayName = d->fileName;
     info.lpszTitle = prompt.c_str();
     info.ulFlags = kBrowseFlags;
+    FolderBrowse browse{d, std::string(), false};
+    if (d->initialDirectory) {
+        browse.start = FolderItemPath(d->initialDirectory);
+    } else {
+        char current[MAX_PATH] = {};
+        GetCurrentDirectoryA(MAX_PATH, current);
+        browse.start = current;
+    }
     info.lpfn = BrowseCallback;
-    FolderBrowse browse{d};
     info.lParam = reinterpret_cast<LPARAM>(&browse);
     bool chosen = false;
     if (LPITEMIDLIST list = SHBrowseForFolderA(&info)) {

@@ -76,8 +76,16 @@ void ReadListing(const std::string& folder) {
     FindClose(h);
 }
 
+// The path of an item whose file is about to be reached by name: this
+// process's collected writes go to the system first, so that lengths, dates,
+// copies, renames and other streams see every byte written before.
+std::string WrittenPath(ObjectHandle item) {
+    FlushPendingWrites();
+    return FolderItemPath(item);
+}
+
 void ChangeAttribute(ObjectHandle item, DWORD bit, bool set) {
-    const std::string path = FolderItemPath(item);
+    const std::string path = WrittenPath(item);
     WIN32_FIND_DATAA data;
     if (!FindFile(path, &data)) return;
     const DWORD attributes = set ? data.dwFileAttributes | bit : data.dwFileAttributes & ~bit;
@@ -86,14 +94,14 @@ void ChangeAttribute(ObjectHandle item, DWORD bit, bool set) {
 
 bool HasAttribute(ObjectHandle item, DWORD bit) {
     WIN32_FIND_DATAA data;
-    return FindFile(FolderItemPath(item), &data) && (data.dwFileAttributes & bit);
+    return FindFile(WrittenPath(item), &data) && (data.dwFileAttributes & bit);
 }
 
 enum class FileTime { kCreation, kLastWrite };
 
 ObjectHandle DateOf(ObjectHandle item, FileTime which) {
     WIN32_FIND_DATAA data;
-    if (!item || !FindFile(FolderItemPath(item), &data)) return nullptr;
+    if (!item || !FindFile(WrittenPath(item), &data)) return nullptr;
     FILETIME local;
     FileTimeToLocalFileTime(which == FileTime::kCreation ? &data.ftCreationTime : &data.ftLastWriteTime, &local);
     return NewDateFromMoment(int64_t(uint64_t(local.dwHighDateTime) << 32 | local.dwLowDateTime));
@@ -106,7 +114,7 @@ void SetDateOf(ObjectHandle item, FileTime which, ObjectHandle date) {
     local.dwLowDateTime = DWORD(uint64_t(moment));
     local.dwHighDateTime = DWORD(uint64_t(moment) >> 32);
     if (!LocalFileTimeToFileTime(&local, &utc)) return;
-    HANDLE h = CreateFileA(FolderItemPath(item).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE h = CreateFileA(WrittenPath(item).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) return;
     SetFileTime(h, which == FileTime::kCreation ? &utc : nullptr, nullptr,
                 which == FileTime::kLastWrite ? &utc : nullptr);
@@ -304,7 +312,7 @@ extern "C" StringHandle fileNameGetter(ObjectHandle item, int32_t) {
 
 extern "C" void fileNameSetter(ObjectHandle item, int32_t, StringHandle name) {
     if (!item) return;
-    const std::string from = FolderItemPath(item);
+    const std::string from = WrittenPath(item);
     const std::string to = path::RenamedPath(from, StringToText(name));
     MoveFileA(from.c_str(), to.c_str());
     StringHandle path = Make(to);
@@ -314,7 +322,7 @@ extern "C" void fileNameSetter(ObjectHandle item, int32_t, StringHandle name) {
 
 extern "C" int32_t fileLengthGetter(ObjectHandle item, int32_t) {
     WIN32_FIND_DATAA data;
-    return item && FindFile(FolderItemPath(item), &data) ? int32_t(data.nFileSizeLow) : 0;
+    return item && FindFile(WrittenPath(item), &data) ? int32_t(data.nFileSizeLow) : 0;
 }
 
 extern "C" int32_t fileZeroGetter(ObjectHandle, int32_t) { return 0; }
@@ -400,12 +408,12 @@ extern "C" ObjectHandle FolderItemChild(ObjectHandle item, StringHandle name) {
 
 extern "C" ObjectHandle FolderItemOpenTextFile(ObjectHandle item) {
     if (!item) return nullptr;
-    return NewTextInputStream(OpenFileHandle(FolderItemPath(item).c_str(), OpenMode::kRead));
+    return NewTextInputStream(OpenFileHandle(WrittenPath(item).c_str(), OpenMode::kRead));
 }
 
 extern "C" ObjectHandle FolderItemAppendTextFile(ObjectHandle item) {
     if (!item) return nullptr;
-    const std::string path = FolderItemPath(item);
+    const std::string path = WrittenPath(item);
     FileHandle* file = OpenFileHandle(path.c_str(), OpenMode::kReadWrite);
     if (file) {
         file->Seek(file->Length());
@@ -417,18 +425,18 @@ extern "C" ObjectHandle FolderItemAppendTextFile(ObjectHandle item) {
 
 extern "C" ObjectHandle FolderItemCreateTextFile(ObjectHandle item) {
     if (!item) return nullptr;
-    return NewTextOutputStream(CreateFileHandle(FolderItemPath(item).c_str()));
+    return NewTextOutputStream(CreateFileHandle(WrittenPath(item).c_str()));
 }
 
 extern "C" ObjectHandle FolderItemOpenBinaryFile(ObjectHandle item, uint8_t readWrite) {
     if (!item) return nullptr;
     return NewBinaryStream(
-        OpenFileHandle(FolderItemPath(item).c_str(), readWrite ? OpenMode::kReadWrite : OpenMode::kRead));
+        OpenFileHandle(WrittenPath(item).c_str(), readWrite ? OpenMode::kReadWrite : OpenMode::kRead));
 }
 
 extern "C" ObjectHandle FolderItemCreateBinaryFile(ObjectHandle item, StringHandle) {
     if (!item) return nullptr;
-    return NewBinaryStream(CreateFileHandle(FolderItemPath(item).c_str()));
+    return NewBinaryStream(CreateFileHandle(WrittenPath(item).c_str()));
 }
 
 extern "C" ObjectHandle FolderItemOpenResourceFork(ObjectHandle) { return nullptr; }
@@ -438,7 +446,7 @@ namespace {
 // Runs a media service on the item's path, when the service is installed.
 template <typename Service, typename... Args>
 auto WithPath(ObjectHandle item, Service service, Args... args) {
-    StringHandle path = Make(FolderItemPath(item));
+    StringHandle path = Make(WrittenPath(item));
     auto release = [&] { RuntimeUnlockString(path); };
     if constexpr (std::is_void_v<decltype(service(path, args...))>) {
         service(path, args...);
@@ -476,7 +484,7 @@ extern "C" void FolderItemSaveStyledEditField(ObjectHandle item, ObjectHandle fi
 
 extern "C" ObjectHandle FolderItemOpenAsSound(ObjectHandle item) {
     if (!item) return nullptr;
-    HANDLE h = CreateFileA(FolderItemPath(item).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+    HANDLE h = CreateFileA(WrittenPath(item).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
                            nullptr);
     if (h == INVALID_HANDLE_VALUE) return nullptr;
     uint8_t head[sound::kSniffBytes] = {};
@@ -489,7 +497,7 @@ extern "C" ObjectHandle FolderItemOpenAsSound(ObjectHandle item) {
 
 extern "C" void FolderItemDelete(ObjectHandle item) {
     if (!item) return;
-    const std::string path = FolderItemPath(item);
+    const std::string path = WrittenPath(item);
     if (IsDirectory(path)) {
         RemoveDirectoryA(path.c_str());
     } else {
@@ -502,19 +510,19 @@ extern "C" void FolderItemCreateAsFolder(ObjectHandle item) {
 }
 
 extern "C" void FolderItemLaunch(ObjectHandle item) {
-    if (item) ShellExecuteA(nullptr, "open", FolderItemPath(item).c_str(), nullptr, nullptr, SW_SHOW);
+    if (item) ShellExecuteA(nullptr, "open", WrittenPath(item).c_str(), nullptr, nullptr, SW_SHOW);
 }
 
 extern "C" void FolderItemCopyFileTo(ObjectHandle item, ObjectHandle destination) {
     if (!item || !destination) return;
-    const std::string source = FolderItemPath(item);
+    const std::string source = WrittenPath(item);
     const std::string target = FolderItemPath(destination);
     CopyFileA(source.c_str(), path::TransferTarget(source, target, IsDirectory(target)).c_str(), FALSE);
 }
 
 extern "C" void FolderItemMoveFileTo(ObjectHandle item, ObjectHandle destination) {
     if (!item || !destination) return;
-    const std::string source = FolderItemPath(item);
+    const std::string source = WrittenPath(item);
     const std::string target = FolderItemPath(destination);
     MoveFileA(source.c_str(), path::TransferTarget(source, target, IsDirectory(target)).c_str());
 }

@@ -8,6 +8,7 @@
 #include "runtime/core/win32/eventloop.h"
 #include "runtime/core/text/string.h"
 #include "runtime/ui/win32/uiobjects.h"
+#include "runtime/ui/win32/picture.h"
 #include "runtime/ui/win32/uiinternal.h"
 #include "runtime/ui/win32/uisystem.h"
 
@@ -67,6 +68,7 @@ void DefineUiClasses() {
     cursor.instanceSize = sizeof(MouseCursorObject);
     g_classes.mouseCursor = DefineBuiltinClass(cursor);
     DefineGraphicsClass(&g_classes);
+    DefinePictureClass(&g_classes);
     DefineWindowClass(&g_classes);
     DefineControlClasses(&g_classes);
     DefineMenuClasses(&g_classes);
@@ -101,6 +103,7 @@ void InstallUserInterface() {
     AddStartupHook(StartupStage::kWindowClasses, [] { RegisterWindowClasses(Process().instance); });
     AddStartupHook(StartupStage::kBuiltinClasses, DefineUiClasses);
     SetResourceReader(records::kResourceMenuBar, ReadMenuBarResource);
+    SetResourceReader(records::kResourcePicture, ReadPictureResource);
     LoopParticipant windows;
     windows.beforeMessage = ShowDueWindows;
     windows.takeMessage = HandleShortcutMessage;

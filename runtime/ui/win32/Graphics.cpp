@@ -14,6 +14,8 @@
 #include "runtime/ui/win32/glyphcache.h"
 #include "runtime/ui/win32/paintbuffer.h"
 #include "runtime/ui/colors.h"
+#include "runtime/ui/fontnames.h"
+#include "runtime/ui/win32/picture.h"
 #include "runtime/ui/win32/uientries.h"
 #include "runtime/ui/win32/uiinternal.h"
 
@@ -62,7 +64,7 @@ struct Port {
 
 namespace {
 
-constexpr int32_t kPointsPerInch = 72;
+constexpr int32_t kDefaultTextSize = 12;
 constexpr int32_t kUnwrappedRight = 30000;
 constexpr int32_t kWrappedBottom = 32767;
 
@@ -87,7 +89,7 @@ COLORREF PortColor(const Port* p) {
 class PortDc {
 public:
     explicit PortDc(Port* port, Drawing drawing = Drawing::kShapes) : port_(port) {
-        if (!port->hwnd) return;
+        if (!port->hwnd && !port->paintDc) return;
         dc_ = port->paintDc ? port->PaintContext() : GetDC(port->hwnd);
         if (!port->paintDc) SetTextAlign(dc_, TA_BASELINE | TA_LEFT);
         if (drawing == Drawing::kShapes) return;
@@ -217,11 +219,14 @@ void DrawEllipse(ObjectHandle g, int32_t x, int32_t y, int32_t width, int32_t he
 
 }  // namespace
 
-HFONT CreatePortFont(HDC dc, const std::string& name, int32_t size, uint8_t style) {
-    int32_t height = -MulDiv(size > 0 ? size : 12, GetDeviceCaps(dc, LOGPIXELSY), kPointsPerInch);
+// TextSize counts pixels of character height, as layouts made for the
+// language's 72-dpi screens assume: size 12 at 96 dpi as 16 pixels would not
+// fit the 15- and 20-pixel-high fields laid out for it.
+HFONT CreatePortFont(HDC, const std::string& name, int32_t size, uint8_t style) {
+    const int32_t height = -(size > 0 ? size : kDefaultTextSize);
     return CreateFontA(height, 0, 0, 0, (style & kStyleBold) ? FW_BOLD : FW_NORMAL, (style & kStyleItalic) ? 1 : 0,
                        (style & kStyleUnderline) ? 1 : 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                       DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, name.empty() ? "System" : name.c_str());
+                       DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, PlatformFontName(name).c_str());
 }
 
 void FillWindowBackground(HDC dc, const RECT& rect, WindowObject* window) {
@@ -247,6 +252,11 @@ void EndPaintGraphics(ObjectHandle g) {
         p->buffer.reset();
         p->paintDc = nullptr;
     }
+}
+
+ObjectHandle NewGraphicsForMemoryDC(HDC dc) {
+    SetTextAlign(dc, TA_BASELINE | TA_LEFT);
+    return NewGraphics(nullptr, dc, nullptr, 0, 0);
 }
 
 ObjectHandle NewGraphicsForPane(ControlObject* c) {
@@ -369,7 +379,22 @@ void RuntimeGraphicsClearRect(ObjectHandle g, int32_t x, int32_t y, int32_t widt
     PortDc dc(p);
     if (!dc.dc()) return;
     RECT r = PlatformRect(p, x, y, width, height);
-    FillWindowBackground(dc.dc(), r, p->window);
+    if (p->hwnd) {
+        FillWindowBackground(dc.dc(), r, p->window);
+    } else {
+        FillRect(dc.dc(), &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    }
+}
+
+void RuntimeGraphicsDrawPicture(ObjectHandle g, ObjectHandle picture, int32_t x, int32_t y, int32_t width,
+                                int32_t height, int32_t sourceX, int32_t sourceY, int32_t sourceWidth,
+                                int32_t sourceHeight) {
+    Port* p = PortOf(g);
+    if (!p || !picture) return;
+    GraphicsOwnership own;
+    PortDc dc(p);
+    if (!dc.dc()) return;
+    DrawPicture(dc.dc(), picture, PlatformRect(p, x, y, width, height), sourceX, sourceY, sourceWidth, sourceHeight);
 }
 
 void RuntimeGraphicsDrawRect(ObjectHandle g, int32_t x, int32_t y, int32_t width, int32_t height) {

@@ -304,6 +304,19 @@ using namespace vx::ui;
 
 extern "C" {
 
+ObjectHandle RuntimeMenuArrayReference(StringHandle name, int32_t index) {
+    if (index == vx::records::kMenuNoIndex) return nullptr;
+    for (Menu* m : g_menus) {
+        for (MenuItemObject* item : m->items) {
+            if (item->index == index &&
+                vx::FoldEqual(vx::StringBytes(item->name), vx::StringLength(item->name), vx::StringBytes(name),
+                              vx::StringLength(name)))
+                return RuntimeLockObject(&item->header);
+        }
+    }
+    return nullptr;
+}
+
 ObjectHandle RuntimeMenuReference(StringHandle name) {
     for (Menu* m : g_menus) {
         for (MenuItemObject* item : m->items) {

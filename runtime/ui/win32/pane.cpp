@@ -5,6 +5,7 @@
 #include <windowsx.h>
 
 #include "runtime/core/win32/process.h"
+#include "runtime/ui/win32/picture.h"
 #include "runtime/ui/win32/uiinternal.h"
 
 namespace vx::ui {
@@ -75,6 +76,12 @@ LRESULT CALLBACK PaneProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
             HDC dc = BeginPaint(hwnd, &ps);
             if (IsA(&p->control->header, Classes().canvas)) {
                 SetTextAlign(dc, TA_BASELINE | TA_LEFT);
+                ObjectHandle backdrop = reinterpret_cast<CanvasObject*>(p->control)->backdrop;
+                if (p->visible && backdrop) {
+                    RECT client;
+                    GetClientRect(hwnd, &client);
+                    DrawBackdrop(dc, backdrop, client.right, client.bottom);
+                }
                 if (p->visible) RaisePaint(p->control, dc);
             } else {
                 DrawStaticText(p, dc);

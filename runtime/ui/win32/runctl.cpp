@@ -85,8 +85,6 @@ int32_t ControlHandleGetter(ObjectHandle o, int32_t) {
     return c->pane ? int32_t(reinterpret_cast<intptr_t>(c->pane->hwnd)) : 0;
 }
 
-void StaticDataSourceSetter(ObjectHandle o, int32_t, ObjectHandle source) { StoreObject(&AsStatic(o)->dataSource, source); }
-ObjectHandle StaticDataSourceGetter(ObjectHandle o, int32_t) { return RuntimeLockObject(AsStatic(o)->dataSource); }
 
 }  // namespace
 
@@ -209,8 +207,8 @@ void DefineControlClasses(UiClasses* classes) {
         PropertyOfType("Italic", kPropertyBoolean, nullptr, staticAttributeSetter, kStyleItalic),
         PropertyOfType("Underline", kPropertyBoolean, nullptr, staticAttributeSetter, kStyleUnderline),
         PropertyOfType("MultiLine", kPropertyBoolean, StoreByteGetter, StoreByteSetter, int32_t(offsetof(T, multiLine))),
-        PropertyOfType("DataSource", kPropertyObject, StaticDataSourceGetter, StaticDataSourceSetter),
-        Property("DataField", StringFieldGetter, StringFieldSetter, int32_t(offsetof(T, dataField))),
+        PropertyOfType("DataSource", kPropertyObject, StaticTextDataSourceGetter, StaticTextDataSourceSetter),
+        Property("DataField", StringFieldGetter, StaticTextDataFieldSetter, int32_t(offsetof(T, dataField))),
     };
     d = {};
     d.name = "StaticText";
@@ -312,6 +310,22 @@ void controlDisabledBalloonHelpSetter(ObjectHandle o, int32_t, StringHandle t) {
 void ControlTabPanelIndexSetter(ObjectHandle o, int32_t, int32_t v) { if (o) AsControl(o)->tabPanelIndex = v; }
 void controlMouseCursorSetter(ObjectHandle o, int32_t, ObjectHandle cursor) { if (o) StoreObject(&AsControl(o)->mouseCursor, cursor); }
 ObjectHandle controlWindowGetter(ObjectHandle o, int32_t) { return o ? RuntimeLockObject(AsControl(o)->window) : nullptr; }
+
+void StaticTextDataSourceSetter(ObjectHandle o, int32_t, ObjectHandle source) {
+    if (o) StoreObject(&AsStatic(o)->dataSource, source);
+}
+
+ObjectHandle StaticTextDataSourceGetter(ObjectHandle o, int32_t) {
+    return o ? RuntimeLockObject(AsStatic(o)->dataSource) : nullptr;
+}
+
+void StaticTextDataFieldSetter(ObjectHandle o, int32_t, StringHandle field) {
+    if (!o) return;
+    StaticTextObject* s = AsStatic(o);
+    RuntimeLockString(field);
+    RuntimeUnlockString(s->dataField);
+    s->dataField = field;
+}
 
 void staticCaptionSetter(ObjectHandle o, int32_t, StringHandle text) {
     if (!o) return;

@@ -14,6 +14,10 @@ extern "C" {
 ObjectHandle RuntimeCreateWindow(const uint8_t* description, ObjectHandle* instanceSlot);
 ObjectHandle RuntimeControlFetch(ObjectHandle window, StringHandle name);
 ObjectHandle RuntimeControlReference(ObjectHandle window, StringHandle name);
+// The control of a control array by its index, locked; nil when absent.
+ObjectHandle RuntimeControlArrayItemReference(ObjectHandle window, StringHandle name, int32_t index);
+// The system's handle of the window, 0 while it has none.
+int32_t windowHWNDGetter(ObjectHandle window, int32_t parameter);
 ObjectHandle getArrowCursor(void);
 ObjectHandle getIBeamCursor(void);
 ObjectHandle getWatchCursor(void);
@@ -44,6 +48,9 @@ void staticTextColorSetter(ObjectHandle control, int32_t parameter, int32_t valu
 void staticTextFontSetter(ObjectHandle control, int32_t parameter, StringHandle font);
 void staticTextSizeSetter(ObjectHandle control, int32_t parameter, int32_t value);
 void staticAttributeSetter(ObjectHandle control, int32_t parameter, int32_t value);
+void StaticTextDataSourceSetter(ObjectHandle control, int32_t parameter, ObjectHandle source);
+ObjectHandle StaticTextDataSourceGetter(ObjectHandle control, int32_t parameter);
+void StaticTextDataFieldSetter(ObjectHandle control, int32_t parameter, StringHandle field);
 ObjectHandle canvasGraphicsGetter(ObjectHandle canvas, int32_t parameter);
 void canvasBackdropSetter(ObjectHandle canvas, int32_t parameter, ObjectHandle picture);
 void RuntimeControlRefresh(ObjectHandle control);
@@ -76,6 +83,8 @@ int32_t RuntimeGraphicsTextAscent(ObjectHandle g);
 
 // Menus.
 ObjectHandle RuntimeMenuReference(StringHandle name);
+// The item of a menu array by its index, locked; nil when absent.
+ObjectHandle RuntimeMenuArrayReference(StringHandle name, int32_t index);
 void RuntimeEnableMenu(ObjectHandle item);
 StringHandle menuItemTextGetter(ObjectHandle item, int32_t parameter);
 void menuItemTextSetter(ObjectHandle item, int32_t parameter, StringHandle text);

@@ -13,6 +13,7 @@
 #include "runtime/core/text/foldtable.h"
 #include "runtime/core/text/string.h"
 #include "runtime/ui/win32/uientries.h"
+#include "runtime/ui/win32/picture.h"
 #include "runtime/ui/win32/uiinternal.h"
 #include "runtime/ui/win32/uisystem.h"
 #include "runtime/core/win32/imagelink.h"
@@ -184,6 +185,11 @@ HCURSOR CursorOf(ObjectHandle cursor) {
 LRESULT PaintWindow(WindowObject* w, HWND hwnd) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
+    if (w->backdrop) {
+        RECT client;
+        GetClientRect(hwnd, &client);
+        DrawBackdrop(dc, w->backdrop, client.right, client.bottom);
+    }
     if (EventHandler(&w->header, "Paint")) {
         ObjectHandle g = NewGraphicsForDC(dc, hwnd, w, 0, 0);
         auto routine = reinterpret_cast<void (*)(ObjectHandle, ObjectHandle)>(EventHandler(&w->header, "Paint"));
@@ -584,6 +590,19 @@ ObjectHandle RuntimeControlFetch(ObjectHandle window, StringHandle name) {
     if (!w || !w->controls) return nullptr;
     const vx::StringMapEntry* e = vx::StringMapFindBytes(w->controls, vx::StringBytes(name), vx::StringLength(name));
     return e ? reinterpret_cast<ObjectHandle>(e->value) : nullptr;
+}
+
+ObjectHandle RuntimeControlArrayItemReference(ObjectHandle window, StringHandle name, int32_t index) {
+    auto* w = reinterpret_cast<WindowObject*>(window);
+    if (!w || !w->controls || index == vx::records::kNoControlIndex) return nullptr;
+    const std::string key = vx::StringToText(name) + "$" + std::to_string(index);
+    const vx::StringMapEntry* e = vx::StringMapFindBytes(w->controls, key.data(), int32_t(key.size()));
+    return e ? RuntimeLockObject(reinterpret_cast<ObjectHandle>(e->value)) : nullptr;
+}
+
+int32_t windowHWNDGetter(ObjectHandle window, int32_t) {
+    auto* w = reinterpret_cast<WindowObject*>(window);
+    return w && w->hwnd ? int32_t(reinterpret_cast<intptr_t>(w->hwnd)) : 0;
 }
 
 ObjectHandle RuntimeControlReference(ObjectHandle window, StringHandle name) {

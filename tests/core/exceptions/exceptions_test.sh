@@ -75,6 +75,19 @@ if [ "$seen" != "$want" ]; then fail "unhandled message: the dialog said: $seen"
   check unhandled "unhandled exception message and exit" $rc "raising"
 fi
 
+# Unhandled with a window open and a line collected for a file: the message,
+# then the end: the line reaches the file, the window's Close handler never runs.
+start failing
+seen=$(run "$driver" dialog --timeout 60 --press ok | tr -d '\r')
+wait "$app"
+rc=$?
+if [ "$seen" != "$want" ]; then fail "unhandled with a window: the dialog said: $seen"; else
+  got=$(tr -d '\r' <"$work/failing/failing.txt" 2>/dev/null)
+  if [ "$rc" -ne 0 ]; then fail "unhandled with a window: exit code $rc"
+  elif [ "$got" != "before the failure" ]; then fail "unhandled with a window: the file holds: $got"
+  else pass "unhandled with a window: message, collected writes kept, no Close event"; fi
+fi
+
 # UnhandledException returning true: back to the loop, which goes on.
 start unhandled_in_loop
 wait "$app"

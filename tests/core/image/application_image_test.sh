@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs test applications under Wine: an image appended to the runtime, the
 # same image from the four loose files, the placeholder locator that sends
-# the runtime to the loose files, and the messages of failed links.
+# the runtime to the loose files, members of runtime classes linked by
+# deferred member names, and the messages of failed links.
 # usage: application_image_test.sh BUILD_DIR SOURCE_DIR RUNTIME_EXE UIDRIVER_EXE
 set -u
 out=$1 src=$2 runtime=$3 driver=$4
@@ -63,6 +64,17 @@ rc=$?
 if [ $rc -eq 0 ]; then expect_output "placeholder locator uses loose files" "$work/placeholder"; else
   fail "placeholder locator: exit code $rc"
 fi
+
+# Members of runtime classes linked through deferred member names.
+mkdir -p "$work/members"
+(cd "$work/members" && run "$out/members_app.exe")
+rc=$?
+if [ $rc -ne 0 ]; then fail "deferred members: exit code $rc"
+elif ! cmp -s "$work/members/result.txt" "$src/members_app.expected"; then
+  fail "deferred members: result.txt differs"
+  diff <(cat -A "$src/members_app.expected") <(cat -A "$work/members/result.txt" 2>&1) | head -20
+elif [ ! -d "$work/members/renamed" ]; then fail "deferred members: no folder \"renamed\""
+else pass "deferred members of runtime classes"; fi
 
 expect_message "missing library" "$out/missing_library_app.exe" \
   "The application could not be loaded because a necessary shared library no_such_library.dll could not be found."

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -391,6 +392,53 @@ TEST_P(FolderItemTest, CollectedWritesReachTheFile) {
     RuntimeUnlockString(large);
     RuntimeUnlockObject(out);  // the destructor closes the file
     EXPECT_TRUE(ReadBytes(path) == expected + "s");
+}
+
+// What a folder item does by name sees every line written before it, while
+// the stream that wrote them stays open: each case writes one more line and
+// then checks what the operation saw.
+TEST_P(FolderItemTest, OperationsByNameSeeCollectedWrites) {
+    const std::string path = root_ + "\\seen.txt";
+    ObjectHandle item = ItemAt(path);
+    ObjectHandle out = FolderItemCreateTextFile(item);
+    ASSERT_NE(out, nullptr);
+    std::string expected;
+    struct Case {
+        const char* what;
+        std::function<std::string()> seen;  // the bytes the operation saw
+    };
+    const Case cases[] = {
+        {"Length", [&] { return std::string(size_t(fileLengthGetter(item, 0)), '?'); }},
+        {"CopyFileTo",
+         [&] {
+             FolderItemCopyFileTo(item, ItemAt(path + ".copy"));
+             return ReadBytes(path + ".copy");
+         }},
+        {"a second stream",
+         [&] {
+             ObjectHandle in = FolderItemOpenTextFile(ItemAt(path));
+             std::string all = in ? Take(TextInputStreamReadAll(in)) : "<nil>";
+             RuntimeUnlockObject(in);
+             return all;
+         }},
+        // Dates are read once the system has every byte: the file holds them.
+        {"ModificationDate",
+         [&] {
+             RuntimeUnlockObject(fileModificationDateGetter(item, 0));
+             return ReadBytes(path);
+         }},
+    };
+    for (const Case& c : cases) {
+        const std::string line = std::string("before ") + c.what;
+        StringHandle text = S(line);
+        TextOutputStreamWriteLine(out, text);
+        RuntimeUnlockString(text);
+        expected += line + "\r\n";
+        const std::string seen = c.seen();
+        EXPECT_EQ(seen.size(), expected.size()) << c.what;
+        if (seen.find('?') == std::string::npos) EXPECT_EQ(seen, expected) << c.what;
+    }
+    RuntimeUnlockObject(out);
 }
 
 // A file opened for reading is read ahead in large blocks: reads, seeks and

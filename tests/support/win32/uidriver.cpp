@@ -47,7 +47,9 @@
 //     in that window's client coordinates; each is handled when the command returns.
 //   uidriver close HWND           posts WM_CLOSE
 //   uidriver pixel HWND X Y       prints the client pixel at X,Y as RRGGBB
-//   uidriver screenshot HWND FILE saves the client area as a 24-bit BMP
+//   uidriver screenshot HWND FILE [--window]
+//                                 saves the client area (with --window the whole window:
+//                                 frame, title and menu bar) as a 24-bit BMP
 //   uidriver count HWND X Y W H RRGGBB
 //                                 prints how many client pixels of the rectangle have that colour
 //   uidriver bbox HWND X Y W H RRGGBB
@@ -239,7 +241,7 @@ int Usage() {
                  "       uidriver find (--title TEXT | --class NAME) [--timeout SECONDS]\n"
                  "       uidriver children|client|close HWND\n"
                  "       uidriver command HWND ID | keys HWND KEYS | resize HWND DW DH\n"
-                 "       uidriver pixel HWND X Y | screenshot HWND FILE | count HWND X Y W H RRGGBB\n"
+                 "       uidriver pixel HWND X Y | screenshot HWND FILE [--window] | count HWND X Y W H RRGGBB\n"
                  "       uidriver title|memory HWND | sync HWND [SECONDS] | hold FILE SECONDS\n");
     return 2;
 }
@@ -290,15 +292,11 @@ BOOL CALLBACK PrintChild(HWND child, LPARAM param) {
     return TRUE;
 }
 
-// The client area as it is on the screen, in a 32-bit top-down bitmap.
-bool CaptureClient(HWND window, std::vector<uint32_t>* pixels, int* width, int* height) {
-    RECT client;
-    if (!GetClientRect(window, &client)) return false;
-    *width = client.right;
-    *height = client.bottom;
+// A rectangle of the screen in a 32-bit top-down bitmap.
+bool CaptureScreen(const RECT& area, std::vector<uint32_t>* pixels, int* width, int* height) {
+    *width = area.right - area.left;
+    *height = area.bottom - area.top;
     if (*width <= 0 || *height <= 0) return false;
-    POINT origin{0, 0};
-    ClientToScreen(window, &origin);
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
     BITMAPINFO info = {};
@@ -310,7 +308,7 @@ bool CaptureClient(HWND window, std::vector<uint32_t>* pixels, int* width, int* 
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, *width, *height, screen, origin.x, origin.y, SRCCOPY);
+    BitBlt(memory, 0, 0, *width, *height, screen, area.left, area.top, SRCCOPY);
     GdiFlush();
     pixels->assign(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + size_t(*width) * size_t(*height));
     SelectObject(memory, old);
@@ -318,6 +316,22 @@ bool CaptureClient(HWND window, std::vector<uint32_t>* pixels, int* width, int* 
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
     return true;
+}
+
+// The client area as it is on the screen.
+bool CaptureClient(HWND window, std::vector<uint32_t>* pixels, int* width, int* height) {
+    RECT client;
+    if (!GetClientRect(window, &client)) return false;
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    OffsetRect(&client, origin.x, origin.y);
+    return CaptureScreen(client, pixels, width, height);
+}
+
+// The whole window as a user sees it: frame, title and menu bar too.
+bool CaptureWindow(HWND window, std::vector<uint32_t>* pixels, int* width, int* height) {
+    RECT frame;
+    return GetWindowRect(window, &frame) && CaptureScreen(frame, pixels, width, height);
 }
 
 int Pixel(HWND window, int x, int y) {
@@ -363,10 +377,11 @@ int Bounds(HWND window, int x, int y, int w, int h, const char* color) {
     return 0;
 }
 
-int Screenshot(HWND window, const char* path) {
+int Screenshot(HWND window, const char* path, bool wholeWindow) {
     std::vector<uint32_t> pixels;
     int width = 0, height = 0;
-    if (!CaptureClient(window, &pixels, &width, &height)) return 1;
+    if (!(wholeWindow ? CaptureWindow(window, &pixels, &width, &height) : CaptureClient(window, &pixels, &width, &height)))
+        return 1;
     int rowBytes = (width * 3 + 3) & ~3;
     BITMAPFILEHEADER file = {};
     BITMAPINFOHEADER header = {};
@@ -549,7 +564,9 @@ int WindowCommand(int argc, char** argv) {
     if (std::strcmp(what, "pixel") == 0 && argc == 5) return Pixel(window, std::atoi(argv[3]), std::atoi(argv[4]));
     if (std::strcmp(what, "bbox") == 0 && argc == 8)
         return Bounds(window, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]), argv[7]);
-    if (std::strcmp(what, "screenshot") == 0 && argc == 4) return Screenshot(window, argv[3]);
+    if (std::strcmp(what, "screenshot") == 0 && argc == 4) return Screenshot(window, argv[3], false);
+    if (std::strcmp(what, "screenshot") == 0 && argc == 5 && std::strcmp(argv[4], "--window") == 0)
+        return Screenshot(window, argv[3], true);
     if (std::strcmp(what, "count") == 0 && argc == 8)
         return CountColour(window, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]),
                            argv[7]);
