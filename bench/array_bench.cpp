@@ -29,8 +29,8 @@ double NanosPerOp(int64_t ops, Work work) {
 }
 
 void Report(const char* name, double runtimeNs, const char* baselineName, double baselineNs) {
-    std::printf("%-30s %8.2f ns/op   %-26s %8.2f ns/op   ratio %6.2f\n", name, runtimeNs, baselineName,
-                baselineNs, runtimeNs / baselineNs);
+    std::printf("%-30s %8.2f ns/op   %-26s %8.2f ns/op   ratio %6.2f\n", name, runtimeNs, baselineName, baselineNs,
+                runtimeNs / baselineNs);
 }
 
 // The histogram's access pattern: an integer array of 100002 counters,

@@ -34,8 +34,8 @@ double NanosPerOp(int64_t ops, Work work) {
 }
 
 void Report(const char* name, double runtimeNs, const char* baselineName, double baselineNs) {
-    std::printf("%-26s %9.1f ns/op   %-28s %9.1f ns/op   ratio %6.2f\n", name, runtimeNs, baselineName,
-                baselineNs, runtimeNs / baselineNs);
+    std::printf("%-26s %9.1f ns/op   %-28s %9.1f ns/op   ratio %6.2f\n", name, runtimeNs, baselineName, baselineNs,
+                runtimeNs / baselineNs);
 }
 
 StringHandle Make(const std::string& text) { return vx::NewString(text.data(), int32_t(text.size())); }
@@ -75,9 +75,15 @@ std::vector<std::string> NumberLines() {
         seed = seed * 1103515245u + 12345u;
         char text[32];
         switch (i % 3) {
-            case 0: std::snprintf(text, sizeof text, "%u", seed % 100000); break;
-            case 1: std::snprintf(text, sizeof text, "%u.%u", seed % 1000, (seed >> 8) % 10000); break;
-            default: std::snprintf(text, sizeof text, "-%u.%ue-%u", seed % 10, (seed >> 4) % 100000, seed % 20); break;
+            case 0:
+                std::snprintf(text, sizeof text, "%u", seed % 100000);
+                break;
+            case 1:
+                std::snprintf(text, sizeof text, "%u.%u", seed % 1000, (seed >> 8) % 10000);
+                break;
+            default:
+                std::snprintf(text, sizeof text, "-%u.%ue-%u", seed % 10, (seed >> 4) % 100000, seed % 20);
+                break;
         }
         lines.emplace_back(text);
     }
@@ -195,8 +201,14 @@ void BenchLocking(int64_t perThread) {
     int32_t guarded = 1;
     double mutexTime = TwoThreads(perThread, [&](int64_t n) {
         for (int64_t i = 0; i < n; ++i) {
-            { std::lock_guard<std::mutex> lock(mutex); ++guarded; }
-            { std::lock_guard<std::mutex> lock(mutex); --guarded; }
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                ++guarded;
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                --guarded;
+            }
         }
     });
     if (s->refCount != 1 || atomicCount != 1 || guarded != 1) std::printf("count mismatch after locking\n");

@@ -91,10 +91,14 @@ static unsigned total;
 
 static int Holds(int condition) {
     switch (condition) {
-        case kBothConnected: return server->connected && client->connected;
-        case kServerHasAll: return server->received >= total;
-        case kClientHasAll: return client->received >= total;
-        default: return 0;
+        case kBothConnected:
+            return server->connected && client->connected;
+        case kServerHasAll:
+            return server->received >= total;
+        case kClientHasAll:
+            return client->received >= total;
+        default:
+            return 0;
     }
 }
 
@@ -147,7 +151,8 @@ void AppMain(void) {
     server = &servers[0];
     client = &clients[0];
     for (i = 0; i < 200 && !port; ++i)
-        if (Listen(server, 30000 + (int)(GetTickCount() % 20000) + i)) port = *(int32_t*)((char*)server->socket + VX_SOCKET_PORT_OFFSET);
+        if (Listen(server, 30000 + (int)(GetTickCount() % 20000) + i))
+            port = *(int32_t*)((char*)server->socket + VX_SOCKET_PORT_OFFSET);
     Connect(client, port);
     ok &= Pump(kBothConnected, kDeadline, 20);
 

@@ -75,8 +75,8 @@ struct Counts {
 };
 
 bool Read(const char* path, Counts* counts) {
-    HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
-                           nullptr);
+    HANDLE h =
+        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     std::vector<char> block(kBlock);
     std::string carry;  // the unfinished line at the end of a block
@@ -98,8 +98,10 @@ bool Read(const char* path, Counts* counts) {
                 carry.clear();
             }
             if (*p == '\r') {
-                if (p + 1 == end) afterCr = true;
-                else if (p[1] == '\n') ++p;
+                if (p + 1 == end)
+                    afterCr = true;
+                else if (p[1] == '\n')
+                    ++p;
             }
             start = p + 1;
         }
@@ -134,7 +136,8 @@ int main(int argc, char** argv) {
         return range > 0 && Generate(argv[2], std::atol(argv[3]), range) ? 0 : 1;
     }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: histogram_baseline --generate FILE LINES [RANGE] | histogram_baseline FILE TABLE\n");
+        std::fprintf(stderr,
+                     "usage: histogram_baseline --generate FILE LINES [RANGE] | histogram_baseline FILE TABLE\n");
         return 2;
     }
     auto started = std::chrono::steady_clock::now();
@@ -158,7 +161,7 @@ int main(int argc, char** argv) {
     for (int32_t v = c.minimum; v <= c.maximum; ++v) acc += (v - mean) * (v - mean) * double(c.bins[size_t(v)]);
     double sigma = std::sqrt(acc / double(c.count - 1));
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("seconds: %.3f\nfields: %d|%d|%d|%.7f|%d|%.7f|Peak: %d at %d\n", seconds, c.count, c.minimum,
-                c.maximum, mean, value - 1, sigma, peakCount, peakBin);
+    std::printf("seconds: %.3f\nfields: %d|%d|%d|%.7f|%d|%.7f|Peak: %d at %d\n", seconds, c.count, c.minimum, c.maximum,
+                mean, value - 1, sigma, peakCount, peakBin);
     return 0;
 }

@@ -14,12 +14,12 @@
 namespace vxdb {
 
 struct Tree {
-  Pager* pager = nullptr;
-  uint32_t root = 0;
-  uint32_t leafType = kTableLeaf;
-  std::vector<int> keyColumns;
-  // Records a new root page (header field or catalog record).
-  std::function<Status(uint32_t)> setRoot;
+    Pager* pager = nullptr;
+    uint32_t root = 0;
+    uint32_t leafType = kTableLeaf;
+    std::vector<int> keyColumns;
+    // Records a new root page (header field or catalog record).
+    std::function<Status(uint32_t)> setRoot;
 };
 
 // Inserts a record whose key is `key`; fails with Err::Duplicate when a live
@@ -33,41 +33,40 @@ Status treeFind(Tree& t, const std::string& key, PageRef& page, uint16_t& offset
 // Checks the whole tree: page types and numbers, bounds, key order against
 // the separators, unique live keys, no page reached twice. `visited` is
 // shared across trees of one file. `rowCheck` validates each leaf record.
-Status treeCheck(Tree& t, std::vector<bool>& visited,
-                 const std::function<Status(const uint8_t*, size_t)>& rowCheck);
+Status treeCheck(Tree& t, std::vector<bool>& visited, const std::function<Status(const uint8_t*, size_t)>& rowCheck);
 
 class TreeCursor {
- public:
-  enum class Seek { GE, GT, LE, LT };
-  explicit TreeCursor(Tree* t) : t_(t) {}
+public:
+    enum class Seek { GE, GT, LE, LT };
+    explicit TreeCursor(Tree* t) : t_(t) {}
 
-  Status first();
-  Status last();
-  Status seek(const std::string& key, Seek op);
-  Status next();
-  Status prev();
-  bool valid() const { return valid_; }
-  const std::string& key() const { return key_; }
-  // The current live record (pinned while `page` lives).
-  Status record(PageRef& page, const uint8_t*& rec, size_t& len);
-  // Call after the tree changed: the next move re-finds the position by key.
-  void treeChanged() { stale_ = true; }
+    Status first();
+    Status last();
+    Status seek(const std::string& key, Seek op);
+    Status next();
+    Status prev();
+    bool valid() const { return valid_; }
+    const std::string& key() const { return key_; }
+    // The current live record (pinned while `page` lives).
+    Status record(PageRef& page, const uint8_t*& rec, size_t& len);
+    // Call after the tree changed: the next move re-finds the position by key.
+    void treeChanged() { stale_ = true; }
 
- private:
-  struct Level {
-    uint32_t page;
-    int index;
-  };
-  Status descendEdge(uint32_t page, bool toLast);
-  Status settle(bool forward);
-  Status step(bool forward);
+private:
+    struct Level {
+        uint32_t page;
+        int index;
+    };
+    Status descendEdge(uint32_t page, bool toLast);
+    Status settle(bool forward);
+    Status step(bool forward);
 
-  Tree* t_;
-  std::vector<Level> stack_;
-  bool valid_ = false;
-  bool stale_ = false;
-  std::string key_;
-  uint64_t entered_ = 0;
+    Tree* t_;
+    std::vector<Level> stack_;
+    bool valid_ = false;
+    bool stale_ = false;
+    std::string key_;
+    uint64_t entered_ = 0;
 };
 
 }  // namespace vxdb

@@ -13,8 +13,8 @@ extern const uint8_t kCollation[256];
 // Unsigned byte-wise order; a key that is a prefix of another orders first.
 int compareKeys(const uint8_t* a, size_t na, const uint8_t* b, size_t nb);
 inline int compareKeys(const std::string& a, const std::string& b) {
-  return compareKeys(reinterpret_cast<const uint8_t*>(a.data()), a.size(),
-                     reinterpret_cast<const uint8_t*>(b.data()), b.size());
+    return compareKeys(reinterpret_cast<const uint8_t*>(a.data()), a.size(), reinterpret_cast<const uint8_t*>(b.data()),
+                       b.size());
 }
 // True when key starts with prefix (a search key that is exhausted matches).
 bool keyHasPrefix(const std::string& key, const std::string& prefix);

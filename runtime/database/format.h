@@ -26,7 +26,7 @@ constexpr uint32_t kPgChain = 12;
 constexpr uint32_t kPgUsed = 16;
 constexpr uint32_t kPageHeader = 18;
 constexpr uint32_t kPageCapacity = kPageSize - kPageHeader;  // 8174 bytes of records
-constexpr uint32_t kNoPage = 0xFFFFFFFF;                    // end of the modified-page chain
+constexpr uint32_t kNoPage = 0xFFFFFFFF;                     // end of the modified-page chain
 
 constexpr uint32_t kCatalogLeaf = 0xBEEF0002;
 constexpr uint32_t kTableLeaf = 0xBEEF0003;

@@ -11,26 +11,26 @@
 namespace vxdb {
 
 class MemoryVfs : public Vfs {
- public:
-  struct Data {
-    std::vector<uint8_t> bytes;  // current contents as readers see them
-    std::vector<uint8_t> durable;  // contents at the last sync
-    bool readOnly = false;
-  };
+public:
+    struct Data {
+        std::vector<uint8_t> bytes;    // current contents as readers see them
+        std::vector<uint8_t> durable;  // contents at the last sync
+        bool readOnly = false;
+    };
 
-  std::unique_ptr<File> open(const std::string& path, OpenMode mode) override;
-  bool exists(const std::string& path) override;
-  bool remove(const std::string& path) override;
+    std::unique_ptr<File> open(const std::string& path, OpenMode mode) override;
+    bool exists(const std::string& path) override;
+    bool remove(const std::string& path) override;
 
-  // Direct access for tests and fuzzers.
-  std::shared_ptr<Data> data(const std::string& path);
-  void put(const std::string& path, std::vector<uint8_t> bytes);
-  std::map<std::string, std::shared_ptr<Data>>& files() { return files_; }
-  // Off: sync keeps no copy of the synced state (faster, for fuzzing).
-  bool keepDurable = true;
+    // Direct access for tests and fuzzers.
+    std::shared_ptr<Data> data(const std::string& path);
+    void put(const std::string& path, std::vector<uint8_t> bytes);
+    std::map<std::string, std::shared_ptr<Data>>& files() { return files_; }
+    // Off: sync keeps no copy of the synced state (faster, for fuzzing).
+    bool keepDurable = true;
 
- private:
-  std::map<std::string, std::shared_ptr<Data>> files_;
+private:
+    std::map<std::string, std::shared_ptr<Data>> files_;
 };
 
 }  // namespace vxdb

@@ -2,12 +2,8 @@
 
 namespace vxdb {
 
-Status corrupt(const std::string& what) {
-  return Status(Err::Corrupt, "corrupt database: " + what);
-}
+Status corrupt(const std::string& what) { return Status(Err::Corrupt, "corrupt database: " + what); }
 
-Status ioError(const std::string& what) {
-  return Status(Err::Io, "file error: " + what);
-}
+Status ioError(const std::string& what) { return Status(Err::Io, "file error: " + what); }
 
 }  // namespace vxdb

@@ -11,13 +11,13 @@ constexpr char kMidi[] = "MThd";
 constexpr char kId3[] = "ID3";
 
 // MPEG audio frame header, read as a big-endian word.
-constexpr uint32_t kSyncMask = 0xFFE00000u;      // top 11 bits
-constexpr uint32_t kVersionMask = 0x00180000u;   // bits 19-20
+constexpr uint32_t kSyncMask = 0xFFE00000u;     // top 11 bits
+constexpr uint32_t kVersionMask = 0x00180000u;  // bits 19-20
 constexpr uint32_t kVersionReserved = 0x00080000u;
-constexpr uint32_t kLayerMask = 0x00060000u;     // bits 17-18
-constexpr uint32_t kBitrateMask = 0x0000F000u;   // bits 12-15
+constexpr uint32_t kLayerMask = 0x00060000u;       // bits 17-18
+constexpr uint32_t kBitrateMask = 0x0000F000u;     // bits 12-15
 constexpr uint32_t kSampleRateMask = 0x00000C00u;  // bits 10-11
-constexpr uint32_t kEmphasisMask = 0x00000003u;  // bits 0-1
+constexpr uint32_t kEmphasisMask = 0x00000003u;    // bits 0-1
 constexpr uint32_t kEmphasisReserved = 0x00000002u;
 
 bool IsMpegFrameHeader(uint32_t w) {

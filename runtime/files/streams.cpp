@@ -35,9 +35,7 @@ void TextOutputDestructor(ObjectHandle o, ClassObject*) {
 }
 void BinaryDestructor(ObjectHandle o, ClassObject*) { CloseFile(Binary(o)->file); }
 
-StringHandle DelimiterGetter(ObjectHandle o, int32_t) {
-    return o ? ShareString(TextOut(o)->delimiter) : nullptr;
-}
+StringHandle DelimiterGetter(ObjectHandle o, int32_t) { return o ? ShareString(TextOut(o)->delimiter) : nullptr; }
 void DelimiterSetter(ObjectHandle o, int32_t, StringHandle value) {
     if (!o) return;
     RuntimeLockString(value);
@@ -61,7 +59,8 @@ ClassObject* TextInputStreamClass() {
             Method("ReadAll", TextInputStreamReadAll),
             Method("Close", TextInputStreamClose),
         };
-        return DefineBuiltinClass("TextInputStream", sizeof(TextInputStreamObject), TextInputDestructor, properties, methods);
+        return DefineBuiltinClass("TextInputStream", sizeof(TextInputStreamObject), TextInputDestructor, properties,
+                                  methods);
     }();
     return cls;
 }
@@ -76,7 +75,8 @@ ClassObject* TextOutputStreamClass() {
             Method("Write", TextOutputStreamWrite),
             Method("Close", TextOutputStreamClose),
         };
-        return DefineBuiltinClass("TextOutputStream", sizeof(TextOutputStreamObject), TextOutputDestructor, properties, methods);
+        return DefineBuiltinClass("TextOutputStream", sizeof(TextOutputStreamObject), TextOutputDestructor, properties,
+                                  methods);
     }();
     return cls;
 }
@@ -90,13 +90,20 @@ ClassObject* BinaryStreamClass() {
             Property("Position", BinaryStreamGetPosition, BinaryStreamSetPosition),
         };
         const BuiltinMethodDefinition methods[] = {
-            Method("ReadByte", BinaryStreamReadByte),     Method("ReadShort", BinaryStreamReadShort),
-            Method("ReadLong", BinaryStreamReadLong),     Method("ReadPString", BinaryStreamReadPString),
-            Method("ReadSingle", BinaryStreamReadFloat),  Method("ReadDouble", BinaryStreamReadDouble),
-            Method("Read", BinaryStreamRead),             Method("WriteByte", BinaryStreamWriteByte),
-            Method("WriteShort", BinaryStreamWriteShort), Method("WriteLong", BinaryStreamWriteLong),
-            Method("WritePString", BinaryStreamWritePString), Method("WriteSingle", BinaryStreamWriteFloat),
-            Method("WriteDouble", BinaryStreamWriteDouble), Method("Write", BinaryStreamWrite),
+            Method("ReadByte", BinaryStreamReadByte),
+            Method("ReadShort", BinaryStreamReadShort),
+            Method("ReadLong", BinaryStreamReadLong),
+            Method("ReadPString", BinaryStreamReadPString),
+            Method("ReadSingle", BinaryStreamReadFloat),
+            Method("ReadDouble", BinaryStreamReadDouble),
+            Method("Read", BinaryStreamRead),
+            Method("WriteByte", BinaryStreamWriteByte),
+            Method("WriteShort", BinaryStreamWriteShort),
+            Method("WriteLong", BinaryStreamWriteLong),
+            Method("WritePString", BinaryStreamWritePString),
+            Method("WriteSingle", BinaryStreamWriteFloat),
+            Method("WriteDouble", BinaryStreamWriteDouble),
+            Method("Write", BinaryStreamWrite),
             Method("Close", BinaryStreamClose),
         };
         return DefineBuiltinClass("BinaryStream", sizeof(BinaryStreamObject), BinaryDestructor, properties, methods);
@@ -129,7 +136,9 @@ ObjectHandle NewBinaryStream(FileHandle* file) {
 
 using namespace vx;
 
-extern "C" StringHandle TextInputStreamReadLine(ObjectHandle s) { return s ? TextReadLine(TextIn(s)->reader) : nullptr; }
+extern "C" StringHandle TextInputStreamReadLine(ObjectHandle s) {
+    return s ? TextReadLine(TextIn(s)->reader) : nullptr;
+}
 extern "C" StringHandle TextInputStreamReadAll(ObjectHandle s) { return s ? TextReadAll(TextIn(s)->reader) : nullptr; }
 extern "C" uint8_t TextInputStreamEOF(ObjectHandle s, int32_t) { return s && TextAtEnd(TextIn(s)->reader) ? 1 : 0; }
 extern "C" void TextInputStreamClose(ObjectHandle s) {

@@ -19,15 +19,15 @@ constexpr int32_t kWouldBlock = 10035;
 constexpr int32_t kHostUnreachable = 10065;
 
 enum class Failure {
-    kLibraryMissing,    // the network library cannot be loaded
-    kNoSocket,          // a socket cannot be created
-    kNameNotFound,      // the host name does not resolve
-    kNoAnswer,          // no connection within the time-out
-    kAcceptFailed,      // accepting a waiting connection failed
-    kConnectFailed,     // connect, bind, listen or the connection attempt failed (system error)
-    kPeerClosed,        // the peer closed the connection
-    kSendFailed,        // a send failed (system error)
-    kReceiveFailed,     // a receive failed (system error)
+    kLibraryMissing,  // the network library cannot be loaded
+    kNoSocket,        // a socket cannot be created
+    kNameNotFound,    // the host name does not resolve
+    kNoAnswer,        // no connection within the time-out
+    kAcceptFailed,    // accepting a waiting connection failed
+    kConnectFailed,   // connect, bind, listen or the connection attempt failed (system error)
+    kPeerClosed,      // the peer closed the connection
+    kSendFailed,      // a send failed (system error)
+    kReceiveFailed,   // a receive failed (system error)
 };
 
 struct ErrorReport {

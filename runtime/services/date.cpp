@@ -51,14 +51,22 @@ void Settle(DateObject* d) {
 
 uint16_t* FieldSlot(DateObject* d, int32_t parameter) {
     switch (parameter) {
-        case kYear: return &d->fields.year;
-        case kMonth: return &d->fields.month;
-        case kDay: return &d->fields.day;
-        case kHour: return &d->fields.hour;
-        case kMinute: return &d->fields.minute;
-        case kSecond: return &d->fields.second;
-        case kDayOfWeek: return &d->fields.dayOfWeek;
-        default: return nullptr;
+        case kYear:
+            return &d->fields.year;
+        case kMonth:
+            return &d->fields.month;
+        case kDay:
+            return &d->fields.day;
+        case kHour:
+            return &d->fields.hour;
+        case kMinute:
+            return &d->fields.minute;
+        case kSecond:
+            return &d->fields.second;
+        case kDayOfWeek:
+            return &d->fields.dayOfWeek;
+        default:
+            return nullptr;
     }
 }
 
@@ -120,9 +128,12 @@ extern "C" int32_t dateFieldGetter(ObjectHandle object, int32_t parameter) {
     vx::DateObject* d = AsDate(object);
     vx::Settle(d);
     switch (parameter) {
-        case vx::kDayOfWeek: return d->fields.dayOfWeek + 1;
-        case vx::kDayOfYear: return vx::date::DayOfYear(d->moment, d->fields);
-        case vx::kWeekOfYear: return vx::date::WeekOfYear(d->moment, d->fields);
+        case vx::kDayOfWeek:
+            return d->fields.dayOfWeek + 1;
+        case vx::kDayOfYear:
+            return vx::date::DayOfYear(d->moment, d->fields);
+        case vx::kWeekOfYear:
+            return vx::date::WeekOfYear(d->moment, d->fields);
         default: {
             const uint16_t* slot = vx::FieldSlot(d, parameter);
             return slot ? *slot : 0;

@@ -37,8 +37,8 @@ std::string FormatDateText(int32_t kind, const CalendarFields& f) {
             std::snprintf(buffer, sizeof buffer, "%d/%d/%04d", f.month, f.day, f.year);
             break;
         case kLongDate:
-            std::snprintf(buffer, sizeof buffer, "%s, %s %02d, %04d", kDays[f.dayOfWeek % 7], kMonths[(f.month + 11) % 12],
-                          f.day, f.year);
+            std::snprintf(buffer, sizeof buffer, "%s, %s %02d, %04d", kDays[f.dayOfWeek % 7],
+                          kMonths[(f.month + 11) % 12], f.day, f.year);
             break;
         case kAbbreviatedDate:
             std::snprintf(buffer, sizeof buffer, "%.3s, %.3s %02d, %04d", kDays[f.dayOfWeek % 7],

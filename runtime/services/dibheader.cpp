@@ -9,8 +9,7 @@ constexpr uint32_t kRgb = 0;
 constexpr uint32_t kBitFields = 3;
 
 // Offsets of the info header's fields.
-constexpr size_t kWidthAt = 4, kHeightAt = 8, kPlanesAt = 12, kBitCountAt = 14, kCompressionAt = 16,
-                 kColorsUsedAt = 32;
+constexpr size_t kWidthAt = 4, kHeightAt = 8, kPlanesAt = 12, kBitCountAt = 14, kCompressionAt = 16, kColorsUsedAt = 32;
 // The core header's 16-bit fields.
 constexpr size_t kCoreWidthAt = 4, kCoreHeightAt = 6, kCorePlanesAt = 8, kCoreBitCountAt = 10;
 // Headers of 52 bytes and more hold the masks themselves.
@@ -18,7 +17,9 @@ constexpr uint32_t kHeaderWithMasks = 52;
 constexpr uint32_t kMaskBytes = 12;
 
 uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t U32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 bool KnownInfoHeader(uint32_t size) {
     for (uint32_t known : kInfoHeaderSizes)
@@ -59,11 +60,17 @@ DibError ReadDibLayout(const uint8_t* block, size_t size, DibLayout* out) {
     if (width <= 0 || height == 0 || width > kDibMaxSide || height > kDibMaxSide) return DibError::kBadDimensions;
     if (planes != 1) return DibError::kBadPlanes;
     switch (l.bitCount) {
-        case 1: case 4: case 8: case 24: break;
-        case 16: case 32:
+        case 1:
+        case 4:
+        case 8:
+        case 24:
+            break;
+        case 16:
+        case 32:
             if (core) return DibError::kBadBitCount;
             break;
-        default: return DibError::kBadBitCount;
+        default:
+            return DibError::kBadBitCount;
     }
     if (compression == kBitFields) {
         if (l.bitCount != 16 && l.bitCount != 32) return DibError::kBadCompression;

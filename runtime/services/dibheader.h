@@ -20,13 +20,13 @@ constexpr int32_t kDibMaxSide = 32768;
 
 enum class DibError {
     kNone,
-    kTruncated,         // the block ends before the header, table or rows
-    kUnknownHeader,     // header size not one of the known ones
-    kBadDimensions,     // width or height 0, negative width, too large
-    kBadPlanes,         // planes other than 1
-    kBadBitCount,       // bits per pixel not supported
-    kBadCompression,    // run-length and other compressed rows
-    kBadColorTable,     // more colours than the bit count allows
+    kTruncated,       // the block ends before the header, table or rows
+    kUnknownHeader,   // header size not one of the known ones
+    kBadDimensions,   // width or height 0, negative width, too large
+    kBadPlanes,       // planes other than 1
+    kBadBitCount,     // bits per pixel not supported
+    kBadCompression,  // run-length and other compressed rows
+    kBadColorTable,   // more colours than the bit count allows
 };
 
 struct DibLayout {
@@ -35,9 +35,9 @@ struct DibLayout {
     int32_t height;  // rows, positive
     bool topDown;
     uint16_t bitCount;
-    bool hasMasks;         // three 32-bit colour masks follow the header
-    uint32_t maskOffset;   // where the masks are (valid when hasMasks)
-    uint32_t colorCount;   // colour table entries
+    bool hasMasks;            // three 32-bit colour masks follow the header
+    uint32_t maskOffset;      // where the masks are (valid when hasMasks)
+    uint32_t colorCount;      // colour table entries
     uint32_t colorEntrySize;  // 3 for the core header, 4 otherwise
     uint32_t colorOffset;
     uint32_t stride;       // bytes per row

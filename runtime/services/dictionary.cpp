@@ -85,8 +85,7 @@ Probe ProbeFor(ObjectHandle key) {
 
 bool Matches(const DictionaryEntry* e, const Probe& p) {
     if (e->hash != p.hash) return false;
-    if (p.length >= 0)
-        return e->keyLength == p.length && FoldEqual(e->keyText, e->keyLength, p.text, p.length);
+    if (p.length >= 0) return e->keyLength == p.length && FoldEqual(e->keyText, e->keyLength, p.text, p.length);
     return VariantEqual(e->key, p.key);
 }
 
@@ -162,8 +161,7 @@ void Reset(DictionaryObject* d, DictionaryEntry** bins) {
     d->binsSetByProgram = 0;
 }
 
-void ReleaseAll(DictionaryEntry** bins, int32_t binCount, DictionaryEntry** entries, int32_t count,
-                int32_t capacity) {
+void ReleaseAll(DictionaryEntry** bins, int32_t binCount, DictionaryEntry** entries, int32_t count, int32_t capacity) {
     for (int32_t i = 0; i < count; ++i) ReleaseEntry(entries[i]);
     ReleaseEntryList(entries, capacity);
     ReleaseBins(bins, binCount);
@@ -172,7 +170,8 @@ void ReleaseAll(DictionaryEntry** bins, int32_t binCount, DictionaryEntry** entr
 void DictionaryConstructor(ObjectHandle object, ClassObject*) {
     DictionaryObject* d = AsDictionary(object);
     new (&d->busy) RuntimeLock();
-    Reset(d, static_cast<DictionaryEntry**>(RuntimeHeapAllocateOrDie(kDictionaryInitialBins * sizeof(DictionaryEntry*))));
+    Reset(d,
+          static_cast<DictionaryEntry**>(RuntimeHeapAllocateOrDie(kDictionaryInitialBins * sizeof(DictionaryEntry*))));
     std::memset(d->bins, 0, kDictionaryInitialBins * sizeof(DictionaryEntry*));
 }
 
@@ -214,8 +213,8 @@ ClassObject* DictionaryClass() {
             Property("BinCount", dictionaryGetBins, dictionarySetBins),
         };
         const BuiltinMethodDefinition methods[] = {
-            Method("HasKey", dictionaryHasKey),   Method("Key", dictionaryKey),
-            Method("Remove", dictionaryRemove),   Method("RemoveAll", dictionaryRemoveAll),
+            Method("HasKey", dictionaryHasKey),     Method("Key", dictionaryKey),
+            Method("Remove", dictionaryRemove),     Method("RemoveAll", dictionaryRemoveAll),
             Method("Value", dictionaryValueGetter),
         };
         BuiltinClassDefinition d = {};

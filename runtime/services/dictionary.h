@@ -30,7 +30,7 @@ namespace vx {
 struct DictionaryEntry {
     ObjectHandle key;    // a reference held
     ObjectHandle value;  // a reference held; may be nil
-    uint32_t hash;  // DictionaryKeyHash of the key
+    uint32_t hash;       // DictionaryKeyHash of the key
     int32_t position;
     DictionaryEntry* next;
     // A string key's text, kept here so that a lookup compares texts

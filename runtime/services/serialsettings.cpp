@@ -3,7 +3,8 @@
 namespace vx::serial {
 namespace {
 
-constexpr uint32_t kBaudTable[] = {300, 600, 1200, 1800, 2400, 3600, 4800, 7200, 9600, 14400, 19200, 28800, 38400, 57600};
+constexpr uint32_t kBaudTable[] = {300,  600,  1200,  1800,  2400,  3600,  4800,
+                                   7200, 9600, 14400, 19200, 28800, 38400, 57600};
 constexpr int32_t kBaudCount = int32_t(sizeof kBaudTable / sizeof kBaudTable[0]);
 // A byte on the line: start bit, up to 8 data bits, parity, two stop bits.
 constexpr uint32_t kMaxBitsPerByte = 12;

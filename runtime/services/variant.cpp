@@ -90,10 +90,17 @@ bool WholeNumber(const VariantObject* v, int32_t* out) {
     switch (v->type) {
         case kVariantInteger:
         case kVariantColor:
-        case kVariantBoolean: *out = int32_t(v->words[0]); return true;
-        case kVariantDouble: *out = FPToInt(StoredDouble(v)); return true;
-        case kVariantString: *out = FPToInt(StringVal(VariantStringValue(v))); return true;
-        default: return false;
+        case kVariantBoolean:
+            *out = int32_t(v->words[0]);
+            return true;
+        case kVariantDouble:
+            *out = FPToInt(StoredDouble(v));
+            return true;
+        case kVariantString:
+            *out = FPToInt(StringVal(VariantStringValue(v)));
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -170,10 +177,15 @@ extern "C" uint8_t variantToBoolean(ObjectHandle variant) {
     switch (v->type) {
         case kVariantInteger:
         case kVariantColor:
-        case kVariantBoolean: return v->words[0] != 0;
-        case kVariantDouble: return StoredDouble(v) != 0.0;
-        case kVariantString: return TextIsTrue(VariantStringValue(v));
-        default: RaiseTypeMismatch(); return 0;
+        case kVariantBoolean:
+            return v->words[0] != 0;
+        case kVariantDouble:
+            return StoredDouble(v) != 0.0;
+        case kVariantString:
+            return TextIsTrue(VariantStringValue(v));
+        default:
+            RaiseTypeMismatch();
+            return 0;
     }
 }
 
@@ -183,10 +195,15 @@ extern "C" double variantToDouble(ObjectHandle variant) {
     switch (v->type) {
         case kVariantInteger:
         case kVariantColor:
-        case kVariantBoolean: return double(int32_t(v->words[0]));
-        case kVariantDouble: return StoredDouble(v);
-        case kVariantString: return StringVal(VariantStringValue(v));
-        default: RaiseTypeMismatch(); return 0.0;
+        case kVariantBoolean:
+            return double(int32_t(v->words[0]));
+        case kVariantDouble:
+            return StoredDouble(v);
+        case kVariantString:
+            return StringVal(VariantStringValue(v));
+        default:
+            RaiseTypeMismatch();
+            return 0.0;
     }
 }
 
@@ -195,11 +212,17 @@ extern "C" StringHandle variantToString(ObjectHandle variant) {
     if (!v) return nullptr;
     switch (v->type) {
         case kVariantInteger:
-        case kVariantColor: return DecimalText(int32_t(v->words[0]));
-        case kVariantBoolean: return v->words[0] ? NewString("True", 4) : NewString("False", 5);
-        case kVariantDouble: return runCStr(StoredDouble(v));
-        case kVariantString: return ShareString(VariantStringValue(v));
-        default: RaiseTypeMismatch(); return nullptr;
+        case kVariantColor:
+            return DecimalText(int32_t(v->words[0]));
+        case kVariantBoolean:
+            return v->words[0] ? NewString("True", 4) : NewString("False", 5);
+        case kVariantDouble:
+            return runCStr(StoredDouble(v));
+        case kVariantString:
+            return ShareString(VariantStringValue(v));
+        default:
+            RaiseTypeMismatch();
+            return nullptr;
     }
 }
 

@@ -75,7 +75,8 @@ bool ReadDib(const uint8_t* bytes, size_t size, DibImage* image, std::string* er
         return Fail(error, "unsupported size");
     if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32)
         return Fail(error, "unsupported bit count");
-    if (compression != kCompressionNone && !(compression == kCompressionBitFields && (bitCount == 16 || bitCount == 32)))
+    if (compression != kCompressionNone &&
+        !(compression == kCompressionBitFields && (bitCount == 16 || bitCount == 32)))
         return Fail(error, "unsupported compression");
 
     size_t tableAt = header + infoSize;
@@ -113,10 +114,18 @@ bool ReadDib(const uint8_t* bytes, size_t size, DibImage* image, std::string* er
         for (int64_t x = 0; x < width; ++x) {
             uint32_t value;
             switch (bitCount) {
-                case 1: value = palette[(src[x / 8] >> (7 - x % 8)) & 1]; break;
-                case 4: value = palette[(src[x / 2] >> (x % 2 ? 0 : 4)) & 0xF]; break;
-                case 8: value = palette[src[x]]; break;
-                case 24: value = uint32_t(src[3 * x + 2]) << 16 | uint32_t(src[3 * x + 1]) << 8 | src[3 * x]; break;
+                case 1:
+                    value = palette[(src[x / 8] >> (7 - x % 8)) & 1];
+                    break;
+                case 4:
+                    value = palette[(src[x / 2] >> (x % 2 ? 0 : 4)) & 0xF];
+                    break;
+                case 8:
+                    value = palette[src[x]];
+                    break;
+                case 24:
+                    value = uint32_t(src[3 * x + 2]) << 16 | uint32_t(src[3 * x + 1]) << 8 | src[3 * x];
+                    break;
                 default: {
                     const uint32_t raw = bitCount == 16 ? Read16(src + 2 * x) : Read32(src + 4 * x);
                     value = Channel(raw, masks[0]) << 16 | Channel(raw, masks[1]) << 8 | Channel(raw, masks[2]);

@@ -11,8 +11,8 @@ struct FontMapping {
 };
 
 constexpr FontMapping kMappings[] = {
-    {"System", "MS Sans Serif"},     {"Application", "MS Sans Serif"}, {"Geneva", "MS Sans Serif"},
-    {"Helvetica", "Arial"},          {"Times", "Times New Roman"},     {"Courier", "Courier New"},
+    {"System", "MS Sans Serif"}, {"Application", "MS Sans Serif"}, {"Geneva", "MS Sans Serif"},
+    {"Helvetica", "Arial"},      {"Times", "Times New Roman"},     {"Courier", "Courier New"},
 };
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }

@@ -9,8 +9,8 @@ namespace vx::ui {
 namespace {
 
 constexpr FrameStyle kFrames[] = {
-    {true, kStyleDocumentDefault, 4}, {true, kStyleMovableModal, 2}, {true, kStyleModal, 2},
-    {true, kStyleFloating, 0},        {true, kStylePlainBox, 2},     {true, kStyleShadowedBox, 2},
+    {true, kStyleDocumentDefault, 4}, {true, kStyleMovableModal, 2},   {true, kStyleModal, 2},
+    {true, kStyleFloating, 0},        {true, kStylePlainBox, 2},       {true, kStyleShadowedBox, 2},
     {true, kStyleFixedDocument, 4},   {true, kStyleGlobalFloating, 0},
 };
 
@@ -34,32 +34,53 @@ FrameStyle FrameStyleFor(int32_t frame) {
 
 void PlaceRect(Rect16* rect, int32_t placement, int32_t screenWidth, int32_t screenHeight) {
     switch (placement) {
-        case 0: MoveBy(rect, kPlacementZeroDx, kPlacementZeroDy); break;
+        case 0:
+            MoveBy(rect, kPlacementZeroDx, kPlacementZeroDy);
+            break;
         case 1:
         case 2:
-        case 3: MoveBy(rect, (screenWidth - rect->right) / 2, (screenHeight - rect->bottom) / 4); break;
-        case 4: MoveBy(rect, kPlacementFourDx, kPlacementFourDy); break;
-        default: break;
+        case 3:
+            MoveBy(rect, (screenWidth - rect->right) / 2, (screenHeight - rect->bottom) / 4);
+            break;
+        case 4:
+            MoveBy(rect, kPlacementFourDx, kPlacementFourDy);
+            break;
+        default:
+            break;
     }
 }
 
 int32_t RectCoordinate(const Rect16& r, int32_t index) {
     switch (index) {
-        case 0: return r.left;
-        case 1: return r.top;
-        case 2: return r.right - r.left;
-        case 3: return r.bottom - r.top;
-        default: return 0;
+        case 0:
+            return r.left;
+        case 1:
+            return r.top;
+        case 2:
+            return r.right - r.left;
+        case 3:
+            return r.bottom - r.top;
+        default:
+            return 0;
     }
 }
 
 bool SetRectCoordinate(Rect16* r, int32_t index, int32_t value) {
     switch (index) {
-        case 0: MoveBy(r, value - r->left, 0); return true;
-        case 1: MoveBy(r, 0, value - r->top); return true;
-        case 2: r->right = int16_t(r->left + value); return true;
-        case 3: r->bottom = int16_t(r->top + value); return true;
-        default: return false;
+        case 0:
+            MoveBy(r, value - r->left, 0);
+            return true;
+        case 1:
+            MoveBy(r, 0, value - r->top);
+            return true;
+        case 2:
+            r->right = int16_t(r->left + value);
+            return true;
+        case 3:
+            r->bottom = int16_t(r->top + value);
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -105,9 +126,12 @@ std::vector<std::string> SplitCaptionLines(const char* text, int32_t length) {
 
 int32_t AlignedLineLeft(int32_t left, int32_t right, int32_t lineWidth, int32_t align) {
     switch (align) {
-        case 1: return left + (right - left - lineWidth) / 2;
-        case 2: return right - lineWidth;
-        default: return left;
+        case 1:
+            return left + (right - left - lineWidth) / 2;
+        case 2:
+            return right - lineWidth;
+        default:
+            return left;
     }
 }
 

@@ -8,8 +8,8 @@ namespace {
 
 bool ReadEntry(stream::StreamReader& in, MenuBarEntry* e) {
     return in.ReadInt(&e->kind) && in.ReadString(&e->text) && in.ReadString(&e->name) && in.ReadInt(&e->index) &&
-           in.ReadString(&e->key) && in.ReadString(&e->extra1) && in.ReadString(&e->extra2) &&
-           in.ReadByte(&e->plain) && in.ReadByte(&e->submenu) && in.ReadInt(&e->classIndex);
+           in.ReadString(&e->key) && in.ReadString(&e->extra1) && in.ReadString(&e->extra2) && in.ReadByte(&e->plain) &&
+           in.ReadByte(&e->submenu) && in.ReadInt(&e->classIndex);
 }
 
 // An item list being read: how many entries are still to come, whose list

@@ -21,8 +21,8 @@ constexpr int kVkBack = 0x08, kVkTab = 0x09, kVkClear = 0x0C, kVkReturn = 0x0D, 
 constexpr int kVkNamedFirst = 0x20, kVkNamedLast = 0x2F;
 constexpr int kVkF1 = 0x70, kVkF24 = 0x87;
 constexpr const char* kNamedKeys[kVkNamedLast - kVkNamedFirst + 1] = {
-    "Space", "PgUp", "PgDn", "End", "Home", "Left", "Up", "Right",
-    "Down", "Select", "Print", "Execute", "Snapshot", "Ins", "Del", "Help"};
+    "Space", "PgUp",   "PgDn",  "End",     "Home",     "Left", "Up",  "Right",
+    "Down",  "Select", "Print", "Execute", "Snapshot", "Ins",  "Del", "Help"};
 
 }  // namespace
 
@@ -58,12 +58,18 @@ std::string KeyPressText(int virtualKey, bool control, bool shift, bool alt) {
     if (shift) text += kShiftPrefix;
     if (alt) text += kAltPrefix;
     switch (virtualKey) {
-        case kVkBack: return text + "Bsp";
-        case kVkTab: return text + "Tab";
-        case kVkClear: return text + "Clr";
-        case kVkReturn: return text + "Enter";
-        case kVkEscape: return text + "Esc";
-        default: break;
+        case kVkBack:
+            return text + "Bsp";
+        case kVkTab:
+            return text + "Tab";
+        case kVkClear:
+            return text + "Clr";
+        case kVkReturn:
+            return text + "Enter";
+        case kVkEscape:
+            return text + "Esc";
+        default:
+            break;
     }
     if (virtualKey >= kVkNamedFirst && virtualKey <= kVkNamedLast) return text + kNamedKeys[virtualKey - kVkNamedFirst];
     if (virtualKey >= kVkF1 && virtualKey <= kVkF24) {

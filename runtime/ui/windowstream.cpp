@@ -8,8 +8,7 @@ namespace vx::ui {
 
 bool WindowDescriptionStream(const RelocatedData& data, const uint8_t* description, const uint8_t** stream,
                              uint32_t* length) {
-    if (!description || !data.bytes || description < data.bytes || description > data.bytes + data.size)
-        return false;
+    if (!description || !data.bytes || description < data.bytes || description > data.bytes + data.size) return false;
     uint64_t at = uint64_t(description - data.bytes);
     if (!InsideData(data, at, 4)) return false;
     std::memcpy(length, data.bytes + at, 4);

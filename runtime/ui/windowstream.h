@@ -27,9 +27,9 @@ struct WindowStreamControl {
 
 struct WindowStream {
     int32_t classIndex = 0;
-    PropertyPairs properties;  // those read before the stream ended
+    PropertyPairs properties;                   // those read before the stream ended
     std::vector<WindowStreamControl> controls;  // complete controls only
-    bool complete = false;  // every part, bindings included, was read
+    bool complete = false;                      // every part, bindings included, was read
 };
 
 // The stream of the window description at `description`: false unless the

@@ -270,9 +270,7 @@ TEST_F(ArraysTest, StringElementsHoldOneReferenceEach) {
 
 TEST_F(ArraysTest, MultiDimensionalWalk) {
     ArrayHandle a = NewArray({2, 3, 4});
-    const struct {
-        int32_t i, j, k, value;
-    } cells[] = {{0, 0, 0, 1}, {2, 3, 4, 234}, {1, 2, 0, 120}, {2, 0, 4, 204}};
+    const struct { int32_t i, j, k, value; } cells[] = {{0, 0, 0, 1}, {2, 3, 4, 234}, {1, 2, 0, 120}, {2, 0, 4, 204}};
     for (const auto& c : cells) {
         RuntimeArrayStartWriteAccess(a, c.i);
         RuntimeArrayAddWriteIndex(a, c.j);
@@ -361,9 +359,15 @@ TEST_F(ArraysTest, AppendInsertRemove) {
         ArrayHandle a = NewArray({c.upper});
         for (size_t i = 0; i < c.initial.size(); ++i) RuntimeDirectWriteIntArray(a, int32_t(i), c.initial[i]);
         switch (c.op) {
-            case kAppend: RuntimeIntArrayAppend(a, 7); break;
-            case kInsert: RuntimeIntArrayInsert(a, c.index, 7); break;
-            case kRemove: RuntimeIntArrayRemove(a, c.index); break;
+            case kAppend:
+                RuntimeIntArrayAppend(a, 7);
+                break;
+            case kInsert:
+                RuntimeIntArrayInsert(a, c.index, 7);
+                break;
+            case kRemove:
+                RuntimeIntArrayRemove(a, c.index);
+                break;
         }
         if (c.raises) {
             ExpectOneRaise();
@@ -495,13 +499,15 @@ TEST_F(ArraysTest, NumericSorts) {
         {"one", {5}, 0, {5}},
         {"selection sort range", {3, -1, 3, 2, INT32_MIN}, 4, {INT32_MIN, -1, 2, 3, 3}},
         {"unwritten take part", {9, -4, 7}, 5, {-4, 0, 0, 0, 7, 9}},
-        {"quicksort range", {5, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, INT32_MAX, -7},
-         12, {-7, 1, 1, 2, 3, 4, 5, 5, 5, 5, 6, 9, INT32_MAX}},
+        {"quicksort range",
+         {5, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, INT32_MAX, -7},
+         12,
+         {-7, 1, 1, 2, 3, 4, 5, 5, 5, 5, 6, 9, INT32_MAX}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.expected, SortThrough(c.values, c.upper, RuntimeDirectWriteIntArray,
-                                          RuntimeDirectReadIntArray, RuntimeIntArraySort));
+        EXPECT_EQ(c.expected, SortThrough(c.values, c.upper, RuntimeDirectWriteIntArray, RuntimeDirectReadIntArray,
+                                          RuntimeIntArraySort));
     }
     const std::vector<double> doubles = {2.5, -0.5, 1e300, -1e-300, 3.0, 2.5, -1e300, 0.25, 7.0};
     std::vector<double> sorted = doubles;
@@ -585,8 +591,8 @@ int32_t LocaleCompare(const std::string& x, const std::string& y) {
     return result;
 }
 
-const std::vector<std::string> kWords = {"pear", "Apple", "apple", "",    "banana", "Banana", "b",  "ba",
-                                         "cherry", "apple", "Zed",  "zed", "a1",     "A1",     "10", "9"};
+const std::vector<std::string> kWords = {"pear",   "Apple", "apple", "",    "banana", "Banana", "b",  "ba",
+                                         "cherry", "apple", "Zed",   "zed", "a1",     "A1",     "10", "9"};
 
 // Single-byte systems sort byte by byte in the locale's order of single
 // characters; a prefix comes first.
@@ -598,8 +604,7 @@ TEST_F(ArraysTest, StringSortOrdersBytesAsTheLocaleDoes) {
         const auto [dx, dy] = std::mismatch(x.begin(), x.end(), y.begin(), y.end());
         if (dx == x.end()) continue;  // x is a prefix of y, or equal
         ASSERT_NE(dy, y.end()) << "'" << y << "' is a prefix of '" << x << "' but sorted after it";
-        EXPECT_LT(LocaleCompare(std::string(1, *dx), std::string(1, *dy)), 0)
-            << "'" << x << "' before '" << y << "'";
+        EXPECT_LT(LocaleCompare(std::string(1, *dx), std::string(1, *dy)), 0) << "'" << x << "' before '" << y << "'";
     }
 }
 
@@ -612,7 +617,8 @@ TEST_F(ArraysTest, StringSortOnDoubleByteSystemsUsesTheLocaleComparison) {
     words.push_back("\x82\xA0");
     const std::vector<std::string> sorted = SortWords(words);
     for (size_t i = 1; i < sorted.size(); ++i) {
-        EXPECT_LE(LocaleCompare(sorted[i - 1], sorted[i]), 0) << "'" << sorted[i - 1] << "' before '" << sorted[i] << "'";
+        EXPECT_LE(LocaleCompare(sorted[i - 1], sorted[i]), 0)
+            << "'" << sorted[i - 1] << "' before '" << sorted[i] << "'";
     }
     vx::textlocale::SimulateDoubleByteForTesting(false);
     vx::ResetCharacterClassesForTesting();

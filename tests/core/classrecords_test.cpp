@@ -105,11 +105,11 @@ TEST_F(ClassRecordsTest, BuildsRuntimeAndImageClassesInRecordOrder) {
     b.Word(0);  // superclass: class 0
     b.Word(1);  // lifecycle
     b.CodeRef(0x10);
-    b.Word(0);          // no destructor
-    b.Word(0x100);      // interface flag: only the low byte counts
-    b.Word(1);          // interfaces
-    b.Word(3);          // class 3, defined further on
-    b.Word(1);          // methods
+    b.Word(0);      // no destructor
+    b.Word(0x100);  // interface flag: only the low byte counts
+    b.Word(1);      // interfaces
+    b.Word(3);      // class 3, defined further on
+    b.Word(1);      // methods
     b.DataRef(runName);
     b.CodeRef(0x20);
     b.Word(1);  // event handlers

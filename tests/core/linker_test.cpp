@@ -128,11 +128,26 @@ TEST(LinkImage, DamagedRecordsAreRefusedWithoutWritingOutside) {
     };
     const Case cases[] = {
         {"chain head past the block", [](LinkFixture& f) { f.Chain(62, "X"); }},
-        {"chain link past the block", [](LinkFixture& f) { f.SetWord(4, 1000); f.Chain(4, "X"); }},
-        {"chain that loops", [](LinkFixture& f) { f.SetWord(4, 8); f.SetWord(8, 4); f.Chain(4, "Loop"); }},
+        {"chain link past the block",
+         [](LinkFixture& f) {
+             f.SetWord(4, 1000);
+             f.Chain(4, "X");
+         }},
+        {"chain that loops",
+         [](LinkFixture& f) {
+             f.SetWord(4, 8);
+             f.SetWord(8, 4);
+             f.Chain(4, "Loop");
+         }},
         {"data reference past the block", [](LinkFixture& f) { f.DataRef(61); }},
-        {"truncated data reference", [](LinkFixture& f) { f.link = {kLinkRecordDataRef, 1, 0}; }},
-        {"truncated chain header", [](LinkFixture& f) { f.link = {kLinkRecordChain, 4, 0, 0, 0}; }},
+        {"truncated data reference",
+         [](LinkFixture& f) {
+             f.link = {kLinkRecordDataRef, 1, 0};
+         }},
+        {"truncated chain header",
+         [](LinkFixture& f) {
+             f.link = {kLinkRecordChain, 4, 0, 0, 0};
+         }},
         {"name longer than the block", [](LinkFixture& f) { f.link = {kLinkRecordChain, 4, 0, 0, 0, 9, 'A'}; }},
     };
     for (const Case& c : cases) {
@@ -181,7 +196,8 @@ TEST(ApplyFixups, WordPatterns) {
         t.dataBase = kDataBase;
         EXPECT_EQ(fc.ok, ApplyFixupWords(t, data.data(), 16, fixups.data(), uint32_t(fixups.size()))) << fc.what;
         if (!fc.ok) continue;
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(fc.expected[i], ReadLE32(data.data() + 4 * i)) << fc.what << " word " << i;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(fc.expected[i], ReadLE32(data.data() + 4 * i)) << fc.what << " word " << i;
     }
 }
 
@@ -234,9 +250,10 @@ TEST(LinkNames, Forms) {
     }
     EXPECT_EQ("The application could not be loaded because a necessary shared library x.dll could not be found.",
               MissingLibraryMessage("x.dll"));
-    EXPECT_EQ("The application could not be loaded because the routine F could not be found in the shared library "
-              "x.dll.",
-              MissingRoutineMessage("F", "x.dll"));
+    EXPECT_EQ(
+        "The application could not be loaded because the routine F could not be found in the shared library "
+        "x.dll.",
+        MissingRoutineMessage("F", "x.dll"));
 }
 
 TEST(ImageContainer, SplitsBlocksAndRefusesTruncation) {

@@ -99,13 +99,11 @@ TEST(NumbersTest, OtherFunctions) {
         double (*f)(double);
         double in, out;
     } unary[] = {
-        {"Abs", RuntimeAbs, -2.5, 2.5},        {"ASin", RuntimeASin, 1.0, kPi / 2},
-        {"ATan", RuntimeATan, 1.0, kPi / 4},   {"Cos", RuntimeCos, 0.0, 1.0},
-        {"Sin", RuntimeSin, kPi / 2, 1.0},     {"Tan", RuntimeTan, kPi / 4, 1.0},
-        {"Exp", RuntimeExp, 0.0, 1.0},         {"Ceil", RuntimeCeil, -1.5, -1.0},
-        {"Ceil", RuntimeCeil, 1.2, 2.0},       {"Floor", RuntimeFloor, -1.5, -2.0},
-        {"Floor", RuntimeFloor, 1.8, 1.0},     {"Round", RuntimeRound, 2.5, 3.0},
-        {"Round", RuntimeRound, -2.5, -3.0},   {"Round", RuntimeRound, 2.49, 2.0},
+        {"Abs", RuntimeAbs, -2.5, 2.5},      {"ASin", RuntimeASin, 1.0, kPi / 2}, {"ATan", RuntimeATan, 1.0, kPi / 4},
+        {"Cos", RuntimeCos, 0.0, 1.0},       {"Sin", RuntimeSin, kPi / 2, 1.0},   {"Tan", RuntimeTan, kPi / 4, 1.0},
+        {"Exp", RuntimeExp, 0.0, 1.0},       {"Ceil", RuntimeCeil, -1.5, -1.0},   {"Ceil", RuntimeCeil, 1.2, 2.0},
+        {"Floor", RuntimeFloor, -1.5, -2.0}, {"Floor", RuntimeFloor, 1.8, 1.0},   {"Round", RuntimeRound, 2.5, 3.0},
+        {"Round", RuntimeRound, -2.5, -3.0}, {"Round", RuntimeRound, 2.49, 2.0},
     };
     for (const auto& c : unary) EXPECT_DOUBLE_EQ(c.out, c.f(c.in)) << c.name << " " << c.in;
     EXPECT_TRUE(std::isnan(RuntimeASin(2.0)));
@@ -115,16 +113,22 @@ TEST(NumbersTest, OtherFunctions) {
         double (*f)(double, double);
         double a, b, out;
     } binary[] = {
-        {"ATan2", RuntimeATan2, 1.0, -1.0, 3 * kPi / 4}, {"ATan2", RuntimeATan2, -1.0, 0.0, -kPi / 2},
-        {"Pow", RuntimePow, 2.0, 10.0, 1024.0},          {"Pow", RuntimePow, 4.0, 0.5, 2.0},
-        {"Max", RuntimeMax, -1.0, 3.0, 3.0},             {"Max", RuntimeMax, 3.0, -1.0, 3.0},
-        {"Min", RuntimeMin, -1.0, 3.0, -1.0},            {"Min", RuntimeMin, 3.0, -1.0, -1.0},
+        {"ATan2", RuntimeATan2, 1.0, -1.0, 3 * kPi / 4},
+        {"ATan2", RuntimeATan2, -1.0, 0.0, -kPi / 2},
+        {"Pow", RuntimePow, 2.0, 10.0, 1024.0},
+        {"Pow", RuntimePow, 4.0, 0.5, 2.0},
+        {"Max", RuntimeMax, -1.0, 3.0, 3.0},
+        {"Max", RuntimeMax, 3.0, -1.0, 3.0},
+        {"Min", RuntimeMin, -1.0, 3.0, -1.0},
+        {"Min", RuntimeMin, 3.0, -1.0, -1.0},
     };
     for (const auto& c : binary) EXPECT_DOUBLE_EQ(c.out, c.f(c.a, c.b)) << c.name << " " << c.a << ", " << c.b;
 
     const struct {
         int32_t a, b, andv, orv, xorv;
-    } bits[] = {{0x0F0F, 0x00FF, 0x000F, 0x0FFF, 0x0FF0}, {-1, 0x1234, 0x1234, -1, ~0x1234}, {INT32_MIN, 1, 0, INT32_MIN | 1, INT32_MIN | 1}};
+    } bits[] = {{0x0F0F, 0x00FF, 0x000F, 0x0FFF, 0x0FF0},
+                {-1, 0x1234, 0x1234, -1, ~0x1234},
+                {INT32_MIN, 1, 0, INT32_MIN | 1, INT32_MIN | 1}};
     for (const auto& c : bits) {
         EXPECT_EQ(c.andv, BitwiseAnd(c.a, c.b));
         EXPECT_EQ(c.orv, BitwiseOr(c.a, c.b));

@@ -273,8 +273,8 @@ TEST_F(ObjectsTest, EventHandlerNearestTheDeclaringClassWins) {
     // Middle and Bottom) declares an event of the same name; Bottom handles.
     EventDeclaration paint = {nullptr, "Paint", ""};
     EventDeclaration repaint = {nullptr, "PAINT", ""};
-    TestClass base, middle(&base.cls), leaf(&middle.cls), redeclare(&middle.cls), bottom(&redeclare.cls),
-        unrelated, directRedeclare(&base.cls), directBottom(&directRedeclare.cls);
+    TestClass base, middle(&base.cls), leaf(&middle.cls), redeclare(&middle.cls), bottom(&redeclare.cls), unrelated,
+        directRedeclare(&base.cls), directBottom(&directRedeclare.cls);
     base.cls.events = &paint;
     redeclare.cls.events = &repaint;
     EventDeclaration directRepaint = {nullptr, "paint", ""};

@@ -127,7 +127,9 @@ TEST(DecimalScan, PrefixRules) {
         {"+7", 7, 2},
         {"1,5", 1, 1},
         {"\t\n\v\f\r 7", 7, 7},
-        {"\xA0" "1", 0, 0},
+        {"\xA0"
+         "1",
+         0, 0},
         {"2.9", 2.9, 3},
         {"-2.9", -2.9, 4},
         {"007", 7, 3},
@@ -241,8 +243,8 @@ TEST(StringVal, BaseLiteralsAndDecimals) {
         {"&hz", 35},
         {"&H7FFFFFFF", 2147483647},
         {"&hFFFFFFFF", -1},
-        {"&h100000001", 1},     // wraps at 32 bits
-        {"&b1 0-1", 5},         // other bytes are skipped
+        {"&h100000001", 1},  // wraps at 32 bits
+        {"&b1 0-1", 5},      // other bytes are skipped
         {"&o19", 1},
         {"&h", 0},
         {"&", 0},
@@ -305,11 +307,26 @@ TEST(DecimalTie, HalfwayValuesOnly) {
         int place;
         bool tie;
     } cases[] = {
-        {2.5, 0, true},          {-2.5, 0, true},     {2.5, 1, false},     {0.25, 1, true},
-        {0.25, 0, false},        {0.3, 0, false},     {0.00390625, 7, true}, {0.00390625, 8, false},
-        {1000000.5, 0, true},    {12345675, -1, true}, {12345665, -1, true}, {12345670, -1, false},
-        {1234567.5 * 8, -1, false}, {25, -1, true},  {125, -2, false},    {1250, -2, true},
-        {50, -2, true},          {0, 0, false},       {5e-324, 1073, true}, {5e-324, 1074, false},
+        {2.5, 0, true},
+        {-2.5, 0, true},
+        {2.5, 1, false},
+        {0.25, 1, true},
+        {0.25, 0, false},
+        {0.3, 0, false},
+        {0.00390625, 7, true},
+        {0.00390625, 8, false},
+        {1000000.5, 0, true},
+        {12345675, -1, true},
+        {12345665, -1, true},
+        {12345670, -1, false},
+        {1234567.5 * 8, -1, false},
+        {25, -1, true},
+        {125, -2, false},
+        {1250, -2, true},
+        {50, -2, true},
+        {0, 0, false},
+        {5e-324, 1073, true},
+        {5e-324, 1074, false},
     };
     for (const auto& c : cases) EXPECT_EQ(vx::IsDecimalTie(c.x, c.place), c.tie) << c.x << " at " << c.place;
 }
@@ -320,7 +337,7 @@ TEST(StringFormat, Patterns) {
         {1234567.891, "#,##0.00", "1,234,567.89"},
         {0, "#,##0.00", "0.00"},
         {5, "0,000", "0,005"},
-        {-1234.5, "#,##0.00", "1,234.50"},   // the sign only where asked
+        {-1234.5, "#,##0.00", "1,234.50"},  // the sign only where asked
         {-1234.5, "-#,##0.00", "-1,234.50"},
         {0.256, "0.0%", "25.6%"},
         {2.5, "0", "3"},
@@ -352,7 +369,7 @@ TEST(StringFormat, Patterns) {
         {-1234, "#,##0;(#,##0);\\z\\e\\r\\o", "(1,234)"},
         {0, "#,##0;(#,##0);\\z\\e\\r\\o", "zero"},
         {-0.0, "0;minus;nil", "nil"},
-        {0, "0.0;-0.0", "0.0"},              // one ";": zero takes the first
+        {0, "0.0;-0.0", "0.0"},  // one ";": zero takes the first
         {-2, "0.0;-0.0", "-2.0"},
         {-2, "0;\\(0\\);", "(2)"},
         {5, "\\#0", "#5"},

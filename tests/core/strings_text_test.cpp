@@ -156,10 +156,19 @@ TEST_F(StringsText, Substrings) {
 TEST_F(StringsText, WholeTextResultsShareTheArgument) {
     Arg s("abc");
     const std::vector<StringHandle> results = {
-        StringLeft(s, 3), StringLeft(s, 99),  StringRight(s, 3),     StringMid2(s, 1),
-        StringMid2(s, 0), StringMid3(s, 1, 3), runTrim(s),           runLTrim(s),
-        runRTrim(s),      StringReplace(s, Arg("x"), Arg("y")),      StringReplaceAll(s, Arg("x"), Arg("y")),
-        StringReplace(s, nullptr, Arg("y")),   StringNthField(s, Arg(","), 1),
+        StringLeft(s, 3),
+        StringLeft(s, 99),
+        StringRight(s, 3),
+        StringMid2(s, 1),
+        StringMid2(s, 0),
+        StringMid3(s, 1, 3),
+        runTrim(s),
+        runLTrim(s),
+        runRTrim(s),
+        StringReplace(s, Arg("x"), Arg("y")),
+        StringReplaceAll(s, Arg("x"), Arg("y")),
+        StringReplace(s, nullptr, Arg("y")),
+        StringNthField(s, Arg(","), 1),
     };
     EXPECT_EQ(s.get()->refCount, 1 + int32_t(results.size()));
     for (StringHandle result : results) {
@@ -176,18 +185,12 @@ TEST_F(StringsText, InStrFindsWithCaseIgnored) {
         int32_t expected;
     };
     const Case cases[] = {
-        {1, "Hello", "LL", 3},
-        {3, "abc", "", 3},
-        {-4, "abc", "", -4},
-        {1, "", "a", 0},
-        {1, "", "", 0},
-        {4, "abc", "c", 0},
-        {3, "abc", "c", 3},
-        {3, "abc", "bc", 0},
-        {0, "abcabc", "BC", 2},
-        {INT32_MIN, "abcabc", "BC", 2},
-        {3, "abcabc", "bc", 5},
-        {1, "abc", "abcd", 0},
+        {1, "Hello", "LL", 3},  {3, "abc", "", 3},
+        {-4, "abc", "", -4},    {1, "", "a", 0},
+        {1, "", "", 0},         {4, "abc", "c", 0},
+        {3, "abc", "c", 3},     {3, "abc", "bc", 0},
+        {0, "abcabc", "BC", 2}, {INT32_MIN, "abcabc", "BC", 2},
+        {3, "abcabc", "bc", 5}, {1, "abc", "abcd", 0},
         {1, "a-b", "-", 2},
     };
     for (const Case& c : cases) {
@@ -233,7 +236,8 @@ TEST_F(StringsText, BoyerMooreAgreesWithPlainScan) {
         {Repeat("xyz", 100), "abcde"},
         {Repeat("x", 200) + "needle", "needle"},
         {"needle" + Repeat("x", 200), "needle"},
-        {Repeat(std::string("\0\xff\x01", 3), 60) + std::string("\xff\0\xff\0\xff", 5), std::string("\xff\0\xff\0\xff", 5)},
+        {Repeat(std::string("\0\xff\x01", 3), 60) + std::string("\xff\0\xff\0\xff", 5),
+         std::string("\xff\0\xff\0\xff", 5)},
         {Repeat("abaab", 40) + "abaabaabaab", "abaabaabaab"},
     };
     for (int i = 0; i < 60; ++i) {
@@ -382,8 +386,8 @@ TEST_F(StringsText, Fields) {
         int32_t expected;
     };
     const CountCase counts[] = {
-        {"a,b,,c", ",", 4}, {"", ",", 0},       {"abc", "", 1},      {"abc", ",", 1},
-        {"a,,", ",", 3},    {"aXbxc", "x", 3}, {"aaaa", "aa", 3},   {"a<->b<->c", "<->", 3},
+        {"a,b,,c", ",", 4}, {"", ",", 0},      {"abc", "", 1},    {"abc", ",", 1},
+        {"a,,", ",", 3},    {"aXbxc", "x", 3}, {"aaaa", "aa", 3}, {"a<->b<->c", "<->", 3},
     };
     for (const CountCase& c : counts) {
         EXPECT_EQ(StringCountFields(Arg(c.text), Arg(c.sep)), c.expected) << c.text << " " << c.sep;
@@ -395,11 +399,11 @@ TEST_F(StringsText, Fields) {
         const char* expected;
     };
     const FieldCase fields[] = {
-        {"a,b,,c", ",", 3, ""},   {"a,b,,c", ",", 4, "c"},         {"a,b", ",", 5, ""},
-        {"a,b", ",", 3, ""},      {"a,b", ",", 1, "a"},             {"a,b", ",", 2, "b"},
-        {"a,b", ",", 0, ""},      {"a,b", ",", -1, ""},             {"a,b", "", 1, ""},
-        {"", ",", 1, ""},         {"a<->b<->c", "<->", 2, "b"},     {"oneXtwoxthree", "x", 3, "three"},
-        {"a,b,", ",", 3, ""},     {"a,b", ",", INT32_MAX, ""},
+        {"a,b,,c", ",", 3, ""}, {"a,b,,c", ",", 4, "c"},      {"a,b", ",", 5, ""},
+        {"a,b", ",", 3, ""},    {"a,b", ",", 1, "a"},         {"a,b", ",", 2, "b"},
+        {"a,b", ",", 0, ""},    {"a,b", ",", -1, ""},         {"a,b", "", 1, ""},
+        {"", ",", 1, ""},       {"a<->b<->c", "<->", 2, "b"}, {"oneXtwoxthree", "x", 3, "three"},
+        {"a,b,", ",", 3, ""},   {"a,b", ",", INT32_MAX, ""},
     };
     for (const FieldCase& c : fields) {
         EXPECT_EQ(Take(StringNthField(Arg(c.text), Arg(c.sep), c.n)), c.expected)
@@ -425,7 +429,9 @@ TEST_F(StringsText, RawViewsOfTheText) {
 }
 
 TEST_F(StringsText, ByteVariantsOnSingleByteSystems) {
-    Arg s("a\x88\x9f" "b");
+    Arg s(
+        "a\x88\x9f"
+        "b");
     ASSERT_FALSE(vx::IsDoubleByteSystem());
     EXPECT_EQ(StringDBCSLen(s), 4);
     EXPECT_EQ(Take(StringDBCSLeft(s, 2)), "a\x88");
@@ -435,16 +441,22 @@ TEST_F(StringsText, ByteVariantsOnSingleByteSystems) {
 
 TEST_F(StringsDoubleByte, LengthsAndPositionsCountCharacters) {
     // a, one double-byte character, b; then a lone lead byte at the end.
-    Arg s("a\x88\x9f" "b");
+    Arg s(
+        "a\x88\x9f"
+        "b");
     ASSERT_TRUE(vx::IsDoubleByteSystem());
     EXPECT_EQ(StringDBCSLen(s), 3);
     EXPECT_EQ(StringDBCSLen(Arg("ab\x88")), 3);
     EXPECT_EQ(StringDBCSLen(nullptr), 0);
     EXPECT_EQ(Take(StringDBCSLeft(s, 2)), "a\x88\x9f");
     EXPECT_EQ(Take(StringDBCSLeft(s, 0)), "");
-    EXPECT_EQ(Take(StringDBCSRight(s, 2)), "\x88\x9f" "b");
+    EXPECT_EQ(Take(StringDBCSRight(s, 2)),
+              "\x88\x9f"
+              "b");
     EXPECT_EQ(Take(StringDBCSRight(s, -1)), "");
-    EXPECT_EQ(Take(StringDBCSMid2(s, 2)), "\x88\x9f" "b");
+    EXPECT_EQ(Take(StringDBCSMid2(s, 2)),
+              "\x88\x9f"
+              "b");
     EXPECT_EQ(Take(StringDBCSMid2(s, 4)), "");
     EXPECT_EQ(Take(StringDBCSMid3(s, 2, 1)), "\x88\x9f");
     EXPECT_EQ(Take(StringDBCSMid3(s, 0, 2)), "a");
@@ -461,13 +473,18 @@ TEST_F(StringsDoubleByte, LengthsAndPositionsCountCharacters) {
 
 TEST_F(StringsDoubleByte, SearchNeverStartsInsideACharacter) {
     // 0x81 'a' is one character: its trail byte is no match for "a".
-    Arg s("\x81" "aA");
+    Arg s(
+        "\x81"
+        "aA");
     EXPECT_EQ(StringInStr(1, s, Arg("a")), 3);
     EXPECT_EQ(StringInStr(2, s, Arg("a")), 3);
     EXPECT_EQ(StringInStrB(1, s, Arg("a")), 2);
     EXPECT_EQ(StringDBCSInStr(1, s, Arg("a")), 2);
 
-    Arg wide("\x88\x9f\x88\x9f" "ab\x88\x9f" "b");
+    Arg wide(
+        "\x88\x9f\x88\x9f"
+        "ab\x88\x9f"
+        "b");
     EXPECT_EQ(StringDBCSInStr(1, wide, Arg("B")), 4);
     EXPECT_EQ(StringDBCSInStr(5, wide, Arg("b")), 6);
     EXPECT_EQ(StringDBCSInStr(2, wide, Arg("\x88\x9f")), 2);
@@ -475,15 +492,32 @@ TEST_F(StringsDoubleByte, SearchNeverStartsInsideACharacter) {
     EXPECT_EQ(StringDBCSInStr(3, wide, Arg("")), 3);
     EXPECT_EQ(StringDBCSInStr(1, nullptr, Arg("a")), 0);
 
-    EXPECT_EQ(Take(StringReplaceAll(Arg("\x81" "aa\x81" "a"), Arg("A"), Arg("x"))), "\x81" "ax\x81" "a");
+    EXPECT_EQ(Take(StringReplaceAll(Arg("\x81"
+                                        "aa\x81"
+                                        "a"),
+                                    Arg("A"), Arg("x"))),
+              "\x81"
+              "ax\x81"
+              "a");
     EXPECT_EQ(StringCountFields(Arg("\x81,a,b"), Arg(",")), 2);
     EXPECT_EQ(Take(StringNthField(Arg("\x81,a,b"), Arg(","), 1)), "\x81,a");
 }
 
 TEST_F(StringsDoubleByte, CaseAndTrimsWorkOnWholeCharacters) {
-    EXPECT_EQ(Take(StringUCase(Arg("\x81" "ab"))), "\x81" "aB");
-    EXPECT_EQ(Take(StringLCase(Arg("\x81" "AB"))), "\x81" "Ab");
-    EXPECT_EQ(Take(StringTitleCase(Arg("ab\x81\x40" "cD \x81" "aX"))), "Ab\x81\x40" "Cd \x81" "ax");
+    EXPECT_EQ(Take(StringUCase(Arg("\x81"
+                                   "ab"))),
+              "\x81"
+              "aB");
+    EXPECT_EQ(Take(StringLCase(Arg("\x81"
+                                   "AB"))),
+              "\x81"
+              "Ab");
+    EXPECT_EQ(Take(StringTitleCase(Arg("ab\x81\x40"
+                                       "cD \x81"
+                                       "aX"))),
+              "Ab\x81\x40"
+              "Cd \x81"
+              "ax");
     // The full-width space is trimmed; a character whose trail byte is 0x20 is not.
     EXPECT_EQ(Take(runTrim(Arg("\x81\x40 ab\x81\x40"))), "ab");
     EXPECT_EQ(Take(runRTrim(Arg("a\x88 "))), "a\x88 ");
@@ -493,7 +527,9 @@ TEST_F(StringsDoubleByte, CaseAndTrimsWorkOnWholeCharacters) {
 }
 
 TEST_F(StringsDoubleByte, AscAndChrTakeTwoBytes) {
-    EXPECT_EQ(StringDBCSAsc(Arg("\x88\x9f" "a")), 0x889f);
+    EXPECT_EQ(StringDBCSAsc(Arg("\x88\x9f"
+                                "a")),
+              0x889f);
     EXPECT_EQ(StringDBCSAsc(Arg("a\x88")), 'a');
     EXPECT_EQ(StringDBCSAsc(Arg("\x88")), 0x88);
     EXPECT_EQ(StringDBCSAsc(nullptr), 0);

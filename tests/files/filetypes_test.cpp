@@ -76,17 +76,15 @@ TEST(SoundSniffing, FirstFourBytes) {
         std::vector<uint8_t> bytes;
         bool sound;
     } cases[] = {
-        {{'R', 'I', 'F', 'F'}, true},
-        {{'M', 'T', 'h', 'd'}, true},
-        {{'I', 'D', '3', 4}, true},
-        {{0xFF, 0xFB, 0x90, 0x64}, true},   // MPEG-1 layer III, 128 kbit/s, 44.1 kHz
-        {{0xFF, 0xEB, 0x90, 0x64}, false},  // reserved version 01
-        {{0xFF, 0xF9, 0x90, 0x64}, false},  // layer 00
-        {{0xFF, 0xFB, 0x00, 0x64}, false},  // bitrate index 0
-        {{0xFF, 0xFB, 0xF0, 0x64}, false},  // bitrate index 15
-        {{0xFF, 0xFB, 0x9C, 0x64}, false},  // sample rate 11
-        {{0xFF, 0xFB, 0x90, 0x66}, false},  // emphasis 10
-        {{'R', 'I', 'F'}, false},           // short file
+        {{'R', 'I', 'F', 'F'}, true},      {{'M', 'T', 'h', 'd'}, true},
+        {{'I', 'D', '3', 4}, true},        {{0xFF, 0xFB, 0x90, 0x64}, true},  // MPEG-1 layer III, 128 kbit/s, 44.1 kHz
+        {{0xFF, 0xEB, 0x90, 0x64}, false},                                    // reserved version 01
+        {{0xFF, 0xF9, 0x90, 0x64}, false},                                    // layer 00
+        {{0xFF, 0xFB, 0x00, 0x64}, false},                                    // bitrate index 0
+        {{0xFF, 0xFB, 0xF0, 0x64}, false},                                    // bitrate index 15
+        {{0xFF, 0xFB, 0x9C, 0x64}, false},                                    // sample rate 11
+        {{0xFF, 0xFB, 0x90, 0x66}, false},                                    // emphasis 10
+        {{'R', 'I', 'F'}, false},                                             // short file
         {{'t', 'e', 'x', 't'}, false},
     };
     for (const auto& c : cases) EXPECT_EQ(vx::sound::LooksLikeSound(c.bytes.data(), c.bytes.size()), c.sound);

@@ -18,14 +18,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < ops; ++i) {
         bool little = data[i] & 0x80;
         switch (data[i] & 0x07) {
-            case 0: ReadByte(&file); break;
-            case 1: ReadShort(&file, little); break;
-            case 2: ReadLong(&file, little); break;
-            case 3: ReadSingle(&file, little); break;
-            case 4: ReadDouble(&file, little); break;
-            case 5: RuntimeUnlockString(ReadPString(&file)); break;
-            case 6: RuntimeUnlockString(ReadBytes(&file, int32_t(data[i] >> 3) * 37 - 100)); break;
-            case 7: file.Seek(int32_t(data[i] >> 3)); break;
+            case 0:
+                ReadByte(&file);
+                break;
+            case 1:
+                ReadShort(&file, little);
+                break;
+            case 2:
+                ReadLong(&file, little);
+                break;
+            case 3:
+                ReadSingle(&file, little);
+                break;
+            case 4:
+                ReadDouble(&file, little);
+                break;
+            case 5:
+                RuntimeUnlockString(ReadPString(&file));
+                break;
+            case 6:
+                RuntimeUnlockString(ReadBytes(&file, int32_t(data[i] >> 3) * 37 - 100));
+                break;
+            case 7:
+                file.Seek(int32_t(data[i] >> 3));
+                break;
         }
     }
     return 0;

@@ -21,7 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         std::vector<coff::Object> objects{coff::ParseObject(bytes, "fuzz.o")};
         BuildImage(description, objects, entries);
-    } catch (const BuildError&) {
-    }
+    } catch (const BuildError&) {}
     return 0;
 }

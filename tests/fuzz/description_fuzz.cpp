@@ -14,7 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         Description d = ParseDescription(std::string(reinterpret_cast<const char*>(data), size), "fuzz.vxd");
         LayOutDescription(d);
-    } catch (const BuildError&) {
-    }
+    } catch (const BuildError&) {}
     return 0;
 }

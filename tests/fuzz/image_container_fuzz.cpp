@@ -28,7 +28,8 @@ public:
             case vx::LinkNameKind::kDeferredMember:
                 vx::SplitDeferredMemberName(name.substr(1));
                 return vx::LinkNameResult::kDeferred;
-            case vx::LinkNameKind::kEntry: break;
+            case vx::LinkNameKind::kEntry:
+                break;
         }
         *address = 0x00401000;
         return vx::LinkNameResult::kRoutine;

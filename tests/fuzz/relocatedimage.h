@@ -47,8 +47,8 @@ inline bool LoadRelocated(const uint8_t* bytes, size_t size, RelocatedImage* ima
     const vx::ImageBlockView& fixups = views[vx::image::kFixupBlock];
     if (!vx::ApplyFixupWords(target, image->data.data(), data.size, fixups.bytes, fixups.size)) return false;
     if (data.size >= vx::image::kDataHeaderSize) {
-        uint32_t offset = vx::image::ReadLE32(image->data.data() + vx::image::kDataApplicationRecordOffset) -
-                          target.dataBase;
+        uint32_t offset =
+            vx::image::ReadLE32(image->data.data() + vx::image::kDataApplicationRecordOffset) - target.dataBase;
         if (offset < data.size) image->applicationRecord = image->data.data() + offset;
     }
     return true;

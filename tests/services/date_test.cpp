@@ -55,8 +55,8 @@ TEST_F(DateTest, FieldsCarryOverOnRead) {
         int y, m, d;
         int year, month, day;
     } cases[] = {
-        {2005, 3, 0, 2005, 2, 28},   // day 0: last day of the previous month
-        {2005, 0, 10, 2004, 12, 10}, // month 0: December of the previous year
+        {2005, 3, 0, 2005, 2, 28},    // day 0: last day of the previous month
+        {2005, 0, 10, 2004, 12, 10},  // month 0: December of the previous year
         {2005, 1, 32, 2005, 2, 1},
         {2005, 13, 1, 2006, 1, 1},
     };
@@ -84,9 +84,7 @@ TEST_F(DateTest, WeekdaysAndDayNumbers) {
 
 // Fields pushed past the end of the calendar keep the date they had.
 TEST_F(DateTest, FieldsBeyondTheLastYearKeepTheDate) {
-    const struct {
-        int32_t field, value;
-    } cases[] = {{2, 32767}, {3, 32767}, {4, 32767}, {0, 30828}};
+    const struct { int32_t field, value; } cases[] = {{2, 32767}, {3, 32767}, {4, 32767}, {0, 30828}};
     for (const auto& c : cases) {
         ObjectHandle late = At(30827, 12, 31);
         ASSERT_EQ(dateFieldGetter(late, 0), 30827);

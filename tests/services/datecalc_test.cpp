@@ -95,7 +95,7 @@ TEST(DateCalc, DayAndWeekOfYear) {
     const struct {
         int y, m, d, dayOfYear, week;
     } cases[] = {
-        {2005, 1, 1, 1, 1},     // a Saturday: the next day starts week 2
+        {2005, 1, 1, 1, 1},  // a Saturday: the next day starts week 2
         {2005, 1, 2, 2, 2},
         {2004, 12, 31, 366, 53},
         {2023, 12, 31, 365, 53},
@@ -148,8 +148,8 @@ TEST(DateCalc, ParseText) {
         {"4 Mar 2005", mdy, true, 3, 4, 2005},
         {"2005 march 4", ymd, true, 3, 4, 2005},
         {"Friday 4 Mar 2005", mdy, false, 0, 0, 0},  // the first long word is taken as the month name
-        {"at 4 Mar 2005", mdy, true, 3, 4, 2005},      // short words are passed over
-        {"13/45/2005", mdy, true, 13, 45, 2005},       // range checks come later
+        {"at 4 Mar 2005", mdy, true, 3, 4, 2005},    // short words are passed over
+        {"13/45/2005", mdy, true, 13, 45, 2005},     // range checks come later
         {"3/4", mdy, false, 0, 0, 0},
         {"4 Foo 2005", mdy, false, 0, 0, 0},
         {"", mdy, false, 0, 0, 0},

@@ -51,7 +51,9 @@ TEST(DibHeaderTest, GoodLayouts) {
         {"top-down", Info(1, -2, 32, 8), {40, 1, 2, true, 32, false, 0, 0, 4, 40, 4, 40, 8}},
         {"8-bit full palette", Info(1, 1, 8, 1024 + 4), {40, 1, 1, false, 8, false, 0, 256, 4, 40, 4, 1064, 4}},
         {"8-bit four colours used", used, {40, 3, 2, false, 8, false, 0, 4, 4, 40, 4, 56, 8}},
-        {"masks after a 40-byte header", Info(1, 1, 16, 12 + 4, 3), {40, 1, 1, false, 16, true, 40, 0, 4, 52, 4, 52, 4}},
+        {"masks after a 40-byte header",
+         Info(1, 1, 16, 12 + 4, 3),
+         {40, 1, 1, false, 16, true, 40, 0, 4, 52, 4, 52, 4}},
         {"core header", core, {12, 2, 1, false, 1, false, 0, 2, 3, 12, 4, 18, 4}},
     };
     for (const Case& c : cases) {
@@ -85,9 +87,26 @@ TEST(DibHeaderTest, DamagedHeadersAreRefused) {
     const Case cases[] = {
         {"empty", [] { return std::vector<uint8_t>(); }, DibError::kTruncated},
         {"three bytes", [] { return std::vector<uint8_t>(3, 40); }, DibError::kTruncated},
-        {"header cut short", [] { auto b = Info(1, 1, 32, 4); b.resize(30); return b; }, DibError::kTruncated},
-        {"unknown header size", [] { auto b = Info(1, 1, 32, 4); Put32(b, 0, 41); return b; }, DibError::kUnknownHeader},
-        {"header size beyond the block", [] { auto b = Info(1, 1, 32, 4); Put32(b, 0, 124); return b; },
+        {"header cut short",
+         [] {
+             auto b = Info(1, 1, 32, 4);
+             b.resize(30);
+             return b;
+         },
+         DibError::kTruncated},
+        {"unknown header size",
+         [] {
+             auto b = Info(1, 1, 32, 4);
+             Put32(b, 0, 41);
+             return b;
+         },
+         DibError::kUnknownHeader},
+        {"header size beyond the block",
+         [] {
+             auto b = Info(1, 1, 32, 4);
+             Put32(b, 0, 124);
+             return b;
+         },
          DibError::kTruncated},
         {"rows missing", [] { return Info(4, 4, 32, 63); }, DibError::kTruncated},
         {"palette missing", [] { return Info(1, 1, 8, 100); }, DibError::kTruncated},
@@ -97,13 +116,29 @@ TEST(DibHeaderTest, DamagedHeadersAreRefused) {
         {"zero height", [] { return Info(1, 0, 32, 4); }, DibError::kBadDimensions},
         {"most negative height", [] { return Info(1, INT32_MIN, 32, 4); }, DibError::kBadDimensions},
         {"huge sides", [] { return Info(0x7FFFFFFF, 0x7FFFFFFF, 32, 4); }, DibError::kBadDimensions},
-        {"two planes", [] { auto b = Info(1, 1, 32, 4); Put16(b, 12, 2); return b; }, DibError::kBadPlanes},
+        {"two planes",
+         [] {
+             auto b = Info(1, 1, 32, 4);
+             Put16(b, 12, 2);
+             return b;
+         },
+         DibError::kBadPlanes},
         {"7 bits", [] { return Info(1, 1, 7, 4); }, DibError::kBadBitCount},
         {"run-length rows", [] { return Info(1, 1, 8, 1028, 1); }, DibError::kBadCompression},
         {"masks for 8 bits", [] { return Info(1, 1, 8, 1040, 3); }, DibError::kBadCompression},
-        {"more colours than 4 bits allow", [] { auto b = Info(1, 1, 4, 200); Put32(b, 32, 17); return b; },
+        {"more colours than 4 bits allow",
+         [] {
+             auto b = Info(1, 1, 4, 200);
+             Put32(b, 32, 17);
+             return b;
+         },
          DibError::kBadColorTable},
-        {"colour count near the 32-bit limit", [] { auto b = Info(1, 1, 32, 4); Put32(b, 32, 0xFFFFFFFF); return b; },
+        {"colour count near the 32-bit limit",
+         [] {
+             auto b = Info(1, 1, 32, 4);
+             Put32(b, 32, 0xFFFFFFFF);
+             return b;
+         },
          DibError::kBadColorTable},
     };
     for (const Case& c : cases) {

@@ -62,8 +62,7 @@ protected:
             ObjectHandle v = dictionaryValueGetter(d_, key);
             result = variantToInt(v);
             RuntimeUnlockObject(v);
-        } catch (const RaisedLanguageException&) {
-        }
+        } catch (const RaisedLanguageException&) {}
         RuntimeUnlockObject(key);
         return result;
     }
@@ -119,8 +118,12 @@ TEST_F(DictionaryTest, KeysMatchByTypeAndFoldedText) {
     EXPECT_EQ(Get(booleanToVariant(1)), 30);
     EXPECT_FALSE(Has(Text("1")));
     // Fold-table pairs outside ASCII are one key too.
-    Set(Text("\x8A" "x"), intToVariant(7));
-    EXPECT_TRUE(Has(Text("\x80" "X")));
+    Set(Text("\x8A"
+             "x"),
+        intToVariant(7));
+    EXPECT_TRUE(
+        Has(Text("\x80"
+                 "X")));
     EXPECT_EQ(Count(), 5);
     ExpectConsistent();
 }
@@ -177,8 +180,8 @@ TEST(DictionarySizes, BinsForCountAndGrowthStep) {
         int32_t count;
         int32_t bins;
     };
-    const Case cases[] = {{0, 61}, {46, 61}, {47, 127}, {24000, 32749}, {24562, 32749}, {24563, 65521},
-                          {2000000, 65521}};
+    const Case cases[] = {{0, 61},        {46, 61},       {47, 127},       {24000, 32749},
+                          {24562, 32749}, {24563, 65521}, {2000000, 65521}};
     for (const Case& c : cases) EXPECT_EQ(DictionaryBinsFor(c.count), c.bins) << c.count;
     struct Step {
         int32_t bins;

@@ -10,9 +10,9 @@ TEST(SerialSettings, BaudIndexGivesBitsPerSecondAndFallsBackTo57600) {
         int32_t baud;
         uint32_t bps;
     };
-    const Case cases[] = {{0, 300},     {1, 600},     {2, 1200},   {3, 1800},   {4, 2400},  {5, 3600},
-                          {6, 4800},    {7, 7200},    {8, 9600},   {9, 14400},  {10, 19200}, {11, 28800},
-                          {12, 38400},  {13, 57600},  {14, 57600}, {-1, 57600}, {32767, 57600}, {-32768, 57600}};
+    const Case cases[] = {{0, 300},    {1, 600},    {2, 1200},   {3, 1800},   {4, 2400},      {5, 3600},
+                          {6, 4800},   {7, 7200},   {8, 9600},   {9, 14400},  {10, 19200},    {11, 28800},
+                          {12, 38400}, {13, 57600}, {14, 57600}, {-1, 57600}, {32767, 57600}, {-32768, 57600}};
     for (const Case& c : cases) EXPECT_EQ(BitsPerSecond(c.baud), c.bps) << c.baud;
 }
 
@@ -45,7 +45,8 @@ TEST(SerialSettings, ReadTakesFromTheFront) {
         const char* taken;
         const char* kept;
     };
-    const Case cases[] = {{0, "", "abcdef"}, {-5, "", "abcdef"}, {2, "ab", "cdef"}, {6, "abcdef", ""}, {99, "abcdef", ""}};
+    const Case cases[] = {
+        {0, "", "abcdef"}, {-5, "", "abcdef"}, {2, "ab", "cdef"}, {6, "abcdef", ""}, {99, "abcdef", ""}};
     for (const Case& c : cases) {
         const Split s = TakeFront("abcdef", c.n);
         EXPECT_EQ(s.taken, c.taken) << c.n;
@@ -58,10 +59,10 @@ TEST(SerialSettings, WriteTimeOutCoversTwiceTheLineTimeAndStaysFinite) {
         uint32_t bps, n, atLeast, atMost;
     };
     const Case cases[] = {
-        {57600, 0, 2000, 2000},                // nothing to send: the margin
+        {57600, 0, 2000, 2000},                   // nothing to send: the margin
         {57600, 4096, 2000 + 1706, 2000 + 1708},  // 4096 bytes of 12 bits, twice over
         {300, 1, 2000 + 80, 2000 + 80},
-        {0, 1, 2000 + 80, 2000 + 80},          // no speed: taken as the slowest
+        {0, 1, 2000 + 80, 2000 + 80},                  // no speed: taken as the slowest
         {300, 0xFFFFFFFFu, 0xFFFFFFFEu, 0xFFFFFFFEu},  // capped below "no time-out"
     };
     for (const Case& c : cases) {

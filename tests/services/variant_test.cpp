@@ -181,7 +181,18 @@ TEST(VariantTest, EqualityAndHash) {
         {"A and a", [] { return StringVariant("A"); }, [] { return StringVariant("a"); }, true},
         // Letters outside ASCII that the fold table pairs: equal, and so the
         // hashes must agree as well.
-        {"folded 8-bit pair", [] { return StringVariant("\x8A" "b"); }, [] { return StringVariant("\x80" "B"); }, true},
+        {"folded 8-bit pair",
+         [] {
+             return StringVariant(
+                 "\x8A"
+                 "b");
+         },
+         [] {
+             return StringVariant(
+                 "\x80"
+                 "B");
+         },
+         true},
         {"different lengths", [] { return StringVariant("ab"); }, [] { return StringVariant("abc"); }, false},
         {"integer 1 and double 1.0", [] { return intToVariant(1); }, [] { return doubleToVariant(1.0); }, false},
         {"integer 1 and boolean true", [] { return intToVariant(1); }, [] { return booleanToVariant(1); }, false},

@@ -56,8 +56,8 @@ TEST(CoffObject, DamagedFieldsAreRefused) {
     };
     // Machine, symbol table pointer, symbol count and the first section's
     // data and relocation pointers.
-    const Damage damages[] = {{0, 0x8664}, {8, 0xFFFFFFF0u}, {12, 0x10000000u}, {20 + 20, 0xFFFFFF00u},
-                              {20 + 24, 0xFFFFFF00u}};
+    const Damage damages[] = {
+        {0, 0x8664}, {8, 0xFFFFFFF0u}, {12, 0x10000000u}, {20 + 20, 0xFFFFFF00u}, {20 + 24, 0xFFFFFF00u}};
     for (const Damage& d : damages) {
         std::vector<uint8_t> bytes = good;
         if (d.offset == 0)

@@ -96,10 +96,9 @@ TEST(Description, StreamsHaveTheirRecordLayout) {
     w.classIndex = 1;
     w.properties = {{"Name", "W"}};
     w.controls = {{2, {{"Index", "-2147483648"}}}};
-    EXPECT_EQ(EncodeWindowStream(w),
-              (std::vector<uint8_t>{0x01, 0x01, 0x04, 'N', 'a', 'm', 'e', 0x01, 'W', 0x01, 0x02, 0x01, 0x05, 'I',
-                                    'n', 'd', 'e', 'x', 0x0B, '-', '2', '1', '4', '7', '4', '8', '3', '6', '4', '8',
-                                    0x00}));
+    EXPECT_EQ(EncodeWindowStream(w), (std::vector<uint8_t>{0x01, 0x01, 0x04, 'N', 'a', 'm', 'e', 0x01, 'W', 0x01, 0x02,
+                                                           0x01, 0x05, 'I',  'n', 'd', 'e', 'x', 0x0B, '-', '2',  '1',
+                                                           '4',  '7',  '4',  '8', '3', '6', '4', '8',  0x00}));
     Settings s;
     s.reservedWords[0] = 0x01020304;
     s.title = "T";
@@ -154,7 +153,8 @@ TEST(Description, DamagedImagesAreReportedNotTrusted) {
 
 // Menu items nested n levels below their menu, one item per line.
 std::string NestedMenus(int levels) {
-    std::string text = "entry code+0x0\napplication a {\nresource menubar {\nmenu 0 \"M\" \"\" 0 \"\" \"\" \"\" 0 0 7 {\n";
+    std::string text =
+        "entry code+0x0\napplication a {\nresource menubar {\nmenu 0 \"M\" \"\" 0 \"\" \"\" \"\" 0 0 7 {\n";
     for (int level = 1; level <= levels; ++level)
         text += std::string("item 0 \"x\" \"\" 0 \"\" \"\" \"\" 0 ") + (level < levels ? "1 7 {\n" : "0 7\n");
     for (int level = 1; level < levels; ++level) text += "}\n";
@@ -203,8 +203,8 @@ TEST(Description, DumpsOfDamagedLinkBlocksStillParse) {
         // A chain record whose one-byte name is a line feed, its chain outside the code block.
         {0, 0, 0, 0, 8, 0, 0, 0, 0x00, 0x01, 0x00, 0x00, 0x0a, 0x64, 0x01, 0x0a, 0, 0, 0, 0, 0, 0, 0, 0},
         // Two records sharing one chain whose second site loops back.
-        {8, 0, 0, 0, 0x90, 0x90, 0x90, 0x90, 4, 0, 0, 0, 14, 0, 0, 0, 1, 4, 0, 0, 0, 1, '\r', 1, 4, 0, 0, 0, 1, '#',
-         0, 0, 0, 0, 0, 0, 0, 0},
+        {8, 0, 0, 0,    0x90, 0x90, 0x90, 0x90, 4, 0, 0,   0, 14, 0, 0, 0, 1, 4, 0,
+         0, 0, 1, '\r', 1,    4,    0,    0,    0, 1, '#', 0, 0,  0, 0, 0, 0, 0, 0},
     };
     for (const std::vector<uint8_t>& bytes : cases) {
         std::string dump = DumpImage(FromContainer(bytes));

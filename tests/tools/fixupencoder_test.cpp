@@ -26,8 +26,11 @@ TEST(FixupEncoder, LongRunSplitsAt512Words) {
 }
 
 TEST(FixupEncoder, KindsAndGapsEndRunsAndOrderIsSorted) {
-    std::vector<DataFixup> fixups = {
-        {12, FixupKind::kData}, {0, FixupKind::kCode}, {4, FixupKind::kData}, {8, FixupKind::kData}, {17, FixupKind::kCode}};
+    std::vector<DataFixup> fixups = {{12, FixupKind::kData},
+                                     {0, FixupKind::kCode},
+                                     {4, FixupKind::kData},
+                                     {8, FixupKind::kData},
+                                     {17, FixupKind::kCode}};
     EXPECT_EQ(Words(EncodeFixups(fixups)), (std::vector<uint16_t>{0x4000, 0x4202, 0x8000, 0x4000}));
 }
 

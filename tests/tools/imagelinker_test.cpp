@@ -37,8 +37,8 @@ std::vector<Chain> Chains(const std::vector<uint8_t>& link) {
     for (size_t i = 0; i < link.size();) {
         uint8_t type = link[i++];
         if (type == kLinkRecordChain) {
-            out.push_back({ReadLE32(&link[i]), std::string(link.begin() + long(i) + 5,
-                                                           link.begin() + long(i) + 5 + link[i + 4])});
+            out.push_back({ReadLE32(&link[i]),
+                           std::string(link.begin() + long(i) + 5, link.begin() + long(i) + 5 + link[i + 4])});
             i += 5 + link[i + 4];
         } else {
             i += 4;
@@ -85,7 +85,7 @@ TEST(ImageLinker, HeaderAndDescriptionReferencesAreFixedUp) {
     uint32_t app = ReadLE32(&data[4]);
     EXPECT_EQ(ReadLE32(&data[app]), 1u);  // one class
     uint32_t cls = ReadLE32(&data[app + 4]);
-    EXPECT_EQ(ReadLE32(&data[cls]), 1u);  // a runtime class
+    EXPECT_EQ(ReadLE32(&data[cls]), 1u);   // a runtime class
     EXPECT_EQ(ReadLE32(&data[0x10]), 1u);  // "Hello": text at 8, record at 0x10
     EXPECT_EQ(ReadLE32(&data[0x14]), 8u);
     EXPECT_EQ(std::string(data.begin() + 9, data.begin() + 14), "Hello");
@@ -128,11 +128,11 @@ TEST(ImageLinker, InexpressibleRelocationsAreRefusedNamingSymbolAndObject) {
 
 TEST(ImageLinker, DescriptionErrorsAreRefused) {
     const char* cases[] = {
-        "",                                        // no entry routine
-        "entry _Missing",                          // unknown symbol
-        "entry kS string kS \"x\"",                // entry that is data
-        "entry _AppMain word kW _Nowhere",         // unknown symbol in a word
-        "entry code+0x1000",                       // beyond the code block
+        "",                                 // no entry routine
+        "entry _Missing",                   // unknown symbol
+        "entry kS string kS \"x\"",         // entry that is data
+        "entry _AppMain word kW _Nowhere",  // unknown symbol in a word
+        "entry code+0x1000",                // beyond the code block
     };
     for (const char* d : cases) EXPECT_THROW(Build(d, {"plain.o"}), BuildError) << d;
 }

@@ -65,8 +65,7 @@ TEST(PeResource, DamagedExecutablesAreRefused) {
         try {
             FindLocatorResource(cut, "cut.exe");
             ADD_FAILURE() << "truncated at " << n;
-        } catch (const BuildError&) {
-        }
+        } catch (const BuildError&) {}
     }
     EXPECT_THROW(FindLocatorResource(ReadWholeFile(std::string(VX_FIXTURE_OBJECTS) + "/hello.o"), "hello.o"),
                  BuildError);

@@ -38,8 +38,10 @@ std::vector<uint8_t> MakeDib(int depth, bool topDown, bool file, bool bitFields 
     for (int i = 0; i < entries; ++i) Put32(table, kPixels[i]);
     std::vector<uint8_t> masks;
     if (bitFields) {
-        if (depth == 16) Put32(masks, 0xF800), Put32(masks, 0x07E0), Put32(masks, 0x001F);
-        else Put32(masks, 0xFF0000), Put32(masks, 0x00FF00), Put32(masks, 0x0000FF);
+        if (depth == 16)
+            Put32(masks, 0xF800), Put32(masks, 0x07E0), Put32(masks, 0x001F);
+        else
+            Put32(masks, 0xFF0000), Put32(masks, 0x00FF00), Put32(masks, 0x0000FF);
     }
     const uint32_t rowBytes = (width * depth + 31) / 32 * 4;
     const uint32_t pixelsAt = (file ? 14 : 0) + 40 + uint32_t(masks.size() + table.size());
@@ -70,16 +72,24 @@ std::vector<uint8_t> MakeDib(int depth, bool topDown, bool file, bool bitFields 
             const int index = row * width + x;
             const uint32_t p = kPixels[index];
             switch (depth) {
-                case 1: bits[x / 8] |= uint8_t((index & 1) << (7 - x % 8)); break;
-                case 4: bits[x / 2] |= uint8_t(index << (x % 2 ? 0 : 4)); break;
-                case 8: bits[x] = uint8_t(index); break;
+                case 1:
+                    bits[x / 8] |= uint8_t((index & 1) << (7 - x % 8));
+                    break;
+                case 4:
+                    bits[x / 2] |= uint8_t(index << (x % 2 ? 0 : 4));
+                    break;
+                case 8:
+                    bits[x] = uint8_t(index);
+                    break;
                 case 16: {
                     const uint32_t v = bitFields ? ((p >> 19) << 11 | ((p >> 10) & 0x3F) << 5 | ((p >> 3) & 0x1F))
                                                  : ((p >> 19) << 10 | ((p >> 11) & 0x1F) << 5 | ((p >> 3) & 0x1F));
                     bits[2 * x] = uint8_t(v), bits[2 * x + 1] = uint8_t(v >> 8);
                     break;
                 }
-                case 24: bits[3 * x] = uint8_t(p), bits[3 * x + 1] = uint8_t(p >> 8), bits[3 * x + 2] = uint8_t(p >> 16); break;
+                case 24:
+                    bits[3 * x] = uint8_t(p), bits[3 * x + 1] = uint8_t(p >> 8), bits[3 * x + 2] = uint8_t(p >> 16);
+                    break;
                 case 32:
                     for (int k = 0; k < 4; ++k) bits[4 * x + k] = uint8_t(p >> (8 * k));
                     break;
@@ -101,7 +111,7 @@ TEST(DibImage, EveryDepthRowOrderAndHeader) {
         bool bitFields;
         const uint32_t* want;
     } cases[] = {
-        {1, false, oneBit}, {4, false, kPixels}, {8, false, kPixels},  {16, false, fiveBits},
+        {1, false, oneBit},   {4, false, kPixels},  {8, false, kPixels},  {16, false, fiveBits},
         {16, true, sixGreen}, {24, false, kPixels}, {32, false, kPixels}, {32, true, kPixels},
     };
     for (const auto& c : cases) {
@@ -110,8 +120,7 @@ TEST(DibImage, EveryDepthRowOrderAndHeader) {
                 const std::vector<uint8_t> bytes = MakeDib(c.depth, topDown, file, c.bitFields);
                 DibImage image;
                 std::string error;
-                ASSERT_TRUE(ReadDib(bytes.data(), bytes.size(), &image, &error))
-                    << c.depth << " bits: " << error;
+                ASSERT_TRUE(ReadDib(bytes.data(), bytes.size(), &image, &error)) << c.depth << " bits: " << error;
                 EXPECT_EQ(image.width, 3);
                 EXPECT_EQ(image.height, 2);
                 EXPECT_EQ(image.depth, c.depth);
@@ -130,7 +139,7 @@ TEST(DibImage, CoreHeaderWithThreeByteColourTable) {
     Put16(b, 1);
     Put16(b, 1);
     b.insert(b.end(), {0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00});  // red, blue
-    b.insert(b.end(), {0x40, 0, 0, 0});                      // 0 then 1
+    b.insert(b.end(), {0x40, 0, 0, 0});                       // 0 then 1
     DibImage image;
     std::string error;
     ASSERT_TRUE(ReadDib(b.data(), b.size(), &image, &error)) << error;

@@ -183,7 +183,8 @@ static void CheckEntries(Obj* window) {
     source = StaticTextDataSourceGetter(text, 0);
     if (source != window) entriesFailed |= 4;
     RuntimeUnlockObject(source);
-    field = ((StringRecord * (*)(Obj*, int)) Property(text, "DataField")->getter)(text, Property(text, "DataField")->parameter);
+    field = ((StringRecord * (*)(Obj*, int)) Property(text, "DataField")->getter)(
+        text, Property(text, "DataField")->parameter);
     if (!field || RuntimeStringCompare(field, &kFieldName) != 0) entriesFailed |= 8;
     RuntimeUnlockString(field);
     StaticTextDataSourceSetter(text, 0, 0);
@@ -198,7 +199,8 @@ static void CheckEntries(Obj* window) {
     if (getterWinHWND(window, 0) != windowHWND) entriesFailed |= 128;
     /* Project item 4: the 2 x 2, 24-bit picture resource. */
     item = RuntimePictureReference(4);
-    if (!item || GetProperty(item, "Width") != 2 || GetProperty(item, "Height") != 2 || GetProperty(item, "Depth") != 24)
+    if (!item || GetProperty(item, "Width") != 2 || GetProperty(item, "Height") != 2 ||
+        GetProperty(item, "Depth") != 24)
         entriesFailed |= 256;
     RuntimeUnlockObject(item);
 }

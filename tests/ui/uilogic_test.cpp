@@ -60,10 +60,12 @@ TEST(FontNames, ClassicNamesMapToPlatformFaces) {
         const char* name;
         const char* platform;
     } cases[] = {
-        {"System", "MS Sans Serif"}, {"system", "MS Sans Serif"},   {"", "MS Sans Serif"},
-        {"Application", "MS Sans Serif"}, {"GENEVA", "MS Sans Serif"}, {"Helvetica", "Arial"},
-        {"Times", "Times New Roman"}, {"courier", "Courier New"},   {"Courier New", "Courier New"},
-        {"Times New Roman", "Times New Roman"}, {"Systems", "Systems"}, {"Tahoma", "Tahoma"},
+        {"System", "MS Sans Serif"},    {"system", "MS Sans Serif"},
+        {"", "MS Sans Serif"},          {"Application", "MS Sans Serif"},
+        {"GENEVA", "MS Sans Serif"},    {"Helvetica", "Arial"},
+        {"Times", "Times New Roman"},   {"courier", "Courier New"},
+        {"Courier New", "Courier New"}, {"Times New Roman", "Times New Roman"},
+        {"Systems", "Systems"},         {"Tahoma", "Tahoma"},
     };
     for (const auto& c : cases) EXPECT_EQ(vx::ui::PlatformFontName(c.name), c.platform) << c.name;
 }
@@ -73,9 +75,15 @@ TEST(ShortcutText, CommandKeys) {
         const char* key;
         const char* text;
     } cases[] = {
-        {"O", "Ctrl+O"},           {"Shift-Z", "Ctrl+Shft+Z"},   {"Alt-F4", "Alt+F4"},
-        {"", ""},                  {"shift-alt-X", "Ctrl+Shft+Alt+X"}, {"Option-Q", "Ctrl+Q"},
-        {"Control-F5", "Ctrl+F5"}, {"-", "Ctrl+-"},              {"Shift--", "Ctrl+Shft+-"},
+        {"O", "Ctrl+O"},
+        {"Shift-Z", "Ctrl+Shft+Z"},
+        {"Alt-F4", "Alt+F4"},
+        {"", ""},
+        {"shift-alt-X", "Ctrl+Shft+Alt+X"},
+        {"Option-Q", "Ctrl+Q"},
+        {"Control-F5", "Ctrl+F5"},
+        {"-", "Ctrl+-"},
+        {"Shift--", "Ctrl+Shft+-"},
         {"Bogus-F2", "F2"},
     };
     for (const Case& c : cases) EXPECT_EQ(vx::ui::ShortcutTextForCommandKey(c.key), c.text) << c.key;
@@ -209,10 +217,14 @@ TEST(Layout, PropertyValueTexts) {
         const char* text;
         bool ok;
         int32_t value;
-    } cases[] = {{"651", true, 651},          {"-2147483648", true, int32_t(0x80000000u)},
-                 {"2147483647", true, 0x7FFFFFFF}, {"2147483648", false, 0},
-                 {"", false, 0},               {"-", false, 0},
-                 {"12a", false, 0},            {"16777215", true, 0xFFFFFF}};
+    } cases[] = {{"651", true, 651},
+                 {"-2147483648", true, int32_t(0x80000000u)},
+                 {"2147483647", true, 0x7FFFFFFF},
+                 {"2147483648", false, 0},
+                 {"", false, 0},
+                 {"-", false, 0},
+                 {"12a", false, 0},
+                 {"16777215", true, 0xFFFFFF}};
     for (const Case& c : cases) {
         int32_t v = 0;
         EXPECT_EQ(vx::ui::IntegerFromText(c.text, &v), c.ok) << c.text;

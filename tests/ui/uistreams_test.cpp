@@ -165,7 +165,7 @@ TEST(WindowStream, LengthsPastTheDataBlockAreRefused) {
         uint32_t length;
         bool ok;
     } cases[] = {
-        {"fits", 0, 40, true},       {"to the end", 24, 36, true},     {"one past the end", 24, 37, false},
+        {"fits", 0, 40, true},           {"to the end", 24, 36, true},      {"one past the end", 24, 37, false},
         {"huge", 0, 0xFFFFFFF0u, false}, {"word at the end", 62, 0, false}, {"negative", 0, 0x80000000u, false},
     };
     for (const auto& c : cases) {

@@ -75,7 +75,8 @@ std::string ShortName(const uint8_t* p) {
 
 // A NUL-terminated name in the string table (which starts with its own size).
 std::string TableName(const Reader& r, uint64_t table, uint32_t tableSize, uint32_t offset) {
-    if (offset < 4 || offset >= tableSize) r.Fail("name offset " + std::to_string(offset) + " outside the string table");
+    if (offset < 4 || offset >= tableSize)
+        r.Fail("name offset " + std::to_string(offset) + " outside the string table");
     uint64_t start = table + offset;
     uint64_t end = start;
     while (end < table + tableSize && *r.At(end)) ++end;
@@ -87,18 +88,30 @@ std::string TableName(const Reader& r, uint64_t table, uint32_t tableSize, uint3
 
 std::string RelocationTypeName(uint16_t type) {
     switch (type) {
-        case kRelAbsolute: return "ABSOLUTE";
-        case kRelDir16: return "DIR16";
-        case kRelRel16: return "REL16";
-        case kRelDir32: return "DIR32";
-        case kRelDir32Nb: return "DIR32NB";
-        case kRelSeg12: return "SEG12";
-        case kRelSection: return "SECTION";
-        case kRelSecRel: return "SECREL";
-        case kRelToken: return "TOKEN";
-        case kRelSecRel7: return "SECREL7";
-        case kRelRel32: return "REL32";
-        default: return "type " + std::to_string(type);
+        case kRelAbsolute:
+            return "ABSOLUTE";
+        case kRelDir16:
+            return "DIR16";
+        case kRelRel16:
+            return "REL16";
+        case kRelDir32:
+            return "DIR32";
+        case kRelDir32Nb:
+            return "DIR32NB";
+        case kRelSeg12:
+            return "SEG12";
+        case kRelSection:
+            return "SECTION";
+        case kRelSecRel:
+            return "SECREL";
+        case kRelToken:
+            return "TOKEN";
+        case kRelSecRel7:
+            return "SECREL7";
+        case kRelRel32:
+            return "REL32";
+        default:
+            return "type " + std::to_string(type);
     }
 }
 
@@ -161,8 +174,8 @@ Object ParseObject(const std::vector<uint8_t>& bytes, const std::string& path) {
             rel.symbolIndex = ReadLE32(r.At(p + kRelSymbol));
             rel.type = ReadLE16(r.At(p + kRelType));
             if (rel.symbolIndex >= symbolCount)
-                r.Fail("relocation in " + s.name + " names symbol " + std::to_string(rel.symbolIndex) +
-                       " of " + std::to_string(symbolCount));
+                r.Fail("relocation in " + s.name + " names symbol " + std::to_string(rel.symbolIndex) + " of " +
+                       std::to_string(symbolCount));
             s.relocations.push_back(rel);
         }
         object.sections.push_back(std::move(s));

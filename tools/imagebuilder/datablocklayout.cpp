@@ -128,7 +128,8 @@ public:
         std::string context = "resource " + std::to_string(index);
         uint32_t at = Here();
         switch (r.kind) {
-            case Resource::kEmpty: return 0;
+            case Resource::kEmpty:
+                return 0;
             case Resource::kMenuBar:
                 Value(kResourceMenuBar);
                 LengthAndStream(EncodeMenuBarStream(r.menus));
@@ -257,7 +258,9 @@ DataLayout LayOutDescription(const Description& d) {
     for (const Item& item : d.items) {
         w.Align();
         switch (item.kind) {
-            case Item::kString: layout.labels[item.label] = w.StringConstant(item.text); break;
+            case Item::kString:
+                layout.labels[item.label] = w.StringConstant(item.text);
+                break;
             case Item::kWord:
                 layout.labels[item.label] = w.Here();
                 w.Ref(item.word, "word " + item.label);

@@ -108,9 +108,9 @@ struct ClassRecord {
 struct Resource {
     enum Kind { kEmpty, kMenuBar, kSettings, kRaw };
     Kind kind = kEmpty;
-    std::vector<MenuEntry> menus;   // kMenuBar
-    Settings settings;              // kSettings
-    uint32_t rawKind = 0;           // kRaw: kind word and the words after it
+    std::vector<MenuEntry> menus;  // kMenuBar
+    Settings settings;             // kSettings
+    uint32_t rawKind = 0;          // kRaw: kind word and the words after it
     std::vector<Word> rawWords;
 };
 

@@ -19,8 +19,8 @@ struct Token {
 };
 
 bool IsWordChar(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '@' || c == '$' || c == '.' ||
-           c == '?' || c == '+' || c == '-';
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '@' || c == '$' || c == '.' || c == '?' ||
+           c == '+' || c == '-';
 }
 
 int HexDigit(char c) {
@@ -51,8 +51,7 @@ public:
                 for (const auto& [s, l] : d.imports)
                     if (s == symbol) Fail("a second import for " + symbol);
                 d.imports.emplace_back(symbol, link);
-            } else if (keyword == "string" || keyword == "word" || keyword == "window" ||
-                       keyword == "application") {
+            } else if (keyword == "string" || keyword == "word" || keyword == "window" || keyword == "application") {
                 Item item;
                 item.label = Name();
                 if (!labels.insert(item.label).second) Fail("the label " + item.label + " is defined twice");
@@ -109,11 +108,21 @@ private:
                     if (i >= s.size()) FailAt(line, "unterminated string");
                     char e = s[i++];
                     switch (e) {
-                        case 'r': t.text += '\r'; break;
-                        case 'n': t.text += '\n'; break;
-                        case 't': t.text += '\t'; break;
-                        case '"': t.text += '"'; break;
-                        case '\\': t.text += '\\'; break;
+                        case 'r':
+                            t.text += '\r';
+                            break;
+                        case 'n':
+                            t.text += '\n';
+                            break;
+                        case 't':
+                            t.text += '\t';
+                            break;
+                        case '"':
+                            t.text += '"';
+                            break;
+                        case '\\':
+                            t.text += '\\';
+                            break;
                         case 'x': {
                             int hi = i < s.size() ? HexDigit(s[i]) : -1;
                             int lo = i + 1 < s.size() ? HexDigit(s[i + 1]) : -1;
@@ -122,7 +131,8 @@ private:
                             i += 2;
                             break;
                         }
-                        default: FailAt(line, std::string("unknown escape \\") + e);
+                        default:
+                            FailAt(line, std::string("unknown escape \\") + e);
                     }
                 }
                 tokens_.push_back(std::move(t));

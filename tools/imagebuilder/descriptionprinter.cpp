@@ -19,9 +19,9 @@ void Indent(std::ostringstream& out, int depth) { out << std::string(size_t(dept
 
 void PrintMenu(std::ostringstream& out, const MenuEntry& m, int depth, bool topLevel) {
     Indent(out, depth);
-    out << (topLevel ? "menu " : "item ") << m.kind << ' ' << QuoteString(m.text) << ' ' << QuoteString(m.name)
-        << ' ' << m.index << ' ' << QuoteString(m.commandKey) << ' ' << QuoteString(m.text1) << ' '
-        << QuoteString(m.text2) << ' ' << int(m.plainByte) << ' ' << int(m.submenu) << ' ' << m.classIndex;
+    out << (topLevel ? "menu " : "item ") << m.kind << ' ' << QuoteString(m.text) << ' ' << QuoteString(m.name) << ' '
+        << m.index << ' ' << QuoteString(m.commandKey) << ' ' << QuoteString(m.text1) << ' ' << QuoteString(m.text2)
+        << ' ' << int(m.plainByte) << ' ' << int(m.submenu) << ' ' << m.classIndex;
     if (topLevel || m.submenu) {
         out << " {\n";
         for (const MenuEntry& item : m.items) PrintMenu(out, item, depth + 1, false);
@@ -61,7 +61,9 @@ void PrintClass(std::ostringstream& out, const ClassRecord& c) {
 
 void PrintResource(std::ostringstream& out, const Resource& r) {
     switch (r.kind) {
-        case Resource::kEmpty: out << "  resource empty\n"; break;
+        case Resource::kEmpty:
+            out << "  resource empty\n";
+            break;
         case Resource::kMenuBar:
             out << "  resource menubar {\n";
             for (const MenuEntry& m : r.menus) PrintMenu(out, m, 2, true);
@@ -104,11 +106,21 @@ std::string QuoteString(const std::string& text) {
     for (char ch : text) {
         unsigned char c = static_cast<unsigned char>(ch);
         switch (c) {
-            case '\r': out += "\\r"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
             default:
                 if (c < 0x20 || c >= 0x7F) {
                     char buf[8];
@@ -124,10 +136,14 @@ std::string QuoteString(const std::string& text) {
 
 std::string WordText(const Word& w) {
     switch (w.kind) {
-        case Word::kValue: return std::to_string(w.value);
-        case Word::kSymbol: return w.symbol;
-        case Word::kCodeOffset: return "code+" + Hex(w.value);
-        case Word::kDataOffset: return "data+" + Hex(w.value);
+        case Word::kValue:
+            return std::to_string(w.value);
+        case Word::kSymbol:
+            return w.symbol;
+        case Word::kCodeOffset:
+            return "code+" + Hex(w.value);
+        case Word::kDataOffset:
+            return "data+" + Hex(w.value);
     }
     return "";
 }
@@ -138,8 +154,12 @@ std::string PrintDescription(const Description& d) {
     for (const auto& [symbol, link] : d.imports) out << "import " << symbol << " = " << QuoteString(link) << "\n";
     for (const Item& item : d.items) {
         switch (item.kind) {
-            case Item::kString: out << "string " << item.label << ' ' << QuoteString(item.text) << "\n"; break;
-            case Item::kWord: out << "word " << item.label << ' ' << WordText(item.word) << "\n"; break;
+            case Item::kString:
+                out << "string " << item.label << ' ' << QuoteString(item.text) << "\n";
+                break;
+            case Item::kWord:
+                out << "word " << item.label << ' ' << WordText(item.word) << "\n";
+                break;
             case Item::kWindow: {
                 const WindowDescription& w = item.window;
                 out << "window " << item.label << " {\n";

@@ -19,8 +19,7 @@ void AppendWord(std::vector<uint8_t>& out, uint16_t w) {
 }  // namespace
 
 std::vector<uint8_t> EncodeFixups(std::vector<DataFixup> fixups) {
-    std::sort(fixups.begin(), fixups.end(),
-              [](const DataFixup& a, const DataFixup& b) { return a.offset < b.offset; });
+    std::sort(fixups.begin(), fixups.end(), [](const DataFixup& a, const DataFixup& b) { return a.offset < b.offset; });
     std::vector<uint8_t> out;
     uint32_t cursor = 0;
     size_t i = 0;

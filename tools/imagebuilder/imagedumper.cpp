@@ -161,8 +161,7 @@ public:
 
     static bool ReadWindow(StreamReader& r, WindowDescription* w) {
         int32_t count;
-        if (!r.ReadInt(&count) || !r.ReadInt(&w->classIndex) || !ReadProperties(r, count, &w->properties))
-            return false;
+        if (!r.ReadInt(&count) || !r.ReadInt(&w->classIndex) || !ReadProperties(r, count, &w->properties)) return false;
         if (!r.ReadInt(&count) || count < 0) return false;
         for (int32_t i = 0; i < count; ++i) {
             Control c;
@@ -612,8 +611,7 @@ void ListLinkBlock(std::ostringstream& out, const ImageBlocks& image, std::vecto
 }  // namespace
 
 Description RecoverDescription(const ImageBlocks& image, std::vector<std::string>* problems) {
-    FixupListing fixups =
-        DecodeFixups(image.blocks[kFixupBlock], uint32_t(image.blocks[kDataBlock].size()), problems);
+    FixupListing fixups = DecodeFixups(image.blocks[kFixupBlock], uint32_t(image.blocks[kDataBlock].size()), problems);
     return Recovery(image, fixups, problems).Run(image);
 }
 
@@ -628,8 +626,7 @@ std::string DumpImage(const LoadedImage& loaded) {
         out << PrintDescription(recovery.Run(image));
         out << "\n# listing\n";
         out << "# blocks: code " << image.blocks[kCodeBlock].size() << ", link " << image.blocks[kLinkBlock].size()
-            << ", data " << image.blocks[kDataBlock].size() << ", fixup " << image.blocks[kFixupBlock].size()
-            << "\n";
+            << ", data " << image.blocks[kDataBlock].size() << ", fixup " << image.blocks[kFixupBlock].size() << "\n";
         out << "# description records end at data+" << Hex(recovery.DescriptionEnd()) << "\n";
         ListLinkBlock(out, image, &problems);
         for (const std::string& line : fixups.lines) out << "# fixup " << line << "\n";

@@ -96,7 +96,8 @@ private:
                     CheckRoom(code_, s.size, s.alignment, obj.path, "code section " + s.name);
                     code_.resize(AlignUp(uint32_t(code_.size()), s.alignment), kCodeFill);
                     p.offset = uint32_t(code_.size());
-                    if (s.bytes.size() != s.size) throw BuildError(obj.path + ": code section " + s.name + " has no data");
+                    if (s.bytes.size() != s.size)
+                        throw BuildError(obj.path + ": code section " + s.name + " has no data");
                     code_.insert(code_.end(), s.bytes.begin(), s.bytes.end());
                 } else if (p.role == Role::kData) {
                     CheckRoom(data_, s.size, s.alignment, obj.path, "section " + s.name);
@@ -114,8 +115,8 @@ private:
 
     // Refuses a section or common symbol that would make its block larger
     // than an image can hold.
-    static void CheckRoom(const std::vector<uint8_t>& block, uint64_t size, uint64_t alignment,
-                          const std::string& path, const std::string& what) {
+    static void CheckRoom(const std::vector<uint8_t>& block, uint64_t size, uint64_t alignment, const std::string& path,
+                          const std::string& what) {
         if (uint64_t(block.size()) + alignment + size > kMaxBlockSize)
             throw BuildError(path + ": " + what + " of " + std::to_string(size) +
                              " bytes does not fit: an image block holds at most " +
@@ -198,8 +199,8 @@ private:
                          ": not a runtime entry and not mapped by the description");
     }
 
-    [[noreturn]] void Inexpressible(const Object& obj, const Section& s, const coff::Relocation& rel,
-                                    const Symbol& sym, const char* why) {
+    [[noreturn]] void Inexpressible(const Object& obj, const Section& s, const coff::Relocation& rel, const Symbol& sym,
+                                    const char* why) {
         throw BuildError(obj.path + ": " + coff::RelocationTypeName(rel.type) + " relocation in " + s.name +
                          " at offset " + std::to_string(rel.offset) + " to " + sym.name + " " + why +
                          ": the image format cannot express it");

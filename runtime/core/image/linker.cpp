@@ -21,8 +21,8 @@ bool PatchChain(const LinkTarget& target, uint32_t head, uint32_t address) {
     return true;
 }
 
-bool LinkImageBlock(const LinkTarget& target, const uint8_t* link, uint32_t linkSize,
-                    LinkNameResolver& resolver, std::string* message) {
+bool LinkImageBlock(const LinkTarget& target, const uint8_t* link, uint32_t linkSize, LinkNameResolver& resolver,
+                    std::string* message) {
     auto damaged = [message] {
         *message = kDamagedImageMessage;
         return false;

@@ -37,8 +37,8 @@ extern const char kDamagedImageMessage[];
 
 // Applies the link records in order. Returns false with *message set at the
 // first record that fails; records after it are not applied.
-bool LinkImageBlock(const LinkTarget& target, const uint8_t* link, uint32_t linkSize,
-                    LinkNameResolver& resolver, std::string* message);
+bool LinkImageBlock(const LinkTarget& target, const uint8_t* link, uint32_t linkSize, LinkNameResolver& resolver,
+                    std::string* message);
 
 // Stores address - (site + 4) into every site of the chain starting at head
 // (0 = no sites). Returns false when the chain leaves the code block or

@@ -41,8 +41,7 @@ DeferredMemberName SplitDeferredMemberName(const std::string& text) {
 }
 
 std::string MissingLibraryMessage(const std::string& library) {
-    return "The application could not be loaded because a necessary shared library " + library +
-           " could not be found.";
+    return "The application could not be loaded because a necessary shared library " + library + " could not be found.";
 }
 
 std::string MissingRoutineMessage(const std::string& routine, const std::string& library) {

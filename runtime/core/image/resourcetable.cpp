@@ -21,8 +21,7 @@ bool ReadResourceTable(const RelocatedData& data, uint32_t applicationAddress, s
     uint32_t classCount = 0, resourceCount = 0;
     if (!ReadWordAt(data, at, &classCount) || !InsideData(data, at + 4, uint64_t(classCount) * 4)) return false;
     at += 4 + uint64_t(classCount) * 4;
-    if (!ReadWordAt(data, at, &resourceCount) || !InsideData(data, at + 4, uint64_t(resourceCount) * 4))
-        return false;
+    if (!ReadWordAt(data, at, &resourceCount) || !InsideData(data, at + 4, uint64_t(resourceCount) * 4)) return false;
     entries->resize(resourceCount);
     for (uint32_t i = 0; i < resourceCount; ++i) {
         ResourceEntry& e = (*entries)[i];

@@ -50,8 +50,8 @@ struct ArrayRecord {
     ArrayVector top;
     int32_t dimensionCount;
     int32_t upperBounds[kArrayMaxDimensions];
-    int32_t accessLevel;         // dimensions walked by the current access
-    ArrayVector* accessVector;   // vector selected by the current access
+    int32_t accessLevel;        // dimensions walked by the current access
+    ArrayVector* accessVector;  // vector selected by the current access
 };
 
 typedef ArrayRecord* ArrayHandle;

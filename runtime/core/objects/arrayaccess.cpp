@@ -129,9 +129,7 @@ void WalkWrite(ArrayHandle a, int32_t index, typename Kind::Value value) {
 
 extern "C" {
 
-ArrayHandle RuntimeCreateArray(void) {
-    return static_cast<ArrayHandle>(RuntimeAllocateRecord(sizeof(ArrayRecord)));
-}
+ArrayHandle RuntimeCreateArray(void) { return static_cast<ArrayHandle>(RuntimeAllocateRecord(sizeof(ArrayRecord))); }
 
 ArrayHandle RuntimeArrayCreateAddIndex(ArrayHandle a, int32_t lower, int32_t upper) {
     if (!ArrayUsable(a, kLineAddIndex)) return a;
@@ -169,9 +167,7 @@ double RuntimeDirectReadDoubleArray(ArrayHandle a, int32_t index) { return Direc
 StringHandle RuntimeDirectReadStringArray(ArrayHandle a, int32_t index) { return DirectRead<StringKind>(a, index); }
 ObjectHandle RuntimeDirectReadObjectArray(ArrayHandle a, int32_t index) { return DirectRead<ObjectKind>(a, index); }
 
-void RuntimeDirectWriteIntArray(ArrayHandle a, int32_t index, int32_t value) {
-    DirectWrite<IntKind>(a, index, value);
-}
+void RuntimeDirectWriteIntArray(ArrayHandle a, int32_t index, int32_t value) { DirectWrite<IntKind>(a, index, value); }
 void RuntimeDirectWriteSingleArray(ArrayHandle a, int32_t index, double value) {
     DirectWrite<SingleKind>(a, index, value);
 }

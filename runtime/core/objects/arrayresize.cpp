@@ -116,7 +116,8 @@ void CutLevel(ArrayVector& v, int32_t depth, int32_t target, int32_t keep, int32
     }
     if (!v.storage || v.elementSize != kVectorSlotSize) return;
     for (int32_t i = 0; i < v.count; ++i) {
-        if (ArrayVector* child = LoadSlot<VectorSlot>(v, i)) CutLevel<Kind>(*child, depth + 1, target, keep, dimensions);
+        if (ArrayVector* child = LoadSlot<VectorSlot>(v, i))
+            CutLevel<Kind>(*child, depth + 1, target, keep, dimensions);
     }
 }
 
@@ -159,20 +160,14 @@ void RuntimeObjectArrayAppend(ArrayHandle a, ObjectHandle value) { Append<Object
 void RuntimeIntArrayInsert(ArrayHandle a, int32_t index, int32_t value) { Insert<IntKind>(a, index, value); }
 void RuntimeSingleArrayInsert(ArrayHandle a, int32_t index, double value) { Insert<SingleKind>(a, index, value); }
 void RuntimeDoubleArrayInsert(ArrayHandle a, int32_t index, double value) { Insert<DoubleKind>(a, index, value); }
-void RuntimeStringArrayInsert(ArrayHandle a, int32_t index, StringHandle value) {
-    Insert<StringKind>(a, index, value);
-}
-void RuntimeObjectArrayInsert(ArrayHandle a, int32_t index, ObjectHandle value) {
-    Insert<ObjectKind>(a, index, value);
-}
+void RuntimeStringArrayInsert(ArrayHandle a, int32_t index, StringHandle value) { Insert<StringKind>(a, index, value); }
+void RuntimeObjectArrayInsert(ArrayHandle a, int32_t index, ObjectHandle value) { Insert<ObjectKind>(a, index, value); }
 
 void RuntimeIntArrayRemove(ArrayHandle a, int32_t index) { Remove<IntKind>(a, index); }
 void RuntimeStringArrayRemove(ArrayHandle a, int32_t index) { Remove<StringKind>(a, index); }
 void RuntimeObjectArrayRemove(ArrayHandle a, int32_t index) { Remove<ObjectKind>(a, index); }
 
-void RuntimeRedimIntArrayLevel(ArrayHandle a, int32_t dimension, int32_t upper) {
-    Redim<IntKind>(a, dimension, upper);
-}
+void RuntimeRedimIntArrayLevel(ArrayHandle a, int32_t dimension, int32_t upper) { Redim<IntKind>(a, dimension, upper); }
 void RuntimeRedimStringArrayLevel(ArrayHandle a, int32_t dimension, int32_t upper) {
     Redim<StringKind>(a, dimension, upper);
 }

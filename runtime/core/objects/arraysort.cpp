@@ -98,9 +98,7 @@ struct RankLess {
 
 // Double-byte texts need the system's comparison of whole characters.
 struct LocaleLess {
-    bool operator()(StringHandle a, StringHandle b) const {
-        return StringStrCompare(a, b, kLocaleCompareMode) < 0;
-    }
+    bool operator()(StringHandle a, StringHandle b) const { return StringStrCompare(a, b, kLocaleCompareMode) < 0; }
 };
 
 // The elements 0 .. upper bound of a one-dimensional array, all present;

@@ -28,15 +28,20 @@ inline void* RoutineAddress(std::nullptr_t) { return nullptr; }
 template <typename T>
 constexpr PropertyType PropertyTypeOf() {
     static_assert(std::is_same_v<T, int32_t> || std::is_same_v<T, uint8_t> || std::is_same_v<T, float> ||
-                      std::is_same_v<T, double> || std::is_same_v<T, StringHandle> ||
-                      std::is_same_v<T, ObjectHandle>,
+                      std::is_same_v<T, double> || std::is_same_v<T, StringHandle> || std::is_same_v<T, ObjectHandle>,
                   "not a property value type");
-    if constexpr (std::is_same_v<T, int32_t>) return kPropertyInteger;
-    else if constexpr (std::is_same_v<T, uint8_t>) return kPropertyBoolean;
-    else if constexpr (std::is_same_v<T, float>) return kPropertySingle;
-    else if constexpr (std::is_same_v<T, double>) return kPropertyDouble;
-    else if constexpr (std::is_same_v<T, StringHandle>) return kPropertyString;
-    else return kPropertyObject;
+    if constexpr (std::is_same_v<T, int32_t>)
+        return kPropertyInteger;
+    else if constexpr (std::is_same_v<T, uint8_t>)
+        return kPropertyBoolean;
+    else if constexpr (std::is_same_v<T, float>)
+        return kPropertySingle;
+    else if constexpr (std::is_same_v<T, double>)
+        return kPropertyDouble;
+    else if constexpr (std::is_same_v<T, StringHandle>)
+        return kPropertyString;
+    else
+        return kPropertyObject;
 }
 
 template <typename T>
@@ -50,8 +55,7 @@ using PropertySetter = void (*)(ObjectHandle, int32_t, T);
 template <typename T, typename S>
 BuiltinPropertyDefinition Property(const char* name, PropertyGetter<T> getter, PropertySetter<S> setter,
                                    int32_t parameter = 0, const char* objectClass = nullptr) {
-    return {name, PropertyTypeOf<T>(), objectClass, 0, RoutineAddress(getter), RoutineAddress(setter),
-            parameter};
+    return {name, PropertyTypeOf<T>(), objectClass, 0, RoutineAddress(getter), RoutineAddress(setter), parameter};
 }
 template <typename T>
 BuiltinPropertyDefinition ReadOnlyProperty(const char* name, PropertyGetter<T> getter, int32_t parameter = 0,
@@ -68,8 +72,8 @@ BuiltinPropertyDefinition WriteOnlyProperty(const char* name, PropertySetter<T> 
 // does not tell it: colours, Booleans kept in whole words, properties
 // without a getter. `getter` or `setter` may be nullptr.
 template <typename G, typename S>
-BuiltinPropertyDefinition PropertyOfType(const char* name, PropertyType type, G getter, S setter,
-                                         int32_t parameter = 0, const char* objectClass = nullptr) {
+BuiltinPropertyDefinition PropertyOfType(const char* name, PropertyType type, G getter, S setter, int32_t parameter = 0,
+                                         const char* objectClass = nullptr) {
     return {name, type, objectClass, 0, RoutineAddress(getter), RoutineAddress(setter), parameter};
 }
 

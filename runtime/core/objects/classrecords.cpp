@@ -309,7 +309,8 @@ bool BuildClassTable(const uint8_t* applicationRecord, const ImageBlocks& image,
         table[i]->superclass = p.superIndex == kNoSuperclass ? nullptr : table[p.superIndex];
         InterfaceRecord** tail = Tail(&table[i]->interfaces);
         for (int32_t index : p.interfaces) {
-            if (index < 0 || index >= int32_t(count)) return r.Fail("names an interface outside the class table"), fail();
+            if (index < 0 || index >= int32_t(count))
+                return r.Fail("names an interface outside the class table"), fail();
             if (!table[index]) continue;
             auto* record = NewRecord<InterfaceRecord>();
             record->interfaceClass = table[index];

@@ -127,9 +127,7 @@ ClassObject* FindRuntimeClass(const char* name, int32_t length) {
     return cls;
 }
 
-ClassObject* ClassAt(int32_t index) {
-    return index >= 0 && index < g_classCount ? g_classTable[index] : nullptr;
-}
+ClassObject* ClassAt(int32_t index) { return index >= 0 && index < g_classCount ? g_classTable[index] : nullptr; }
 
 int32_t ClassCount() { return g_classCount; }
 

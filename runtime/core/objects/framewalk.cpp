@@ -29,8 +29,7 @@ bool RunCallSiteProgram(FrameMachine& machine, uint32_t marker, uint32_t argumen
 
 // Runs the method table of the method with frame pointer `frame`; fills
 // `landing` and returns true when one of its handlers takes the exception.
-bool RunMethodTable(FrameMachine& machine, uint32_t table, uint32_t frame, bool handlersApply,
-                    Landing* landing) {
+bool RunMethodTable(FrameMachine& machine, uint32_t table, uint32_t frame, bool handlersApply, Landing* landing) {
     MethodTableReader reader(machine, table);
     TableEntry entry;
     while (reader.Next(&entry)) {

@@ -41,8 +41,7 @@ int32_t InterfaceMethodCount(const ClassObject* interfaceClass) {
 const MethodRecord* FindMethod(const ClassObject* cls, StringHandle name) {
     for (; cls; cls = cls->superclass)
         for (const MethodRecord* m = cls->methods; m; m = m->next)
-            if (FoldEqual(StringBytes(m->name), StringLength(m->name), StringBytes(name), StringLength(name)))
-                return m;
+            if (FoldEqual(StringBytes(m->name), StringLength(m->name), StringBytes(name), StringLength(name))) return m;
     return nullptr;
 }
 

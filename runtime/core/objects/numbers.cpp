@@ -71,8 +71,8 @@ int32_t FPToInt(double value) {
     if (exponent >= kIntegerBits) return kIntegerOverflow;
     // The leading 1 and the top 31 fraction bits; the lower ones never reach
     // the integer part.
-    const uint32_t significand = kImplicitBit | (high & kHighFractionMask) << kLowFractionBits |
-                                 uint32_t(bits) >> (32 - kLowFractionBits);
+    const uint32_t significand =
+        kImplicitBit | (high & kHighFractionMask) << kLowFractionBits | uint32_t(bits) >> (32 - kLowFractionBits);
     const uint32_t magnitude = significand >> (kIntegerBits - exponent);
     return (high & kSignBit) ? int32_t(0u - magnitude) : int32_t(magnitude);
 }

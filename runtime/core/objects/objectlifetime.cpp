@@ -25,8 +25,7 @@ thread_local bool t_destroying = false;
 // Bytes an instance occupies: the class's size in whole words, never less
 // than the header itself, which the runtime writes into every object.
 size_t InstanceBytes(const ClassObject* cls) {
-    size_t size = cls->instanceSize > int32_t(sizeof(ObjectHeader)) ? size_t(cls->instanceSize)
-                                                                   : sizeof(ObjectHeader);
+    size_t size = cls->instanceSize > int32_t(sizeof(ObjectHeader)) ? size_t(cls->instanceSize) : sizeof(ObjectHeader);
     return (size + 3) / 4 * 4;
 }
 

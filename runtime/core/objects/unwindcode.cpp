@@ -6,8 +6,7 @@ namespace vx::unwind {
 
 bool IsCallSiteMarker(const CodeBytes& code, uint32_t address) {
     uint8_t jump = 0, length = 0, filler = 0;
-    return code.Byte(address, &jump) && jump == kMarkerJump &&
-           code.Byte(address + kMarkerLengthOffset, &length) &&
+    return code.Byte(address, &jump) && jump == kMarkerJump && code.Byte(address + kMarkerLengthOffset, &length) &&
            code.Byte(address + kMarkerFillerOffset, &filler) && filler == kMarkerFiller;
 }
 
@@ -84,7 +83,8 @@ bool MethodTableReader::Next(TableEntry* entry) {
                 if (!ReadBigEndian(2, &word)) return false;
                 *entry = TableEntry{opcode, 0, int16_t(uint16_t(word)), 0};
                 return true;
-            default: break;  // opcodes without a meaning for the runtime
+            default:
+                break;  // opcodes without a meaning for the runtime
         }
     }
 }

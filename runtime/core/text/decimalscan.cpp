@@ -6,9 +6,7 @@
 namespace vx {
 namespace {
 
-inline bool IsScanSpace(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
+inline bool IsScanSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 

@@ -16,8 +16,8 @@
 namespace vx {
 
 struct DecimalScan {
-    double value;       // 0 when nothing converts
-    int32_t consumed;   // bytes used, white space included; 0 when nothing converts
+    double value;      // 0 when nothing converts
+    int32_t consumed;  // bytes used, white space included; 0 when nothing converts
 };
 
 DecimalScan ScanDecimal(const char* text, int32_t n);

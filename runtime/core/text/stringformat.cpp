@@ -121,8 +121,11 @@ Digits MakeDigits(double v, const Layout& layout, char* buffer) {
 class Writer {
 public:
     Writer(const Digits& digits, const Layout& layout, int sign)
-        : digits_(digits), layout_(layout), sign_(sign),
-          decimal_(textlocale::DecimalSeparator()), thousands_(textlocale::ThousandsSeparator()),
+        : digits_(digits),
+          layout_(layout),
+          sign_(sign),
+          decimal_(textlocale::DecimalSeparator()),
+          thousands_(textlocale::ThousandsSeparator()),
           placesLeft_(layout.integerPlaces) {}
 
     std::string Write(const Section& s) {
@@ -239,9 +242,9 @@ StringHandle Format(double x, StringHandle spec) {
     Section sections[kMaxSections];
     const int count = SplitSections(specText, specLength, sections);
     const int sign = x < 0 ? -1 : (x > 0 ? 1 : 0);
-    const Section& section = sign < 0 ? sections[count > 1 ? 1 : 0]
-                           : sign == 0 && count == 3 ? sections[2]
-                           : sections[0];
+    const Section& section = sign < 0                  ? sections[count > 1 ? 1 : 0]
+                             : sign == 0 && count == 3 ? sections[2]
+                                                       : sections[0];
     const Layout layout = ScanSection(section);
 
     double v = std::fabs(x);

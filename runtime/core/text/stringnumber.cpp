@@ -106,10 +106,20 @@ double ValText(const char* text, int32_t n) {
     if (n > 1 && text[0] == '&') {
         uint32_t base;
         switch (text[1]) {
-            case 'B': case 'b': base = 2; break;
-            case 'H': case 'h': base = 16; break;
-            case 'O': case 'o': base = 8; break;
-            default: return 0;
+            case 'B':
+            case 'b':
+                base = 2;
+                break;
+            case 'H':
+            case 'h':
+                base = 16;
+                break;
+            case 'O':
+            case 'o':
+                base = 8;
+                break;
+            default:
+                return 0;
         }
         uint32_t v = 0;  // wraps like the language's 32-bit integer
         for (int32_t i = 2; i < n; ++i) {

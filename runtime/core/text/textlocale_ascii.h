@@ -23,8 +23,8 @@ constexpr uint8_t kWideSpaceLead = 0x81;
 constexpr uint8_t kWideSpaceTrail = 0x40;
 
 inline bool IsLeadByte(uint8_t byte, bool doubleByte) {
-    return doubleByte && ((byte >= kFirstLeadLow && byte <= kLastLeadLow) ||
-                          (byte >= kFirstLeadHigh && byte <= kLastLeadHigh));
+    return doubleByte &&
+           ((byte >= kFirstLeadLow && byte <= kLastLeadLow) || (byte >= kFirstLeadHigh && byte <= kLastLeadHigh));
 }
 
 inline uint8_t Upper(uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 'a' + 'A') : c; }

@@ -38,12 +38,18 @@ constexpr uint32_t kModuleVariableOffset = 8;
 constexpr char kOutOfMemoryAlert[] = "\x39This application has run out of memory and must quit now.";
 static_assert(sizeof kOutOfMemoryAlert == 57 + 2, "length byte matches the text");
 
-constexpr const char* kApplicationEventNames[] = {"Open",     "Close",    "EnableMenuItems",   "NewDocument",
-                                                  "OpenDocument", "HandleAppleEvent", "Activate", "Deactivate",
-                                                  "UnhandledException"};
-constexpr const char* kApplicationEventParameters[] = {
-    "", "", "", "", "item As FolderItem", "event As AppleEvent, eventClass As String, eventID As String",
-    "", "", "error As RuntimeException"};
+constexpr const char* kApplicationEventNames[] = {"Open",        "Close",        "EnableMenuItems",
+                                                  "NewDocument", "OpenDocument", "HandleAppleEvent",
+                                                  "Activate",    "Deactivate",   "UnhandledException"};
+constexpr const char* kApplicationEventParameters[] = {"",
+                                                       "",
+                                                       "",
+                                                       "",
+                                                       "item As FolderItem",
+                                                       "event As AppleEvent, eventClass As String, eventID As String",
+                                                       "",
+                                                       "",
+                                                       "error As RuntimeException"};
 
 struct ApplicationState {
     bool started = false;
@@ -137,12 +143,16 @@ void ReadResources(const uint8_t* applicationRecord) {
     for (uint32_t i = 0; i < resourceCount; ++i) {
         const ResourceEntry& e = entries[i];
         switch (e.slot) {
-            case ResourceSlot::kEmpty: continue;
+            case ResourceSlot::kEmpty:
+                continue;
             case ResourceSlot::kOutside:
                 WriteDebugOutput("RuntimeInit: a resource reference lies outside the data block\n");
                 continue;
-            case ResourceSlot::kBadKind: RuntimeAssert(kAssertResourceKind, kModule, kLineBadResourceKind); continue;
-            case ResourceSlot::kRecord: break;
+            case ResourceSlot::kBadKind:
+                RuntimeAssert(kAssertResourceKind, kModule, kLineBadResourceKind);
+                continue;
+            case ResourceSlot::kRecord:
+                break;
         }
         if (e.kind == records::kResourceSettings)
             ReadSettings(data, e.offset);
@@ -205,7 +215,8 @@ void DefineApplicationClass() {
     if (FindBuiltinClass(kApplicationClass)) return;
     static_assert(std::size(kApplicationEventNames) == std::size(kApplicationEventParameters), "one text per event");
     BuiltinEventDefinition events[std::size(kApplicationEventNames)];
-    for (size_t i = 0; i < std::size(events); ++i) events[i] = {kApplicationEventNames[i], kApplicationEventParameters[i]};
+    for (size_t i = 0; i < std::size(events); ++i)
+        events[i] = {kApplicationEventNames[i], kApplicationEventParameters[i]};
     BuiltinClassDefinition definition = {};
     definition.name = kApplicationClass;
     definition.alternateName = "VXApplication";

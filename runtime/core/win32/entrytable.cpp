@@ -88,7 +88,6 @@ void* FindEntryRoutine(const char* name) {
 
 extern "C" void* RuntimeResolveEntryName(const char* name) {
     if (!name || !*name) return nullptr;
-    const vx::StringMapEntry* entry =
-        vx::StringMapFindBytes(vx::EntryNameIndex(), name, int32_t(std::strlen(name)));
+    const vx::StringMapEntry* entry = vx::StringMapFindBytes(vx::EntryNameIndex(), name, int32_t(std::strlen(name)));
     return entry ? reinterpret_cast<const vx::EntrySlot*>(entry->value)->routine : nullptr;
 }

@@ -18,7 +18,6 @@ uint32_t g_resourceStoreOffset = 0;
 const char kImageMissingMessage[] =
     "The application could not be loaded because its image could not be found or is incomplete.";
 
-
 // The code block must be executable: data execution prevention stops code
 // in ordinary heap memory at its first instruction.
 uint8_t* AllocateBlock(int index, uint32_t size) {
@@ -46,8 +45,7 @@ uint32_t ReadLocator(HMODULE module) {
     HGLOBAL loaded = LoadResource(module, resource);
     const void* locator = loaded ? LockResource(loaded) : nullptr;
     uint32_t store = 0;
-    uint32_t offset =
-        ReadImageLocator(static_cast<const uint8_t*>(locator), SizeofResource(module, resource), &store);
+    uint32_t offset = ReadImageLocator(static_cast<const uint8_t*>(locator), SizeofResource(module, resource), &store);
     if (offset != 0) g_resourceStoreOffset = store;
     return offset;
 }
@@ -81,8 +79,8 @@ bool ReadEmbeddedImage(const char* path, uint32_t offset, ImageBlock (&blocks)[k
 }
 
 bool ReadLooseFile(int index, ImageBlock* block) {
-    HANDLE file = CreateFileA(kLooseFileNames[index], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
+    HANDLE file =
+        CreateFileA(kLooseFileNames[index], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     DWORD high = 0;
     DWORD size = GetFileSize(file, &high);
@@ -136,9 +134,7 @@ EntryRoutine PrepareImage(ImageBlock (&blocks)[kBlockCount]) {
     return reinterpret_cast<EntryRoutine>(uintptr_t(entry));
 }
 
-void ShowStartupMessage(const char* text) {
-    MessageBoxA(nullptr, text, "Message", MB_OK | MB_ICONINFORMATION);
-}
+void ShowStartupMessage(const char* text) { MessageBoxA(nullptr, text, "Message", MB_OK | MB_ICONINFORMATION); }
 
 }  // namespace vx
 

@@ -85,7 +85,9 @@ DWORD WINAPI ThreadBody(void* parameter) {
     return DWORD(result);
 }
 
-void SemaphoreConstructor(ObjectHandle o, ClassObject*) { AsSemaphore(o)->handle = CreateSemaphoreA(nullptr, 1, 1, nullptr); }
+void SemaphoreConstructor(ObjectHandle o, ClassObject*) {
+    AsSemaphore(o)->handle = CreateSemaphoreA(nullptr, 1, 1, nullptr);
+}
 
 void SemaphoreDestructor(ObjectHandle o, ClassObject*) {
     if (AsSemaphore(o)->handle) CloseHandle(AsSemaphore(o)->handle);
@@ -115,7 +117,8 @@ void DefineThreadClasses() {
         DefineBuiltinClass(d);
     }
     {
-        const BuiltinMethodDefinition methods[] = {Method("Signal", semaphore_signal), Method("Release", semaphore_release)};
+        const BuiltinMethodDefinition methods[] = {Method("Signal", semaphore_signal),
+                                                   Method("Release", semaphore_release)};
         BuiltinClassDefinition d = {};
         d.name = "Semaphore";
         d.instanceSize = sizeof(SemaphoreObject);

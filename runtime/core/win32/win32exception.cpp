@@ -32,9 +32,15 @@ public:
         return !IsBadReadPtr(reinterpret_cast<const void*>(uintptr_t(address)), size);
     }
     uint32_t Word(uint32_t address) const override { return *reinterpret_cast<const uint32_t*>(uintptr_t(address)); }
-    void SetWord(uint32_t address, uint32_t value) override { *reinterpret_cast<uint32_t*>(uintptr_t(address)) = value; }
-    void ReleaseString(uint32_t handle) override { RuntimeUnlockString(reinterpret_cast<StringHandle>(uintptr_t(handle))); }
-    void ReleaseObject(uint32_t handle) override { RuntimeUnlockObject(reinterpret_cast<ObjectHandle>(uintptr_t(handle))); }
+    void SetWord(uint32_t address, uint32_t value) override {
+        *reinterpret_cast<uint32_t*>(uintptr_t(address)) = value;
+    }
+    void ReleaseString(uint32_t handle) override {
+        RuntimeUnlockString(reinterpret_cast<StringHandle>(uintptr_t(handle)));
+    }
+    void ReleaseObject(uint32_t handle) override {
+        RuntimeUnlockObject(reinterpret_cast<ObjectHandle>(uintptr_t(handle)));
+    }
     bool Catches(int32_t classIndex) override { return RuntimeObjectIsa(exception_, classIndex) != 0; }
 
 private:
@@ -57,8 +63,8 @@ bool IsEndException(ObjectHandle exception) {
 // Nobody took the exception; the raise still holds its reference.
 [[noreturn]] void Unhandled(ObjectHandle exception) {
     if (IsEndException(exception)) EndProcess();
-    auto handler = reinterpret_cast<uint8_t (*)(ObjectHandle, ObjectHandle)>(
-        ApplicationEventHandler(kUnhandledExceptionEvent));
+    auto handler =
+        reinterpret_cast<uint8_t (*)(ObjectHandle, ObjectHandle)>(ApplicationEventHandler(kUnhandledExceptionEvent));
     if (handler && handler(ApplicationObject(), exception)) {
         RuntimeUnlockObject(exception);
         // The application dealt with it: abandon the current event handler.

@@ -5,10 +5,10 @@
 namespace vxdb {
 
 class PosixVfs : public Vfs {
- public:
-  std::unique_ptr<File> open(const std::string& path, OpenMode mode) override;
-  bool exists(const std::string& path) override;
-  bool remove(const std::string& path) override;
+public:
+    std::unique_ptr<File> open(const std::string& path, OpenMode mode) override;
+    bool exists(const std::string& path) override;
+    bool remove(const std::string& path) override;
 };
 
 }  // namespace vxdb

@@ -8,10 +8,10 @@
 namespace vxdb {
 
 class Win32Vfs : public Vfs {
- public:
-  std::unique_ptr<File> open(const std::string& path, OpenMode mode) override;
-  bool exists(const std::string& path) override;
-  bool remove(const std::string& path) override;
+public:
+    std::unique_ptr<File> open(const std::string& path, OpenMode mode) override;
+    bool exists(const std::string& path) override;
+    bool remove(const std::string& path) override;
 };
 
 }  // namespace vxdb

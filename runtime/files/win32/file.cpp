@@ -373,9 +373,7 @@ extern "C" ObjectHandle fileParentGetter(ObjectHandle item, int32_t) {
     return parent == path ? nullptr : NewFolderItem(parent);
 }
 
-extern "C" ObjectHandle fileCreationDateGetter(ObjectHandle item, int32_t) {
-    return DateOf(item, FileTime::kCreation);
-}
+extern "C" ObjectHandle fileCreationDateGetter(ObjectHandle item, int32_t) { return DateOf(item, FileTime::kCreation); }
 extern "C" void fileCreationDateSetter(ObjectHandle item, int32_t, ObjectHandle date) {
     SetDateOf(item, FileTime::kCreation, date);
 }
@@ -484,8 +482,8 @@ extern "C" void FolderItemSaveStyledEditField(ObjectHandle item, ObjectHandle fi
 
 extern "C" ObjectHandle FolderItemOpenAsSound(ObjectHandle item) {
     if (!item) return nullptr;
-    HANDLE h = CreateFileA(WrittenPath(item).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
+    HANDLE h =
+        CreateFileA(WrittenPath(item).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) return nullptr;
     uint8_t head[sound::kSniffBytes] = {};
     DWORD got = 0;

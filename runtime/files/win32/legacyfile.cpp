@@ -196,9 +196,7 @@ FileHandle* OpenFileHandle(const char* path, OpenMode mode) {
                 mode == OpenMode::kRead ? LegacyFile::Buffering::kReadAhead : LegacyFile::Buffering::kNone);
 }
 
-FileHandle* CreateFileHandle(const char* path) {
-    return Wrap(_lcreat(path, 0), LegacyFile::Buffering::kWriteBehind);
-}
+FileHandle* CreateFileHandle(const char* path) { return Wrap(_lcreat(path, 0), LegacyFile::Buffering::kWriteBehind); }
 
 void SetFlushingThread(unsigned long threadId) { g_flushingThread.store(DWORD(threadId)); }
 

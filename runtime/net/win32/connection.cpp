@@ -48,10 +48,14 @@ bool RegisterWindowClass() {
 
 const char* EventName(uint32_t e) {
     switch (e) {
-        case kEventConnected: return "Connected";
-        case kEventError: return "Error";
-        case kEventDataAvailable: return "DataAvailable";
-        default: return "SendComplete";
+        case kEventConnected:
+            return "Connected";
+        case kEventError:
+            return "Error";
+        case kEventDataAvailable:
+            return "DataAvailable";
+        default:
+            return "SendComplete";
     }
 }
 
@@ -85,8 +89,10 @@ Connection::Connection(const ConnectionOwner& owner) : ws_(AcquireWinsock()), ow
 
 Connection::~Connection() {
     closeHandles();
-    if (newer_) newer_->older_ = older_;
-    else g_newest = older_;
+    if (newer_)
+        newer_->older_ = older_;
+    else
+        g_newest = older_;
     if (older_) older_->newer_ = newer_;
     if (ws_) ReleaseWinsock();
 }
@@ -365,8 +371,8 @@ void Connection::handleAccept() {
     state_ = kStateConnected;
     connected_ = true;
     const unsigned char* b = reinterpret_cast<const unsigned char*>(&peer.sin_addr.s_addr);
-    remote_ = std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." +
-              std::to_string(b[3]);
+    remote_ =
+        std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." + std::to_string(b[3]);
     note(kEventConnected);
 }
 
@@ -397,9 +403,15 @@ void Connection::handleEvent(WORD event, WORD error) {
     switch (event) {
         // What keeps arriving while it is read is taken in the same turn:
         // fewer notifications when data streams in.
-        case FD_READ: receiveAll(kReadRounds); break;
-        case FD_WRITE: trySend(); break;
-        case FD_ACCEPT: handleAccept(); break;
+        case FD_READ:
+            receiveAll(kReadRounds);
+            break;
+        case FD_WRITE:
+            trySend();
+            break;
+        case FD_ACCEPT:
+            handleAccept();
+            break;
         case FD_CONNECT:
             if (timer_) KillTimer(window_, timer_);
             timer_ = 0;
@@ -413,8 +425,11 @@ void Connection::handleEvent(WORD event, WORD error) {
             note(kEventConnected);
             trySend();
             break;
-        case FD_CLOSE: handleClose(); break;
-        default: break;
+        case FD_CLOSE:
+            handleClose();
+            break;
+        default:
+            break;
     }
 }
 

@@ -104,7 +104,7 @@ private:
     bool connected_ = false;
     bool raising_ = false;
     bool raisePosted_ = false;
-    bool notifying_ = false;  // a notification is being handled
+    bool notifying_ = false;        // a notification is being handled
     bool peerClosed_ = false;       // a close noted while events were being raised
     bool clearAfterRaise_ = false;  // a failure noted while events were being raised
     bool retired_ = false;

@@ -56,11 +56,16 @@ ClassObject* SocketClass() {
             ReadOnlyProperty("PPPStatus", socketPPPStatusGetter),
         };
         const BuiltinMethodDefinition methods[] = {
-            Method("Connect", SocketConnect),     Method("Listen", SocketListen),
-            Method("Close", socketClose),         Method("Write", SocketWrite),
-            Method("Read", SocketRead),           Method("ReadAll", SocketReadAll),
-            Method("Lookahead", socketLookahead), Method("Poll", socketPoll),
-            Method("PPPConnect", SocketPPPConnect), Method("PPPDisconnect", SocketPPPDisconnect),
+            Method("Connect", SocketConnect),
+            Method("Listen", SocketListen),
+            Method("Close", socketClose),
+            Method("Write", SocketWrite),
+            Method("Read", SocketRead),
+            Method("ReadAll", SocketReadAll),
+            Method("Lookahead", socketLookahead),
+            Method("Poll", socketPoll),
+            Method("PPPConnect", SocketPPPConnect),
+            Method("PPPDisconnect", SocketPPPDisconnect),
         };
         const BuiltinEventDefinition events[] = {
             {"DataAvailable", ""}, {"Connected", ""}, {"Error", ""}, {"SendComplete", ""}};

@@ -130,9 +130,7 @@ extern "C" void clipboardSetText(ObjectHandle clipboard, int32_t, StringHandle t
     WriteFormat(clipboard, CF_TEXT, text);
 }
 
-extern "C" uint8_t clipboardTextAvailable(ObjectHandle clipboard, int32_t) {
-    return clipboard && Available(CF_TEXT);
-}
+extern "C" uint8_t clipboardTextAvailable(ObjectHandle clipboard, int32_t) { return clipboard && Available(CF_TEXT); }
 
 extern "C" StringHandle clipboardMacData(ObjectHandle clipboard, StringHandle typeName) {
     return clipboard ? ReadFormat(NamedFormat(typeName)) : nullptr;
@@ -146,9 +144,7 @@ extern "C" uint8_t clipboardMacDataAvailable(ObjectHandle clipboard, StringHandl
     return clipboard && Available(NamedFormat(typeName));
 }
 
-extern "C" uint8_t clipboardPictureAvailable(ObjectHandle clipboard, int32_t) {
-    return clipboard && Available(CF_DIB);
-}
+extern "C" uint8_t clipboardPictureAvailable(ObjectHandle clipboard, int32_t) { return clipboard && Available(CF_DIB); }
 
 extern "C" void clipboardClose(ObjectHandle clipboard) {
     if (!clipboard) return;

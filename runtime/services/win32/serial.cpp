@@ -55,8 +55,8 @@ void PortOpened() {
         wc.hInstance = Process().instance;
         wc.lpszClassName = kPollWindowClass;
         RegisterClassA(&wc);
-        g_pollWindow = CreateWindowExA(0, kPollWindowClass, "", 0, 0, 0, 0, 0, nullptr, nullptr, Process().instance,
-                                       nullptr);
+        g_pollWindow =
+            CreateWindowExA(0, kPollWindowClass, "", 0, 0, 0, 0, 0, nullptr, nullptr, Process().instance, nullptr);
     }
     if (g_pollWindow) SetTimer(g_pollWindow, kPollTimer, kPollMilliseconds, nullptr);
 }
@@ -104,8 +104,10 @@ void ConstructSerial(ObjectHandle o, ClassObject*) {
 void DestroySerial(ObjectHandle o, ClassObject*) {
     SerialObject* s = AsSerial(o);
     serialClose(o);
-    if (s->newer) s->newer->older = s->older;
-    else g_newest = s->older;
+    if (s->newer)
+        s->newer->older = s->older;
+    else
+        g_newest = s->older;
     if (s->older) s->older->newer = s->newer;
     s->newer = s->older = nullptr;
     RuntimeUnlockObject(s->serialPort);
@@ -173,11 +175,11 @@ ClassObject* SerialClass() {
             ReadOnlyProperty("Win32DriverHandle", Int32FieldGetter, int32_t(offsetof(SerialObject, handle))),
         };
         const BuiltinMethodDefinition methods[] = {
-            Method("Open", serialOpen),       Method("Close", serialClose),
-            Method("Reset", serialReset),     Method("Write", serialWrite),
-            Method("Read", serialRead),       Method("ReadAll", serialReadAll),
-            Method("Flush", serialFlush),     Method("XmitWait", serialXmitWait),
-            Method("Poll", serialTick),       Method("LeaveDTROnClose", serialLeaveDTROnClose),
+            Method("Open", serialOpen),   Method("Close", serialClose),
+            Method("Reset", serialReset), Method("Write", serialWrite),
+            Method("Read", serialRead),   Method("ReadAll", serialReadAll),
+            Method("Flush", serialFlush), Method("XmitWait", serialXmitWait),
+            Method("Poll", serialTick),   Method("LeaveDTROnClose", serialLeaveDTROnClose),
         };
         const BuiltinEventDefinition events[] = {{kDataAvailableEvent, ""}};
         BuiltinClassDefinition d = {};

@@ -17,22 +17,22 @@ namespace vx {
 
 struct SerialObject {
     ObjectHeader header;
-    int16_t baud;        // 16
-    int16_t bits;        // 18
-    int16_t stop;        // 20
-    int16_t parity;      // 22
-    int16_t port;        // 24
-    uint8_t xon;         // 26
-    uint8_t cts;         // 27
-    uint8_t dtr;         // 28
-    uint8_t open;        // 29
-    uint8_t newData;     // 30
-    uint8_t raising;     // 31: DataAvailable is running for this port
-    StringHandle buffer; // 32: Lookahead
+    int16_t baud;             // 16
+    int16_t bits;             // 18
+    int16_t stop;             // 20
+    int16_t parity;           // 22
+    int16_t port;             // 24
+    uint8_t xon;              // 26
+    uint8_t cts;              // 27
+    uint8_t dtr;              // 28
+    uint8_t open;             // 29
+    uint8_t newData;          // 30
+    uint8_t raising;          // 31: DataAvailable is running for this port
+    StringHandle buffer;      // 32: Lookahead
     ObjectHandle serialPort;  // 36
-    int32_t handle;      // 40: Win32DriverHandle, -1 while closed
-    SerialObject* newer; // 44
-    SerialObject* older; // 48
+    int32_t handle;           // 40: Win32DriverHandle, -1 while closed
+    SerialObject* newer;      // 44
+    SerialObject* older;      // 48
     uint8_t reserved[16];
 };
 

@@ -32,6 +32,7 @@ void InstallServices() {
     LoopParticipant serialPorts;
     // Polls the open ports after each message; their timer wakes an idle loop.
     serialPorts.afterMessage = PollSerialPorts;
-    AddLoopParticipant(serialPorts);}
+    AddLoopParticipant(serialPorts);
+}
 
 }  // namespace vx

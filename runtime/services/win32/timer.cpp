@@ -91,8 +91,10 @@ void ConstructTimer(ObjectHandle o, ClassObject*) {
 void DestroyTimer(ObjectHandle o, ClassObject*) {
     TimerObject* t = AsTimer(o);
     Stop(t);
-    if (t->newer) t->newer->older = t->older;
-    else g_newest = t->older;
+    if (t->newer)
+        t->newer->older = t->older;
+    else
+        g_newest = t->older;
     if (t->older) t->older->newer = t->newer;
     t->newer = t->older = nullptr;
 }

@@ -41,7 +41,6 @@ void* EventHandler(ObjectHandle object, const char* eventName) {
     return declaration ? GetEventInstance(object, declaration) : nullptr;
 }
 
-
 void StoreString(StringHandle* field, StringHandle value) {
     RuntimeLockString(value);
     StringHandle old = *field;

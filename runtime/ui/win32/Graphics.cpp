@@ -22,12 +22,12 @@
 namespace vx::ui {
 
 struct Port {
-    HWND hwnd;                // the pane or window drawn into; null: draws nothing
-    HDC paintDc;              // the device context of a Paint event, or null
+    HWND hwnd;    // the pane or window drawn into; null: draws nothing
+    HDC paintDc;  // the device context of a Paint event, or null
     // The Paint event's picture; paintDc is its device context while it lives.
     std::unique_ptr<PaintBuffer> buffer;
-    WindowObject* window;     // for the background colour
-    int32_t originX, originY; // the control's place in the window
+    WindowObject* window;      // for the background colour
+    int32_t originX, originY;  // the control's place in the window
     uint16_t fore[3];
     std::string font;
     int32_t size;
@@ -196,7 +196,7 @@ bool DrawCachedText(Port* p, StringHandle text, int32_t x, int32_t y) {
 }
 
 void DrawEllipse(ObjectHandle g, int32_t x, int32_t y, int32_t width, int32_t height, bool fill, int32_t ovalW,
-             int32_t ovalH, bool round) {
+                 int32_t ovalH, bool round) {
     Port* p = PortOf(g);
     if (!p) return;
     GraphicsOwnership own;

@@ -25,8 +25,7 @@ bool GlyphCache::IsNumberCharacter(unsigned char c) {
     return (c >= '0' && c <= '9') || std::strchr("+-.,eE ", c) != nullptr;
 }
 
-bool GlyphCache::Draw(PaintBuffer& target, const char* text, int32_t length, int32_t x, int32_t top,
-                      COLORREF color) {
+bool GlyphCache::Draw(PaintBuffer& target, const char* text, int32_t length, int32_t x, int32_t top, COLORREF color) {
     if (failed_) return false;
     for (int32_t i = 0; i < length; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);

@@ -14,7 +14,6 @@
 #include "runtime/ui/win32/uisystem.h"
 #include "runtime/ui/menubarstream.h"
 
-
 namespace vx::ui {
 
 struct Menu {
@@ -150,12 +149,15 @@ void UpdateNativeMenu(Menu* m) {
             continue;
         }
         if (!item->inNativeMenu) {
-            InsertMenuA(m->handle, UINT(position), MF_BYPOSITION | MF_STRING, item->commandId, NativeText(item).c_str());
+            InsertMenuA(m->handle, UINT(position), MF_BYPOSITION | MF_STRING, item->commandId,
+                        NativeText(item).c_str());
             item->inNativeMenu = 1;
         }
         item->position = position++;
-        if (item->enabled && !item->shownEnabled) EnableMenuItem(m->handle, UINT(item->position), MF_BYPOSITION | MF_ENABLED);
-        if (!item->enabled && item->shownEnabled) EnableMenuItem(m->handle, UINT(item->position), MF_BYPOSITION | MF_GRAYED);
+        if (item->enabled && !item->shownEnabled)
+            EnableMenuItem(m->handle, UINT(item->position), MF_BYPOSITION | MF_ENABLED);
+        if (!item->enabled && item->shownEnabled)
+            EnableMenuItem(m->handle, UINT(item->position), MF_BYPOSITION | MF_GRAYED);
         item->shownEnabled = item->enabled;
         if (item->marked != item->shownMarked)
             CheckMenuItem(m->handle, UINT(item->position), MF_BYPOSITION | (item->marked ? MF_CHECKED : MF_UNCHECKED));
@@ -208,8 +210,8 @@ void BuildMenuBar(const uint8_t* bytes, size_t length) {
     auto close = [&](size_t i) {
         const MenuBarEntry& e = entries[i];
         if (e.depth == 0) {
-            if (menuOf[i]) AppendMenuA(g_bar, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(menuOf[i]->handle),
-                                       e.text.c_str());
+            if (menuOf[i])
+                AppendMenuA(g_bar, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(menuOf[i]->handle), e.text.c_str());
         } else if (Menu* current = menuOf[size_t(e.parent)]; current && e.kind != records::kMenuKindPlaceholder) {
             AddItem(current, e, menuOf[i]);
         }
@@ -220,8 +222,8 @@ void BuildMenuBar(const uint8_t* bytes, size_t length) {
             close(open.back());
             open.pop_back();
         }
-        bool menuOfBar = e.depth == 0 && e.kind != records::kMenuKindTopPlaceholder &&
-                         e.kind != records::kMenuKindPlaceholder;
+        bool menuOfBar =
+            e.depth == 0 && e.kind != records::kMenuKindTopPlaceholder && e.kind != records::kMenuKindPlaceholder;
         if (menuOfBar || (e.depth > 0 && e.submenu)) {
             menuOf[i] = new Menu{CreatePopupMenu(), e.depth == 0 ? e.text : std::string(), {}};
             g_menus.push_back(menuOf[i]);
@@ -308,9 +310,8 @@ ObjectHandle RuntimeMenuArrayReference(StringHandle name, int32_t index) {
     if (index == vx::records::kMenuNoIndex) return nullptr;
     for (Menu* m : g_menus) {
         for (MenuItemObject* item : m->items) {
-            if (item->index == index &&
-                vx::FoldEqual(vx::StringBytes(item->name), vx::StringLength(item->name), vx::StringBytes(name),
-                              vx::StringLength(name)))
+            if (item->index == index && vx::FoldEqual(vx::StringBytes(item->name), vx::StringLength(item->name),
+                                                      vx::StringBytes(name), vx::StringLength(name)))
                 return RuntimeLockObject(&item->header);
         }
     }

@@ -76,7 +76,8 @@ void HandleMouseMessage(HWND hwnd, ObjectHandle target, UINT message, LPARAM lPa
             if (g_drag.target) return;
             auto routine = reinterpret_cast<PointQuery>(EventHandler(target, "MouseDown"));
             if (!routine || !routine(target, x, y)) return;
-            g_drag = {RuntimeLockObject(target), hwnd, message == WM_LBUTTONDOWN ? UINT(WM_LBUTTONUP) : UINT(WM_RBUTTONUP)};
+            g_drag = {RuntimeLockObject(target), hwnd,
+                      message == WM_LBUTTONDOWN ? UINT(WM_LBUTTONUP) : UINT(WM_RBUTTONUP)};
             SetCapture(hwnd);
             return;
         }
@@ -121,7 +122,8 @@ void HandleMouseMessage(HWND hwnd, ObjectHandle target, UINT message, LPARAM lPa
         case WM_CAPTURECHANGED:
             if (g_drag.hwnd == hwnd && reinterpret_cast<HWND>(lParam) != hwnd) RuntimeUnlockObject(TakeDrag());
             return;
-        default: return;
+        default:
+            return;
     }
 }
 
@@ -133,8 +135,10 @@ bool IsMouseMessage(UINT message) {
         case WM_RBUTTONUP:
         case WM_MOUSEMOVE:
         case WM_MOUSELEAVE:
-        case WM_CAPTURECHANGED: return true;
-        default: return false;
+        case WM_CAPTURECHANGED:
+            return true;
+        default:
+            return false;
     }
 }
 

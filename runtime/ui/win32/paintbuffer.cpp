@@ -77,7 +77,8 @@ void PaintBuffer::FillSolid(RECT rect, COLORREF color) {
     if (!IntersectRect(&r, &rect, &area_)) return;
     WaitForPlatform();
     const uint32_t pixel = PixelOf(color);
-    for (int32_t y = r.top; y < r.bottom; ++y) std::fill(pixels_ + y * width_ + r.left, pixels_ + y * width_ + r.right, pixel);
+    for (int32_t y = r.top; y < r.bottom; ++y)
+        std::fill(pixels_ + y * width_ + r.left, pixels_ + y * width_ + r.right, pixel);
 }
 
 void PaintBuffer::DrawGlyph(const GlyphImage& glyph, int32_t x, int32_t top, COLORREF color) {

@@ -89,7 +89,8 @@ LRESULT CALLBACK PaneProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
             EndPaint(hwnd, &ps);
             return 0;
         }
-        default: break;
+        default:
+            break;
     }
     if (IsMouseMessage(message)) {
         // A canvas takes its own presses and the drags they start, in canvas

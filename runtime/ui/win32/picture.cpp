@@ -132,7 +132,8 @@ void DrawPicture(HDC dc, ObjectHandle picture, const RECT& destination, int32_t 
     const double scaleX = double(destination.right - destination.left) / sourceWidth;
     const double scaleY = double(destination.bottom - destination.top) / sourceHeight;
     const int32_t left = std::max(sourceX, 0), top = std::max(sourceY, 0);
-    const int32_t right = std::min(sourceX + sourceWidth, p->width), bottom = std::min(sourceY + sourceHeight, p->height);
+    const int32_t right = std::min(sourceX + sourceWidth, p->width),
+                  bottom = std::min(sourceY + sourceHeight, p->height);
     if (right <= left || bottom <= top) return;
     const int destLeft = destination.left + int(std::lround((left - sourceX) * scaleX));
     const int destTop = destination.top + int(std::lround((top - sourceY) * scaleY));

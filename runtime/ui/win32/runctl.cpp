@@ -85,15 +85,20 @@ int32_t ControlHandleGetter(ObjectHandle o, int32_t) {
     return c->pane ? int32_t(reinterpret_cast<intptr_t>(c->pane->hwnd)) : 0;
 }
 
-
 }  // namespace
 
 // Stored fields.
-void StoreInt32Setter(ObjectHandle o, int32_t offset, int32_t v) { if (o) Field<int32_t>(o, offset) = v; }
+void StoreInt32Setter(ObjectHandle o, int32_t offset, int32_t v) {
+    if (o) Field<int32_t>(o, offset) = v;
+}
 int32_t StoreInt32Getter(ObjectHandle o, int32_t offset) { return o ? Field<int32_t>(o, offset) : 0; }
-void StoreInt16Setter(ObjectHandle o, int32_t offset, int32_t v) { if (o) Field<int16_t>(o, offset) = int16_t(v); }
+void StoreInt16Setter(ObjectHandle o, int32_t offset, int32_t v) {
+    if (o) Field<int16_t>(o, offset) = int16_t(v);
+}
 int32_t StoreInt16Getter(ObjectHandle o, int32_t offset) { return o ? Field<int16_t>(o, offset) : 0; }
-void StoreByteSetter(ObjectHandle o, int32_t offset, int32_t v) { if (o) Field<uint8_t>(o, offset) = v ? 1 : 0; }
+void StoreByteSetter(ObjectHandle o, int32_t offset, int32_t v) {
+    if (o) Field<uint8_t>(o, offset) = v ? 1 : 0;
+}
 int32_t StoreByteGetter(ObjectHandle o, int32_t offset) { return o ? Field<uint8_t>(o, offset) : 0; }
 void ApplyProperty(ObjectHandle object, const std::string& name, const std::string& value, bool* boolValue) {
     const PropertyRecord* p = FindProperty(object->cls, name.data(), int32_t(name.size()));
@@ -124,7 +129,8 @@ void ApplyProperty(ObjectHandle object, const std::string& name, const std::stri
             RuntimeUnlockString(s);
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -154,9 +160,11 @@ void DefineControlClasses(UiClasses* classes) {
         Property("Index", StoreInt32Getter, StoreInt32Setter, int32_t(offsetof(C, index))),
         Property("HelpTag", StringFieldGetter, controlHelpTagSetter, int32_t(offsetof(C, helpTag))),
         Property("BalloonHelp", StringFieldGetter, controlBalloonHelpSetter, int32_t(offsetof(C, balloonHelp))),
-        Property("DisabledBalloonHelp", StringFieldGetter, controlDisabledBalloonHelpSetter, int32_t(offsetof(C, disabledBalloonHelp))),
+        Property("DisabledBalloonHelp", StringFieldGetter, controlDisabledBalloonHelpSetter,
+                 int32_t(offsetof(C, disabledBalloonHelp))),
         Property("TabPanelIndex", StoreInt32Getter, ControlTabPanelIndexSetter, int32_t(offsetof(C, tabPanelIndex))),
-        PropertyOfType("MouseCursor", kPropertyObject, nullptr, controlMouseCursorSetter, int32_t(offsetof(C, mouseCursor)), "MouseCursor"),
+        PropertyOfType("MouseCursor", kPropertyObject, nullptr, controlMouseCursorSetter,
+                       int32_t(offsetof(C, mouseCursor)), "MouseCursor"),
         ReadOnlyProperty("MouseX", ControlMouseGetter),
         ReadOnlyProperty("MouseY", ControlMouseGetter, 1),
         ReadOnlyProperty("Window", controlWindowGetter, 0, "Window"),
@@ -174,17 +182,22 @@ void DefineControlClasses(UiClasses* classes) {
     classes->control = DefineBuiltinClass(d);
 
     const BuiltinPropertyDefinition rect[] = {
-        PropertyOfType("Visible", kPropertyBoolean, StoreByteGetter, ControlVisibleSetter, int32_t(offsetof(C, visible))),
+        PropertyOfType("Visible", kPropertyBoolean, StoreByteGetter, ControlVisibleSetter,
+                       int32_t(offsetof(C, visible))),
         Property("Left", ctlPosGetter, ctlPosSetter),
         Property("Top", ctlPosGetter, ctlPosSetter, 1),
         Property("Width", ctlPosGetter, ctlPosSetter, 2),
         Property("Height", ctlPosGetter, ctlPosSetter, 3),
-        PropertyOfType("Enabled", kPropertyBoolean, StoreByteGetter, controlEnabledSetter, int32_t(offsetof(C, enabled))),
-        PropertyOfType("AutoDeactivate", kPropertyBoolean, StoreByteGetter, StoreByteSetter, int32_t(offsetof(C, autoDeactivate))),
+        PropertyOfType("Enabled", kPropertyBoolean, StoreByteGetter, controlEnabledSetter,
+                       int32_t(offsetof(C, enabled))),
+        PropertyOfType("AutoDeactivate", kPropertyBoolean, StoreByteGetter, StoreByteSetter,
+                       int32_t(offsetof(C, autoDeactivate))),
         PropertyOfType("LockLeft", kPropertyBoolean, StoreByteGetter, StoreByteSetter, int32_t(offsetof(C, lockLeft))),
         PropertyOfType("LockTop", kPropertyBoolean, StoreByteGetter, StoreByteSetter, int32_t(offsetof(C, lockTop))),
-        PropertyOfType("LockRight", kPropertyBoolean, StoreByteGetter, StoreByteSetter, int32_t(offsetof(C, lockRight))),
-        PropertyOfType("LockBottom", kPropertyBoolean, StoreByteGetter, StoreByteSetter, int32_t(offsetof(C, lockBottom))),
+        PropertyOfType("LockRight", kPropertyBoolean, StoreByteGetter, StoreByteSetter,
+                       int32_t(offsetof(C, lockRight))),
+        PropertyOfType("LockBottom", kPropertyBoolean, StoreByteGetter, StoreByteSetter,
+                       int32_t(offsetof(C, lockBottom))),
     };
     d = {};
     d.name = "RectControl";
@@ -200,13 +213,15 @@ void DefineControlClasses(UiClasses* classes) {
         Property("Text", StringFieldGetter, staticCaptionSetter, int32_t(offsetof(T, caption))),
         Property("Caption", StringFieldGetter, staticCaptionSetter, int32_t(offsetof(T, caption))),
         Property("TextAlign", StoreInt16Getter, staticTextAlignSetter, int32_t(offsetof(T, textAlign))),
-        PropertyOfType("TextColor", kPropertyColor, StoreInt32Getter, staticTextColorSetter, int32_t(offsetof(T, textColor))),
+        PropertyOfType("TextColor", kPropertyColor, StoreInt32Getter, staticTextColorSetter,
+                       int32_t(offsetof(T, textColor))),
         Property("TextFont", StringFieldGetter, staticTextFontSetter, int32_t(offsetof(T, textFont))),
         Property("TextSize", StoreInt16Getter, staticTextSizeSetter, int32_t(offsetof(T, textSize))),
         PropertyOfType("Bold", kPropertyBoolean, nullptr, staticAttributeSetter, kStyleBold),
         PropertyOfType("Italic", kPropertyBoolean, nullptr, staticAttributeSetter, kStyleItalic),
         PropertyOfType("Underline", kPropertyBoolean, nullptr, staticAttributeSetter, kStyleUnderline),
-        PropertyOfType("MultiLine", kPropertyBoolean, StoreByteGetter, StoreByteSetter, int32_t(offsetof(T, multiLine))),
+        PropertyOfType("MultiLine", kPropertyBoolean, StoreByteGetter, StoreByteSetter,
+                       int32_t(offsetof(T, multiLine))),
         PropertyOfType("DataSource", kPropertyObject, StaticTextDataSourceGetter, StaticTextDataSourceSetter),
         Property("DataField", StringFieldGetter, StaticTextDataFieldSetter, int32_t(offsetof(T, dataField))),
     };
@@ -223,14 +238,22 @@ void DefineControlClasses(UiClasses* classes) {
     using V = CanvasObject;
     const BuiltinPropertyDefinition canvas[] = {
         ReadOnlyProperty("Graphics", canvasGraphicsGetter, 0, "Graphics"),
-        PropertyOfType("Backdrop", kPropertyObject, nullptr, canvasBackdropSetter, int32_t(offsetof(V, backdrop)), "Picture"),
-        PropertyOfType("AcceptFocus", kPropertyBoolean, StoreByteGetter, StoreByteSetter, int32_t(offsetof(V, acceptFocus))),
-        PropertyOfType("AcceptTabs", kPropertyBoolean, StoreByteGetter, StoreByteSetter, int32_t(offsetof(V, acceptTabs))),
-        PropertyOfType("UseFocusRing", kPropertyBoolean, StoreByteGetter, StoreByteSetter, int32_t(offsetof(V, useFocusRing))),
+        PropertyOfType("Backdrop", kPropertyObject, nullptr, canvasBackdropSetter, int32_t(offsetof(V, backdrop)),
+                       "Picture"),
+        PropertyOfType("AcceptFocus", kPropertyBoolean, StoreByteGetter, StoreByteSetter,
+                       int32_t(offsetof(V, acceptFocus))),
+        PropertyOfType("AcceptTabs", kPropertyBoolean, StoreByteGetter, StoreByteSetter,
+                       int32_t(offsetof(V, acceptTabs))),
+        PropertyOfType("UseFocusRing", kPropertyBoolean, StoreByteGetter, StoreByteSetter,
+                       int32_t(offsetof(V, useFocusRing))),
     };
     const BuiltinEventDefinition canvasEvents[] = {
-        {"Paint", "g As Graphics"}, {"GotFocus", ""}, {"LostFocus", ""}, {"KeyDown", "Key As String"},
-        {"MouseDown", "X As Integer, Y As Integer"}, {"MouseDrag", "X As Integer, Y As Integer"},
+        {"Paint", "g As Graphics"},
+        {"GotFocus", ""},
+        {"LostFocus", ""},
+        {"KeyDown", "Key As String"},
+        {"MouseDown", "X As Integer, Y As Integer"},
+        {"MouseDrag", "X As Integer, Y As Integer"},
         {"MouseUp", "X As Integer, Y As Integer"},
     };
     d = {};
@@ -302,14 +325,24 @@ void controlEnabledSetter(ObjectHandle o, int32_t, int32_t value) {
     }
 }
 
-void controlHelpTagSetter(ObjectHandle o, int32_t, StringHandle t) { if (o) StoreString(&AsControl(o)->helpTag, t); }
-void controlBalloonHelpSetter(ObjectHandle o, int32_t, StringHandle t) { if (o) StoreString(&AsControl(o)->balloonHelp, t); }
+void controlHelpTagSetter(ObjectHandle o, int32_t, StringHandle t) {
+    if (o) StoreString(&AsControl(o)->helpTag, t);
+}
+void controlBalloonHelpSetter(ObjectHandle o, int32_t, StringHandle t) {
+    if (o) StoreString(&AsControl(o)->balloonHelp, t);
+}
 void controlDisabledBalloonHelpSetter(ObjectHandle o, int32_t, StringHandle t) {
     if (o) StoreString(&AsControl(o)->disabledBalloonHelp, t);
 }
-void ControlTabPanelIndexSetter(ObjectHandle o, int32_t, int32_t v) { if (o) AsControl(o)->tabPanelIndex = v; }
-void controlMouseCursorSetter(ObjectHandle o, int32_t, ObjectHandle cursor) { if (o) StoreObject(&AsControl(o)->mouseCursor, cursor); }
-ObjectHandle controlWindowGetter(ObjectHandle o, int32_t) { return o ? RuntimeLockObject(AsControl(o)->window) : nullptr; }
+void ControlTabPanelIndexSetter(ObjectHandle o, int32_t, int32_t v) {
+    if (o) AsControl(o)->tabPanelIndex = v;
+}
+void controlMouseCursorSetter(ObjectHandle o, int32_t, ObjectHandle cursor) {
+    if (o) StoreObject(&AsControl(o)->mouseCursor, cursor);
+}
+ObjectHandle controlWindowGetter(ObjectHandle o, int32_t) {
+    return o ? RuntimeLockObject(AsControl(o)->window) : nullptr;
+}
 
 void StaticTextDataSourceSetter(ObjectHandle o, int32_t, ObjectHandle source) {
     if (o) StoreObject(&AsStatic(o)->dataSource, source);

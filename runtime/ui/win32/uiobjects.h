@@ -43,7 +43,7 @@ struct WindowObject {
     uint8_t visible, fullScreen, menuBarVisible, closeBox;
     uint8_t growIcon, zoomIcon, hasBackColor, active;
     int32_t styleCode;
-    int32_t clientWidth, clientHeight;  // at the last resize
+    int32_t clientWidth, clientHeight;              // at the last resize
     uint8_t closing, closed, hasMenu, mouseInside;  // mouseInside: MouseEnter raised, MouseExit not yet
 };
 

@@ -55,16 +55,33 @@ NativeStyle StyleFor(const WindowObject* w) {
     bool resizable = true;
     switch (w->styleCode) {
         case kStyleDocument:
-        case kStyleDocumentDefault: s.style = WS_CAPTION; break;
+        case kStyleDocumentDefault:
+            s.style = WS_CAPTION;
+            break;
         case kStyleFloating:
             s = {WS_POPUP | WS_CAPTION, WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_WINDOWEDGE};
             break;
         case kStyleModal:
-        case kStyleModalAlt: s.style = WS_POPUP | WS_DLGFRAME; resizable = false; break;
-        case kStyleMovableModal: s = {WS_POPUP | WS_CAPTION, WS_EX_DLGMODALFRAME}; resizable = false; break;
-        case kStylePlainBox: s.style = WS_POPUP | WS_BORDER; resizable = false; break;
-        case kStyleShadowedBox: s = {WS_POPUP | WS_BORDER, WS_EX_CLIENTEDGE}; resizable = false; break;
-        case kStyleFixedDocument: s.style = WS_CAPTION; resizable = false; break;
+        case kStyleModalAlt:
+            s.style = WS_POPUP | WS_DLGFRAME;
+            resizable = false;
+            break;
+        case kStyleMovableModal:
+            s = {WS_POPUP | WS_CAPTION, WS_EX_DLGMODALFRAME};
+            resizable = false;
+            break;
+        case kStylePlainBox:
+            s.style = WS_POPUP | WS_BORDER;
+            resizable = false;
+            break;
+        case kStyleShadowedBox:
+            s = {WS_POPUP | WS_BORDER, WS_EX_CLIENTEDGE};
+            resizable = false;
+            break;
+        case kStyleFixedDocument:
+            s.style = WS_CAPTION;
+            resizable = false;
+            break;
         case kStyleToolBox:
             s = {WS_POPUP | WS_BORDER, WS_EX_TOOLWINDOW | WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE};
             resizable = false;
@@ -72,7 +89,8 @@ NativeStyle StyleFor(const WindowObject* w) {
         case kStyleGlobalFloating:
             s = {WS_POPUP | WS_CAPTION, WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_WINDOWEDGE};
             break;
-        default: break;
+        default:
+            break;
     }
     // Panes erase and draw themselves; the window's erasing must not paint over them.
     s.style |= WS_CLIPCHILDREN;
@@ -218,7 +236,9 @@ LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
                 return 0;
             }
             break;
-        case WM_MOVE: RaiseSimple(&w->header, "Moved"); return 0;
+        case WM_MOVE:
+            RaiseSimple(&w->header, "Moved");
+            return 0;
         case WM_SIZE: {
             int32_t width = LOWORD(lParam), height = HIWORD(lParam);
             if (wParam == SIZE_MINIMIZED) return 0;
@@ -227,7 +247,8 @@ LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
             w->clientHeight = height;
             POINT origin{0, 0};
             ClientToScreen(hwnd, &origin);
-            w->rect = Rect16{int16_t(origin.y), int16_t(origin.x), int16_t(origin.y + height), int16_t(origin.x + width)};
+            w->rect =
+                Rect16{int16_t(origin.y), int16_t(origin.x), int16_t(origin.y + height), int16_t(origin.x + width)};
             ApplyLockRule(w, dW, dH);
             if (!w->closing) RaiseSimple(&w->header, "Resized");
             return 0;
@@ -237,9 +258,14 @@ LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
             RaiseSimple(&w->header, w->active ? "Activate" : "Deactivate");
             RunMenuEnablingCycle();
             return 0;
-        case WM_INITMENU: RunMenuEnablingCycle(); return 0;
-        case WM_PAINT: return PaintWindow(w, hwnd);
-        case WM_CLOSE: CloseRequest(w); return 0;
+        case WM_INITMENU:
+            RunMenuEnablingCycle();
+            return 0;
+        case WM_PAINT:
+            return PaintWindow(w, hwnd);
+        case WM_CLOSE:
+            CloseRequest(w);
+            return 0;
         case WM_ERASEBKGND: {
             RECT r;
             GetClientRect(hwnd, &r);
@@ -264,7 +290,8 @@ LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
             RECT frame{0, 0, 0, 0};
             AdjustWindowRectEx(&frame, s.style, w->hasMenu, s.exStyle);
             int32_t extraW = frame.right - frame.left, extraH = frame.bottom - frame.top;
-            int32_t width = std::clamp<int32_t>(r->right - r->left - extraW, w->minWidth, std::max(w->minWidth, w->maxWidth));
+            int32_t width =
+                std::clamp<int32_t>(r->right - r->left - extraW, w->minWidth, std::max(w->minWidth, w->maxWidth));
             int32_t height =
                 std::clamp<int32_t>(r->bottom - r->top - extraH, w->minHeight, std::max(w->minHeight, w->maxHeight));
             if (wParam == WMSZ_LEFT || wParam == WMSZ_TOPLEFT || wParam == WMSZ_BOTTOMLEFT)
@@ -327,7 +354,9 @@ int32_t MouseGetter(ObjectHandle o, int32_t which) {
     return which == 0 ? p.x : p.y;
 }
 
-int32_t HandleGetter(ObjectHandle o, int32_t) { return int32_t(reinterpret_cast<intptr_t>(reinterpret_cast<WindowObject*>(o)->hwnd)); }
+int32_t HandleGetter(ObjectHandle o, int32_t) {
+    return int32_t(reinterpret_cast<intptr_t>(reinterpret_cast<WindowObject*>(o)->hwnd));
+}
 
 void WindowDestructor(ObjectHandle o, ClassObject*) {
     auto* w = reinterpret_cast<WindowObject*>(o);
@@ -402,29 +431,36 @@ void CloseAllWindows() {
 void DefineWindowClass(UiClasses* classes) {
     using W = WindowObject;
     const BuiltinPropertyDefinition properties[] = {
-        PropertyOfType("Visible", kPropertyBoolean, StoreByteGetter, WindowVisibleSetter, int32_t(offsetof(W, visible))),
+        PropertyOfType("Visible", kPropertyBoolean, StoreByteGetter, WindowVisibleSetter,
+                       int32_t(offsetof(W, visible))),
         Property("Left", windowPosGetter, windowPosSetter),
         Property("Top", windowPosGetter, windowPosSetter, 1),
         Property("Width", windowPosGetter, windowPosSetter, 2),
         Property("Height", windowPosGetter, windowPosSetter, 3),
         Property("Placement", StoreInt32Getter, StoreInt32Setter, int32_t(offsetof(W, placement))),
         Property("Title", windowTitleGetter, windowTitleSetter),
-        PropertyOfType("FullScreen", kPropertyBoolean, StoreByteGetter, windowFullScreenSetter, int32_t(offsetof(W, fullScreen))),
-        PropertyOfType("MenuBarVisible", kPropertyBoolean, StoreByteGetter, WindowMenuBarVisibleSetter, int32_t(offsetof(W, menuBarVisible))),
+        PropertyOfType("FullScreen", kPropertyBoolean, StoreByteGetter, windowFullScreenSetter,
+                       int32_t(offsetof(W, fullScreen))),
+        PropertyOfType("MenuBarVisible", kPropertyBoolean, StoreByteGetter, WindowMenuBarVisibleSetter,
+                       int32_t(offsetof(W, menuBarVisible))),
         PropertyOfType("CloseBox", kPropertyBoolean, StoreByteGetter, StoreByteSetter, int32_t(offsetof(W, closeBox))),
         PropertyOfType("GrowIcon", kPropertyBoolean, StoreByteGetter, StoreByteSetter, int32_t(offsetof(W, growIcon))),
         PropertyOfType("ZoomIcon", kPropertyBoolean, StoreByteGetter, StoreByteSetter, int32_t(offsetof(W, zoomIcon))),
         Property("Frame", StoreInt32Getter, StoreInt32Setter, int32_t(offsetof(W, frame))),
-        PropertyOfType("Backdrop", kPropertyObject, nullptr, windowBackdropSetter, int32_t(offsetof(W, backdrop)), "Picture"),
-        PropertyOfType("HasBackColor", kPropertyBoolean, StoreByteGetter, WindowColorSetter, int32_t(offsetof(W, hasBackColor))),
-        PropertyOfType("BackColor", kPropertyColor, StoreInt32Getter, WindowColorSetter, int32_t(offsetof(W, backColor))),
+        PropertyOfType("Backdrop", kPropertyObject, nullptr, windowBackdropSetter, int32_t(offsetof(W, backdrop)),
+                       "Picture"),
+        PropertyOfType("HasBackColor", kPropertyBoolean, StoreByteGetter, WindowColorSetter,
+                       int32_t(offsetof(W, hasBackColor))),
+        PropertyOfType("BackColor", kPropertyColor, StoreInt32Getter, WindowColorSetter,
+                       int32_t(offsetof(W, backColor))),
         Property("BalloonHelp", StringFieldGetter, windowBalloonHelpSetter, int32_t(offsetof(W, balloonHelp))),
         Property("MinWidth", StoreInt16Getter, StoreInt16Setter, int32_t(offsetof(W, minWidth))),
         Property("MinHeight", StoreInt16Getter, StoreInt16Setter, int32_t(offsetof(W, minHeight))),
         Property("MaxWidth", StoreInt16Getter, StoreInt16Setter, int32_t(offsetof(W, maxWidth))),
         Property("MaxHeight", StoreInt16Getter, StoreInt16Setter, int32_t(offsetof(W, maxHeight))),
         Property("MacProcId", StoreInt32Getter, StoreInt32Setter, int32_t(offsetof(W, macProcId))),
-        PropertyOfType("MouseCursor", kPropertyObject, nullptr, formMouseCursorSetter, int32_t(offsetof(W, mouseCursor)), "MouseCursor"),
+        PropertyOfType("MouseCursor", kPropertyObject, nullptr, formMouseCursorSetter,
+                       int32_t(offsetof(W, mouseCursor)), "MouseCursor"),
         ReadOnlyProperty("ControlCount", windowControlCountGetter),
         Property("FloaterProcess", StringFieldGetter, StringFieldSetter, int32_t(offsetof(W, floaterProcess))),
         ReadOnlyProperty("MouseX", MouseGetter),
@@ -433,12 +469,23 @@ void DefineWindowClass(UiClasses* classes) {
         ReadOnlyProperty("WinHWND", HandleGetter),
     };
     const BuiltinEventDefinition events[] = {
-        {"Open", ""},        {"Close", ""},          {"CancelClose", ""},
-        {"KeyDown", "Key As String"}, {"MouseMove", "X As Integer, Y As Integer"}, {"MouseEnter", ""},
-        {"MouseExit", ""},   {"Paint", "g As Graphics"}, {"MouseDown", "X As Integer, Y As Integer"},
-        {"MouseDrag", "X As Integer, Y As Integer"}, {"MouseUp", "X As Integer, Y As Integer"},
-        {"EnableMenuItems", ""}, {"Resized", ""},   {"Moved", ""},
-        {"DropObject", "obj As DragItem"}, {"Activate", ""}, {"Deactivate", ""},
+        {"Open", ""},
+        {"Close", ""},
+        {"CancelClose", ""},
+        {"KeyDown", "Key As String"},
+        {"MouseMove", "X As Integer, Y As Integer"},
+        {"MouseEnter", ""},
+        {"MouseExit", ""},
+        {"Paint", "g As Graphics"},
+        {"MouseDown", "X As Integer, Y As Integer"},
+        {"MouseDrag", "X As Integer, Y As Integer"},
+        {"MouseUp", "X As Integer, Y As Integer"},
+        {"EnableMenuItems", ""},
+        {"Resized", ""},
+        {"Moved", ""},
+        {"DropObject", "obj As DragItem"},
+        {"Activate", ""},
+        {"Deactivate", ""},
     };
     BuiltinClassDefinition d = {};
     d.name = "Window";
@@ -517,7 +564,8 @@ void formMouseCursorSetter(ObjectHandle o, int32_t, ObjectHandle cursor) {
     if (!w->hwnd) return;
     POINT p;
     // Show the new cursor at once when the mouse is over the window.
-    if (GetCursorPos(&p) && WindowFromPoint(p) && (WindowFromPoint(p) == w->hwnd || IsChild(w->hwnd, WindowFromPoint(p))))
+    if (GetCursorPos(&p) && WindowFromPoint(p) &&
+        (WindowFromPoint(p) == w->hwnd || IsChild(w->hwnd, WindowFromPoint(p))))
         SetCursor(CursorOf(cursor) ? CursorOf(cursor) : LoadCursorA(nullptr, IDC_ARROW));
 }
 

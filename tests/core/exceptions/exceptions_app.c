@@ -111,21 +111,29 @@ static int ReadArrays(void) {
 /* Between the outer handler and the method that raises: ordinary frames. */
 int Inner(int scenario) {
     switch (scenario) {
-        case kScenarioSubclass: Throw(kThrowNil); break;
-        case kScenarioNoMatch: return CatchNil(kThrowBounds);
-        case kScenarioNilMatch: return CatchNil(kThrowNil);
-        case kScenarioOutside: return OutsideProtected(kThrowNil);
-        case kScenarioArguments: return PassArguments(kThrowBounds);
-        case kScenarioRaiseInHandler: return RaiseInHandler(kThrowNil);
-        case kScenarioReraise: return Reraise(kThrowNil);
-        case kScenarioArrayBounds: return ReadArrays();
+        case kScenarioSubclass:
+            Throw(kThrowNil);
+            break;
+        case kScenarioNoMatch:
+            return CatchNil(kThrowBounds);
+        case kScenarioNilMatch:
+            return CatchNil(kThrowNil);
+        case kScenarioOutside:
+            return OutsideProtected(kThrowNil);
+        case kScenarioArguments:
+            return PassArguments(kThrowBounds);
+        case kScenarioRaiseInHandler:
+            return RaiseInHandler(kThrowNil);
+        case kScenarioReraise:
+            return Reraise(kThrowNil);
+        case kScenarioArrayBounds:
+            return ReadArrays();
     }
     return 0;
 }
 
-static const char* const kScenarioNames[] = {"",        "subclass", "nomatch",          "nilmatch",
-                                             "outside", "arguments", "raise-in-handler", "reraise",
-                                             "array-bounds"};
+static const char* const kScenarioNames[] = {"",          "subclass",         "nomatch", "nilmatch",    "outside",
+                                             "arguments", "raise-in-handler", "reraise", "array-bounds"};
 
 static void RunHandledScenarios(void) {
     int s;
@@ -177,8 +185,14 @@ void AppMain(void) {
     out = CreateFileA("result.txt", 0x40000000 /* GENERIC_WRITE */, 0, 0, 2 /* CREATE_ALWAYS */, 0x80, 0);
     RuntimeInit(&kApp);
     switch (kScenario) {
-        case kScenarioHandled: RunHandledScenarios(); break;
-        case kScenarioUnhandled: Log("raising\r\n"); Throw(kThrowNil); Log("not reached\r\n"); break;
+        case kScenarioHandled:
+            RunHandledScenarios();
+            break;
+        case kScenarioUnhandled:
+            Log("raising\r\n");
+            Throw(kThrowNil);
+            Log("not reached\r\n");
+            break;
         default:
             SetTimer(0, 0, 200, loopTimer);
             RuntimeRun();

@@ -79,12 +79,16 @@ std::vector<uint8_t> HandlerEntry(const SimulatedMachine& m, size_t tableBytesBe
     (void)m;
     uint32_t field = methodStart + uint32_t(tableBytesBefore) + 3;
     uint32_t offset = target - field;
-    return {kTableHandler, uint8_t(uint16_t(classIndex) >> 8), uint8_t(classIndex), uint8_t(offset >> 24),
-            uint8_t(offset >> 16), uint8_t(offset >> 8), uint8_t(offset)};
+    return {kTableHandler,         uint8_t(uint16_t(classIndex) >> 8),
+            uint8_t(classIndex),   uint8_t(offset >> 24),
+            uint8_t(offset >> 16), uint8_t(offset >> 8),
+            uint8_t(offset)};
 }
 
 // Address where Method() will put the first table byte for a program of n bytes.
-uint32_t TableStart(const SimulatedMachine& m, size_t programBytes) { return m.Here() + 5 + 3 + 2 * programBytes + 7 + 3; }
+uint32_t TableStart(const SimulatedMachine& m, size_t programBytes) {
+    return m.Here() + 5 + 3 + 2 * programBytes + 7 + 3;
+}
 
 TEST(CallSiteMarker, DecodesProgramsAndReportsUnknownOpcodes) {
     SimulatedMachine m;

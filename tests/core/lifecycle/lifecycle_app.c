@@ -16,8 +16,8 @@ int __attribute__((stdcall)) CloseHandle(HANDLE file);
 unsigned __attribute__((stdcall)) SetTimer(HANDLE window, unsigned id, unsigned ms, TimerRoutine routine);
 int __attribute__((stdcall)) KillTimer(HANDLE window, unsigned id);
 HANDLE __attribute__((stdcall)) GetCurrentProcess(void);
-int __attribute__((stdcall)) GetProcessTimes(HANDLE process, FILETIME* creation, FILETIME* exit, FILETIME* kernel,
-                                             FILETIME* user);
+int __attribute__((stdcall))
+GetProcessTimes(HANDLE process, FILETIME* creation, FILETIME* exit, FILETIME* kernel, FILETIME* user);
 unsigned __attribute__((stdcall)) GetTickCount(void);
 void __attribute__((stdcall)) PostQuitMessage(int code);
 

@@ -107,8 +107,7 @@ static volatile int arrived;
 static void MeetPartner(void) {
     int generation = __atomic_add_fetch(&arrived, 1, __ATOMIC_SEQ_CST);
     int target = (generation + 1) / 2 * 2;
-    while (__atomic_load_n(&arrived, __ATOMIC_ACQUIRE) < target) {
-    }
+    while (__atomic_load_n(&arrived, __ATOMIC_ACQUIRE) < target) {}
 }
 
 /* Rounds of the pair's two workers (slot 0 and 1) and how many of this
@@ -276,8 +275,8 @@ void OnOpen(ObjectHandle app) {
     threadRun(thrower);
     WaitUntilIdle(thrower);
     LogValue("unhandled exceptions in threads", unhandled);
-    LogValue("taken on the thrower's thread", unhandledThread == (unsigned)threadID(thrower, 0) &&
-                                                  unhandledThread != GetCurrentThreadId());
+    LogValue("taken on the thrower's thread",
+             unhandledThread == (unsigned)threadID(thrower, 0) && unhandledThread != GetCurrentThreadId());
 
     /* No Run handler: starts and ends at once. */
     bare = RuntimeNewObject(kThreadClass);

@@ -95,15 +95,17 @@ TEST_F(LinkResolution, ExternalFailuresCarryTheirMessages) {
     uint32_t address = 0;
     std::string message;
     EXPECT_EQ(LinkNameResult::kFailed, Resolve("!Xno_such_library.dll!Foo", &address, &message));
-    EXPECT_EQ("The application could not be loaded because a necessary shared library no_such_library.dll could "
-              "not be found.",
-              message);
+    EXPECT_EQ(
+        "The application could not be loaded because a necessary shared library no_such_library.dll could "
+        "not be found.",
+        message);
     // A library that failed once is remembered and fails again without a new load.
     EXPECT_EQ(LinkNameResult::kFailed, Resolve("!XNO_SUCH_LIBRARY.DLL!Bar", &address, &message));
     EXPECT_EQ(LinkNameResult::kFailed, Resolve("!Xkernel32.dll!NoSuchRoutine", &address, &message));
-    EXPECT_EQ("The application could not be loaded because the routine NoSuchRoutine could not be found in the "
-              "shared library kernel32.dll.",
-              message);
+    EXPECT_EQ(
+        "The application could not be loaded because the routine NoSuchRoutine could not be found in the "
+        "shared library kernel32.dll.",
+        message);
 }
 
 TEST_F(LinkResolution, LinkImageReportsTheFailingRecordAsAString) {
@@ -113,9 +115,10 @@ TEST_F(LinkResolution, LinkImageReportsTheFailingRecordAsAString) {
     link.insert(link.end(), name.begin(), name.end());
     StringHandle message = nullptr;
     EXPECT_FALSE(LinkImage(link.data(), uint32_t(link.size()), &message));
-    EXPECT_STREQ("The application could not be loaded because the routine Missing could not be found in the shared "
-                 "library kernel32.dll.",
-                 StringBytes(message));
+    EXPECT_STREQ(
+        "The application could not be loaded because the routine Missing could not be found in the shared "
+        "library kernel32.dll.",
+        StringBytes(message));
     RuntimeUnlockString(message);
 }
 

@@ -37,7 +37,8 @@ void Set(ObjectHandle object, const char* property, Value value) {
 
 int main(int argc, char** argv) {
     vx::filetypes::SetApplicationFileTypes(
-        {{"text/plain", "????", "TEXT", ".bas;.c;.class;.cp;.cpp;.h;.hp;.hpp;.i3;.java;.m2;.m3;.mak;.asc;.ascii;.text;.txt"},
+        {{"text/plain", "????", "TEXT",
+          ".bas;.c;.class;.cp;.cpp;.h;.hp;.hpp;.i3;.java;.m2;.m3;.mak;.asc;.ascii;.text;.txt"},
          {"image/png", "????", "PNGf", ".png"}});
     if (argc < 3) return 2;
     const std::string what = argv[1];
@@ -54,7 +55,8 @@ int main(int argc, char** argv) {
         Print("result", ShowModal(dialog));
         Print("result", ShowModal(dialog));
         const PropertyRecord* result = vx::FindProperty(dialog->cls, "Result", 6);
-        Print("kept", reinterpret_cast<ObjectHandle (*)(ObjectHandle, int32_t)>(result->getter)(dialog, result->parameter));
+        Print("kept",
+              reinterpret_cast<ObjectHandle (*)(ObjectHandle, int32_t)>(result->getter)(dialog, result->parameter));
     } else if (what == "folder") {
         ObjectHandle dialog = CreateInstance(vx::SelectFolderDialogClass());
         Set(dialog, "InitialDirectory", FolderItemFromPath(argv[2]));

@@ -40,8 +40,8 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 }
 
 std::string ReadBytes(const std::string& path) {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
+    HANDLE h =
+        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) return "<missing>";
     std::string bytes(GetFileSize(h, nullptr), '\0');
     DWORD got = 0;
@@ -115,7 +115,7 @@ TEST_P(FolderItemTest, PathPropertiesOnRealFiles) {
         int length;
     } cases[] = {
         {root_ + "\\Data\\Sub\\x.txt", "x.txt", root_ + "\\Data\\Sub", true, false, 5},
-        {root_ + "\\Data\\Sub\\", "Sub", root_ + "\\Data", true, true, 0},  // trailing backslash
+        {root_ + "\\Data\\Sub\\", "Sub", root_ + "\\Data", true, true, 0},               // trailing backslash
         {root_ + "\\Data\\Sub\\*.txt", "*.txt", root_ + "\\Data\\Sub", true, false, 5},  // a pattern
         {root_ + "\\Data\\none.txt", "none.txt", root_ + "\\Data", false, false, 0},
     };
@@ -486,7 +486,8 @@ TEST_P(FolderItemTest, SoundSniffingAndType) {
 }
 
 TEST(SpecialFolders, SystemFoldersAndTemporaryFile) {
-    for (ObjectHandle folder : {getSystemFolder(), getPreferencesFolder(), getTemporaryItemsFolder(), getFontsFolder()}) {
+    for (ObjectHandle folder :
+         {getSystemFolder(), getPreferencesFolder(), getTemporaryItemsFolder(), getFontsFolder()}) {
         ASSERT_NE(folder, nullptr);
         EXPECT_TRUE(fileDirectoryGetter(folder, 0)) << Take(VEXApathFromFolderItem(folder));
         RuntimeUnlockObject(folder);

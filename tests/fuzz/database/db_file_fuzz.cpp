@@ -8,19 +8,19 @@
 #include "db_fuzz_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1) return 0;
-  vxdb::MemoryVfs vfs;
-  vfs.keepDurable = false;
-  size_t at = 1;
-  if (data[0] & 1) {
-    if (size < 4) return 0;
-    size_t len = size_t(data[1]) << 16 | size_t(data[2]) << 8 | data[3];
-    at = 4;
-    if (len > size - at) len = size - at;
-    vfs.put("f.db-journal", std::vector<uint8_t>(data + at, data + at + len));
-    at += len;
-  }
-  vfs.put("f.db", std::vector<uint8_t>(data + at, data + size));
-  vxdb::fuzz::exercise(vfs, "f.db");
-  return 0;
+    if (size < 1) return 0;
+    vxdb::MemoryVfs vfs;
+    vfs.keepDurable = false;
+    size_t at = 1;
+    if (data[0] & 1) {
+        if (size < 4) return 0;
+        size_t len = size_t(data[1]) << 16 | size_t(data[2]) << 8 | data[3];
+        at = 4;
+        if (len > size - at) len = size - at;
+        vfs.put("f.db-journal", std::vector<uint8_t>(data + at, data + at + len));
+        at += len;
+    }
+    vfs.put("f.db", std::vector<uint8_t>(data + at, data + size));
+    vxdb::fuzz::exercise(vfs, "f.db");
+    return 0;
 }

@@ -62,7 +62,7 @@ typedef struct {
     int depth, maxDepth;
     int errors;
     unsigned errorTick; /* when Error was first raised */
-    const char* reply; /* written back on DataAvailable */
+    const char* reply;  /* written back on DataAvailable */
 } Record;
 
 static Record records[kMaxRecords];
@@ -227,8 +227,21 @@ void OnSendComplete(ObjectHandle s) {
 
 /* What a pump waits for (the image format holds no code addresses, so no
    function pointers). */
-enum { kNever, kBothConnected, kClientFailed, kServerFailed, kClientHasReply, kClientClosed, kSlowDone, kAllEchoed, kCurrentConnected, kOtherHasData, kClientHasData, kClientConnected, kUnanswered };
-
+enum {
+    kNever,
+    kBothConnected,
+    kClientFailed,
+    kServerFailed,
+    kClientHasReply,
+    kClientClosed,
+    kSlowDone,
+    kAllEchoed,
+    kCurrentConnected,
+    kOtherHasData,
+    kClientHasData,
+    kClientConnected,
+    kUnanswered
+};
 
 /* Dispatches messages until `done` holds or `milliseconds` pass; waits for
    messages without spinning. */
@@ -413,8 +426,10 @@ static void PeerClosesWithDataInFlight(void) {
         unsigned start = GetTickCount();
         MSG message;
         while (!Has(server, 'S') && GetTickCount() - start < kDeadline) {
-            if (PeekMessageA(&message, 0, 0, 0, 1)) DispatchMessageA(&message);
-            else MsgWaitForMultipleObjects(0, 0, 0, 20, 0x04FF);
+            if (PeekMessageA(&message, 0, 0, 0, 1))
+                DispatchMessageA(&message);
+            else
+                MsgWaitForMultipleObjects(0, 0, 0, 20, 0x04FF);
         }
     }
     socketClose(server->socket);
@@ -523,7 +538,8 @@ static void SlowReader(void) {
         Take(client, SocketRead(client->socket, 4096));
         if (PeekMessageA(&message, 0, 0, 0, 1)) DispatchMessageA(&message);
         /* Waits only when it has read everything there was. */
-        else if (client->received - before < 4096) MsgWaitForMultipleObjects(0, 0, 0, 20, 0x04FF);
+        else if (client->received - before < 4096)
+            MsgWaitForMultipleObjects(0, 0, 0, 20, 0x04FF);
     }
     Line("slow reader bytes", client->received);
     Line("slow reader bytes wrong", client->mismatches);
@@ -609,8 +625,10 @@ static void HandlersThatEndTheirSocket(void) {
         unsigned start = GetTickCount();
         MSG message;
         while (client->received < 200000 && GetTickCount() - start < kDeadline) {
-            if (PeekMessageA(&message, 0, 0, 0, 1)) DispatchMessageA(&message);
-            else MsgWaitForMultipleObjects(0, 0, 0, 20, 0x04FF);
+            if (PeekMessageA(&message, 0, 0, 0, 1))
+                DispatchMessageA(&message);
+            else
+                MsgWaitForMultipleObjects(0, 0, 0, 20, 0x04FF);
         }
     }
     Line("poll in handler bytes", client->received);
@@ -705,19 +723,32 @@ static void Soak(void) {
 
 static int Holds(int condition) {
     switch (condition) {
-        case kNever: return Never();
-        case kBothConnected: return BothConnected();
-        case kClientFailed: return ClientFailed();
-        case kServerFailed: return ServerFailed();
-        case kClientHasReply: return ClientHasReply();
-        case kClientClosed: return ClientClosed();
-        case kSlowDone: return SlowDone();
-        case kAllEchoed: return AllEchoed();
-        case kCurrentConnected: return CurrentConnected();
-        case kOtherHasData: return OtherHasData();
-        case kClientHasData: return ClientHasData();
-        case kClientConnected: return ClientConnected();
-        case kUnanswered: return Unanswered();
+        case kNever:
+            return Never();
+        case kBothConnected:
+            return BothConnected();
+        case kClientFailed:
+            return ClientFailed();
+        case kServerFailed:
+            return ServerFailed();
+        case kClientHasReply:
+            return ClientHasReply();
+        case kClientClosed:
+            return ClientClosed();
+        case kSlowDone:
+            return SlowDone();
+        case kAllEchoed:
+            return AllEchoed();
+        case kCurrentConnected:
+            return CurrentConnected();
+        case kOtherHasData:
+            return OtherHasData();
+        case kClientHasData:
+            return ClientHasData();
+        case kClientConnected:
+            return ClientConnected();
+        case kUnanswered:
+            return Unanswered();
     }
     return 0;
 }

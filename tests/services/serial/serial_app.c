@@ -112,7 +112,8 @@ void OnDataAvailable(ObjectHandle s) {
     if (p->readInHandler) {
         StringHandle got = serialReadAll(s);
         int32_t n = got ? got->length : 0, i;
-        for (i = 0; i < n && p->dataLength < (int)sizeof p->data - 1; ++i) p->data[p->dataLength++] = (char)got->text[1 + i];
+        for (i = 0; i < n && p->dataLength < (int)sizeof p->data - 1; ++i)
+            p->data[p->dataLength++] = (char)got->text[1 + i];
         p->data[p->dataLength] = 0;
         if (got) RuntimeUnlockString(got);
     }
@@ -128,9 +129,12 @@ enum { kNever, kAHasEvent, kAHasData };
 
 static int Holds(int condition) {
     switch (condition) {
-        case kAHasEvent: return a.events > 0;
-        case kAHasData: return a.dataLength > 0;
-        default: return 0;
+        case kAHasEvent:
+            return a.events > 0;
+        case kAHasData:
+            return a.dataLength > 0;
+        default:
+            return 0;
     }
 }
 
@@ -148,7 +152,6 @@ static int Pump(int condition, unsigned milliseconds) {
     }
     return 1;
 }
-
 
 static void SetShort(ObjectHandle s, int offset, int value) { serialSettingSetter(s, offset, value); }
 

@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
     StringHandle named = clipboardMacData(clipboard, typeName);
     std::FILE* report = std::fopen(argv[1], "wb");
     if (!report) return 3;
-    std::fprintf(report, "opened %d\ntext %s\nnamed %s\n", opened ? 1 : 0, vx::StringBytes(text), vx::StringBytes(named));
+    std::fprintf(report, "opened %d\ntext %s\nnamed %s\n", opened ? 1 : 0, vx::StringBytes(text),
+                 vx::StringBytes(named));
     std::fclose(report);
     RuntimeUnlockString(text);
     RuntimeUnlockString(named);

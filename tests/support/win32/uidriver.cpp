@@ -380,7 +380,8 @@ int Bounds(HWND window, int x, int y, int w, int h, const char* color) {
 int Screenshot(HWND window, const char* path, bool wholeWindow) {
     std::vector<uint32_t> pixels;
     int width = 0, height = 0;
-    if (!(wholeWindow ? CaptureWindow(window, &pixels, &width, &height) : CaptureClient(window, &pixels, &width, &height)))
+    if (!(wholeWindow ? CaptureWindow(window, &pixels, &width, &height)
+                      : CaptureClient(window, &pixels, &width, &height)))
         return 1;
     int rowBytes = (width * 3 + 3) & ~3;
     BITMAPFILEHEADER file = {};

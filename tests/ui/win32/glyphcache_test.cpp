@@ -58,8 +58,8 @@ Pixels PlatformText(HFONT font, const std::string& text, COLORREF color) {
 class GlyphCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        window_ = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight,
-                                  nullptr, nullptr, nullptr, nullptr);
+        window_ = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr,
+                                  nullptr, nullptr, nullptr);
         ASSERT_NE(window_, nullptr);
         UpdateWindow(window_);
     }
@@ -93,9 +93,9 @@ TEST_F(GlyphCacheTest, NumbersAsThePlatformDrawsThem) {
         bool italic;
         bool cached;  // the font's glyphs have no smoothed edges
     } fonts[] = {
-        {"System", 16, FW_NORMAL, false, true},    {"System", 12, FW_NORMAL, false, true},
-        {"Tahoma", 14, FW_NORMAL, false, true},    {"Courier New", 13, FW_NORMAL, false, true},
-        {"System", 16, FW_BOLD, false, false},     {"Tahoma", 18, FW_NORMAL, true, false},
+        {"System", 16, FW_NORMAL, false, true},          {"System", 12, FW_NORMAL, false, true},
+        {"Tahoma", 14, FW_NORMAL, false, true},          {"Courier New", 13, FW_NORMAL, false, true},
+        {"System", 16, FW_BOLD, false, false},           {"Tahoma", 18, FW_NORMAL, true, false},
         {"Times New Roman", 22, FW_NORMAL, true, false},
     };
     const COLORREF colors[] = {RGB(0, 0, 0), RGB(0x80, 0, 0), RGB(0, 0x99, 0x33)};
@@ -103,11 +103,8 @@ TEST_F(GlyphCacheTest, NumbersAsThePlatformDrawsThem) {
         const char* text;
         bool number;
     } texts[] = {
-        {"0123456789", true},
-        {"-1.5e+007", true},
-        {"99,995.25 1E-3", true},
-        {"Peak: 3601 at 50", false},
-        {"Hello, World!", false},
+        {"0123456789", true},        {"-1.5e+007", true},      {"99,995.25 1E-3", true},
+        {"Peak: 3601 at 50", false}, {"Hello, World!", false},
     };
     for (const auto& f : fonts) {
         HFONT font = CreateFontA(-f.height, 0, 0, 0, f.weight, f.italic, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
@@ -143,8 +140,8 @@ TEST_F(GlyphCacheTest, NumbersAsThePlatformDrawsThem) {
 // Other bytes are the platform's to draw, also after characters the cache
 // has: nothing of such a text is drawn by the cache.
 TEST_F(GlyphCacheTest, OtherBytesAreLeftToThePlatform) {
-    HFONT font = CreateFontA(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "System");
+    HFONT font = CreateFontA(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "System");
     const std::string texts[] = {"12\xe9", "1\t2", "3\r\n", std::string("4\0", 2), "5x"};
     for (const std::string& text : texts) {
         Pixels cached;

@@ -62,9 +62,8 @@ private:
 
 // A 2 x 2 24-bit BMP: top row red, green; bottom row blue, black.
 std::vector<uint8_t> TwoByTwo() {
-    std::vector<uint8_t> b = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,
-                              40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0,
-                              16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<uint8_t> b = {'B', 'M', 70, 0, 0, 0, 0, 0,  0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1,
+                              0,   24,  0,  0, 0, 0, 0, 16, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     // Rows bottom-up, blue-green-red bytes, rows padded to 8 bytes.
     const uint8_t rows[16] = {0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0xFF, 0, 0, 0};
     b.insert(b.end(), rows, rows + 16);
@@ -95,7 +94,7 @@ TEST_F(PictureTest, FromBitmapBytesDrawnScaledAndClipped) {
     const struct {
         int x, y;
         uint32_t want;
-    } scaled[] = {{0, 0, 0x808080}, {1, 1, kRed}, {2, 2, kRed}, {3, 1, kGreen}, {4, 2, kGreen},
+    } scaled[] = {{0, 0, 0x808080}, {1, 1, kRed},  {2, 2, kRed},   {3, 1, kGreen},  {4, 2, kGreen},
                   {1, 3, kBlue},    {2, 4, kBlue}, {4, 4, kBlack}, {5, 5, 0x808080}};
     for (const auto& c : scaled) EXPECT_EQ(canvas.At(c.x, c.y), c.want) << c.x << "," << c.y;
 
@@ -169,9 +168,7 @@ TEST_F(PictureTest, DamagedBytesAndImpossibleSizesGiveNil) {
     bytes[28] = 3;  // three bits a pixel
     EXPECT_EQ(vx::ui::NewPictureFromDib(bytes.data(), bytes.size()), nullptr);
     EXPECT_EQ(vx::ui::NewPictureFromDib(nullptr, 0), nullptr);
-    const struct {
-        int32_t width, height;
-    } sizes[] = {{0, 1}, {1, 0}, {-5, 5}, {40000, 1}, {20000, 20000}};
+    const struct { int32_t width, height; } sizes[] = {{0, 1}, {1, 0}, {-5, 5}, {40000, 1}, {20000, 20000}};
     for (const auto& s : sizes) EXPECT_EQ(newPicture(s.width, s.height, 32), nullptr) << s.width << "x" << s.height;
 }
 

@@ -7,9 +7,9 @@
 
 namespace vx::textlocale {
 
-static_assert(kTypeUpper == C1_UPPER && kTypeLower == C1_LOWER && kTypeDigit == C1_DIGIT &&
-                  kTypeSpace == C1_SPACE && kTypePunct == C1_PUNCT && kTypeControl == C1_CNTRL &&
-                  kTypeBlank == C1_BLANK && kTypeXDigit == C1_XDIGIT && kTypeAlpha == C1_ALPHA,
+static_assert(kTypeUpper == C1_UPPER && kTypeLower == C1_LOWER && kTypeDigit == C1_DIGIT && kTypeSpace == C1_SPACE &&
+                  kTypePunct == C1_PUNCT && kTypeControl == C1_CNTRL && kTypeBlank == C1_BLANK &&
+                  kTypeXDigit == C1_XDIGIT && kTypeAlpha == C1_ALPHA,
               "character type bits are the system's CT_CTYPE1 bits");
 
 namespace {
@@ -27,10 +27,14 @@ bool IsNtFamily() {
 
 int FromCompareResult(int result) {
     switch (result) {
-        case CSTR_LESS_THAN: return -1;
-        case CSTR_EQUAL: return 0;
-        case CSTR_GREATER_THAN: return 1;
-        default: return kCompareFailed;
+        case CSTR_LESS_THAN:
+            return -1;
+        case CSTR_EQUAL:
+            return 0;
+        case CSTR_GREATER_THAN:
+            return 1;
+        default:
+            return kCompareFailed;
     }
 }
 
@@ -123,13 +127,9 @@ int Compare(const char* a, int32_t na, const char* b, int32_t nb, bool ignoreCas
         CompareStringW(LOCALE_USER_DEFAULT, flags, wa.data(), wa.length(), wb.data(), wb.length()));
 }
 
-char DecimalSeparator() {
-    return LocaleSeparator(LOCALE_SDECIMAL, ascii::kDecimalSeparator);
-}
+char DecimalSeparator() { return LocaleSeparator(LOCALE_SDECIMAL, ascii::kDecimalSeparator); }
 
-char ThousandsSeparator() {
-    return LocaleSeparator(LOCALE_STHOUSAND, ascii::kThousandsSeparator);
-}
+char ThousandsSeparator() { return LocaleSeparator(LOCALE_STHOUSAND, ascii::kThousandsSeparator); }
 
 void SimulateDoubleByteForTesting(bool on) { ascii::gSimulateDoubleByte.store(on); }
 
