@@ -595,16 +595,24 @@ Status Database::find(TableInfo& t, const std::vector<Value>& keyValues, Row& ou
     return readLongValues(out);
 }
 
-Status Database::remove(const std::string& tableName, const std::vector<Value>& keyValues, bool& found) {
-    found = false;
+// The table a change by key goes to and the key's stored form, once the
+// database takes changes and the table may be written.
+Status Database::writableRow(const std::string& tableName, const std::vector<Value>& keyValues, TableInfo*& t,
+                             std::string& key) {
     Status s = usable(true);
     if (!s) return s;
-    TableInfo* t = table(tableName);
+    t = table(tableName);
     if (!t) return Status(Err::NoTable, "table '" + tableName + "' doesn't exist");
     s = writable(*t);
     if (!s) return s;
+    return keyFor(*t, keyValues, key);
+}
+
+Status Database::remove(const std::string& tableName, const std::vector<Value>& keyValues, bool& found) {
+    found = false;
+    TableInfo* t = nullptr;
     std::string key;
-    s = keyFor(*t, keyValues, key);
+    Status s = writableRow(tableName, keyValues, t, key);
     if (!s) return s;
     PageRef page;
     uint16_t off;
@@ -615,14 +623,9 @@ Status Database::remove(const std::string& tableName, const std::vector<Value>& 
 
 Status Database::update(const std::string& tableName, const std::vector<Value>& keyValues, const Row& in, bool& found) {
     found = false;
-    Status s = usable(true);
-    if (!s) return s;
-    TableInfo* t = table(tableName);
-    if (!t) return Status(Err::NoTable, "table '" + tableName + "' doesn't exist");
-    s = writable(*t);
-    if (!s) return s;
+    TableInfo* t = nullptr;
     std::string key;
-    s = keyFor(*t, keyValues, key);
+    Status s = writableRow(tableName, keyValues, t, key);
     if (!s) return s;
     Row row;
     s = prepareRow(*t, in, row);

@@ -113,6 +113,8 @@ private:
     Status eraseAt(TableInfo& t, PageRef& page, uint16_t offset);
     Status usable(bool writing);
     Status writable(const TableInfo& t);
+    Status writableRow(const std::string& tableName, const std::vector<Value>& keyValues, TableInfo*& t,
+                       std::string& key);
     Status track(Status s);
     void systemTable(TableInfo& t, const std::string& name, std::vector<Column> cols, std::vector<int> key);
 
