@@ -56,6 +56,18 @@ void TrackLeave(HWND window) {
     TrackMouseEvent(&track);
 }
 
+// Set while a leave came with the cursor still reading inside: the system's
+// position can lag behind a pointer that has already gone, and a re-track
+// made on a stale position may never report the real leave.
+constexpr UINT_PTR kLeaveRecheckTimer = 0x5658;
+constexpr UINT kLeaveRecheckMs = 200;
+
+void RaiseExit(HWND hwnd, WindowObject* w) {
+    KillTimer(hwnd, kLeaveRecheckTimer);
+    w->mouseInside = 0;
+    RaiseSimple(&w->header, "MouseExit");
+}
+
 // Forgets the drag; its reference goes to the caller.
 ObjectHandle TakeDrag() {
     ObjectHandle target = g_drag.target;
@@ -101,10 +113,10 @@ void HandleMouseMessage(HWND hwnd, ObjectHandle target, UINT message, LPARAM lPa
             // Passing between the client area and a pane is no exit.
             if (UnderMouse(hwnd)) {
                 TrackLeave(hwnd);
+                SetTimer(hwnd, kLeaveRecheckTimer, kLeaveRecheckMs, nullptr);
                 return;
             }
-            w->mouseInside = 0;
-            RaiseSimple(target, "MouseExit");
+            RaiseExit(hwnd, w);
             return;
         }
         case WM_LBUTTONUP:
@@ -125,6 +137,16 @@ void HandleMouseMessage(HWND hwnd, ObjectHandle target, UINT message, LPARAM lPa
         default:
             return;
     }
+}
+
+bool HandleMouseTimer(HWND hwnd, ObjectHandle target, WPARAM id) {
+    if (id != kLeaveRecheckTimer) return false;
+    auto* w = reinterpret_cast<WindowObject*>(target);
+    if (!IsA(target, Classes().window) || !w->mouseInside)
+        KillTimer(hwnd, kLeaveRecheckTimer);
+    else if (!UnderMouse(hwnd))
+        RaiseExit(hwnd, w);
+    return true;
 }
 
 bool IsMouseMessage(UINT message) {

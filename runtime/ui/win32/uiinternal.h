@@ -68,6 +68,8 @@ bool IsRuntimeWindowClosing(WindowObject* window);
 // of the message.
 bool IsMouseMessage(UINT message);
 void HandleMouseMessage(HWND hwnd, ObjectHandle target, UINT message, LPARAM lParam);
+// The window's timer that re-checks a doubtful leave; false for other timers.
+bool HandleMouseTimer(HWND hwnd, ObjectHandle target, WPARAM id);
 
 // Keyboard shortcuts of panes (kind 4: a StaticText mnemonic).
 void RegisterPaneShortcut(HWND pane, const std::string& text);

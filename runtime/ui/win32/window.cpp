@@ -304,6 +304,9 @@ LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
                 r->bottom = r->top + height + extraH;
             return TRUE;
         }
+        case WM_TIMER:
+            if (HandleMouseTimer(hwnd, &w->header, wParam)) return 0;
+            break;
         default:
             if (IsMouseMessage(message)) {
                 HandleMouseMessage(hwnd, &w->header, message, lParam);
