@@ -60,21 +60,43 @@ StringHandle ReadFormat(UINT format) {
     return text;
 }
 
-void WriteFormat(ObjectHandle clipboard, UINT format, StringHandle data) {
-    if (!clipboard || !format) return;
-    ClipboardObject* c = AsClipboard(clipboard);
-    const int32_t length = StringLength(data);
-    HGLOBAL block = GlobalAlloc(GMEM_DDESHARE | GMEM_MOVEABLE, SIZE_T(length) + 1);
-    if (!block) return;
-    char* bytes = static_cast<char*>(GlobalLock(block));
-    if (!bytes) {
-        GlobalFree(block);
-        return;
-    }
-    std::memcpy(bytes, StringBytes(data), size_t(length));
-    bytes[length] = 0;
-    GlobalUnlock(block);
+ClipboardPictureCodec g_pictureCodec = {nullptr, nullptr};
 
+// The whole block of a format, copied out so that the clipboard is held
+// only for the copy.
+bool CopyFormat(UINT format, std::vector<uint8_t>* out) {
+    OpenClipboardScope scope;
+    if (!scope.IsOpen()) return false;
+    HANDLE data = GetClipboardData(format);
+    if (!data) return false;
+    const SIZE_T size = GlobalSize(data);
+    const uint8_t* bytes = static_cast<const uint8_t*>(GlobalLock(data));
+    if (!bytes) return false;
+    out->assign(bytes, bytes + size);
+    GlobalUnlock(data);
+    return true;
+}
+
+// A movable, shareable block holding `size` bytes and then `zeros` zero
+// bytes, or null.
+HGLOBAL NewBlock(const void* bytes, size_t size, size_t zeros) {
+    HGLOBAL block = GlobalAlloc(GMEM_DDESHARE | GMEM_MOVEABLE, SIZE_T(size + zeros));
+    if (!block) return nullptr;
+    char* target = static_cast<char*>(GlobalLock(block));
+    if (!target) {
+        GlobalFree(block);
+        return nullptr;
+    }
+    std::memcpy(target, bytes, size);
+    std::memset(target + size, 0, zeros);
+    GlobalUnlock(block);
+    return block;
+}
+
+// Hands the block to the clipboard, emptying it first on the session's
+// first write; the block is freed when the clipboard does not take it.
+void PutBlock(ObjectHandle clipboard, UINT format, HGLOBAL block) {
+    ClipboardObject* c = AsClipboard(clipboard);
     OpenClipboardScope scope;
     if (!scope.IsOpen()) {
         GlobalFree(block);
@@ -89,6 +111,11 @@ void WriteFormat(ObjectHandle clipboard, UINT format, StringHandle data) {
     if (!SetClipboardData(format, block)) GlobalFree(block);
 }
 
+void WriteFormat(ObjectHandle clipboard, UINT format, StringHandle data) {
+    if (!clipboard || !format) return;
+    if (HGLOBAL block = NewBlock(StringBytes(data), size_t(StringLength(data)), 1)) PutBlock(clipboard, format, block);
+}
+
 bool Available(UINT format) { return format && IsClipboardFormatAvailable(format); }
 
 }  // namespace
@@ -99,6 +126,7 @@ ClassObject* ClipboardClass() {
             Property("Text", clipboardTextGetter, clipboardSetText),
             ReadOnlyProperty("TextAvailable", clipboardTextAvailable),
             ReadOnlyProperty("PictureAvailable", clipboardPictureAvailable),
+            Property("Picture", clipboardPictureGetter, clipboardPictureSetter, 0, "Picture"),
         };
         const BuiltinMethodDefinition methods[] = {
             Method("RawData", clipboardMacData),
@@ -117,6 +145,8 @@ ClassObject* ClipboardClass() {
     }();
     return cls;
 }
+
+void SetClipboardPictureCodec(const ClipboardPictureCodec& codec) { g_pictureCodec = codec; }
 
 }  // namespace vx
 
@@ -145,6 +175,18 @@ extern "C" uint8_t clipboardMacDataAvailable(ObjectHandle clipboard, StringHandl
 }
 
 extern "C" uint8_t clipboardPictureAvailable(ObjectHandle clipboard, int32_t) { return clipboard && Available(CF_DIB); }
+
+extern "C" ObjectHandle clipboardPictureGetter(ObjectHandle clipboard, int32_t) {
+    std::vector<uint8_t> dib;
+    if (!clipboard || !g_pictureCodec.fromDib || !CopyFormat(CF_DIB, &dib)) return nullptr;
+    return g_pictureCodec.fromDib(dib.data(), dib.size());
+}
+
+extern "C" void clipboardPictureSetter(ObjectHandle clipboard, int32_t, ObjectHandle picture) {
+    std::vector<uint8_t> dib;
+    if (!clipboard || !picture || !g_pictureCodec.toDib || !g_pictureCodec.toDib(picture, &dib)) return;
+    if (HGLOBAL block = NewBlock(dib.data(), dib.size(), 0)) PutBlock(clipboard, CF_DIB, block);
+}
 
 extern "C" void clipboardClose(ObjectHandle clipboard) {
     if (!clipboard) return;

@@ -10,13 +10,15 @@
 // its first zero byte. A read that finds nothing, or a clipboard that
 // cannot be opened, gives nil or false; a write that fails frees its block.
 //
-// Pictures (reading a bitmap into a Picture and writing one) wait for the
-// Picture class; only PictureAvailable is served now. The bitmap block's
-// layout is read and checked against its size by ReadDibLayout
-// (runtime/services/dibheader.h) for the picture getter to build on.
+// Pictures cross the clipboard as packed device-independent bitmaps. The
+// picture class lives in the user-interface subsystem above this one, so it
+// lends the two conversions through SetClipboardPictureCodec; until it has,
+// reading a picture gives nil and writing one does nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "runtime/core/objects/objects.h"
 
@@ -31,6 +33,15 @@ struct ClipboardObject {
 // The built-in class "Clipboard" (defined on first use).
 ClassObject* ClipboardClass();
 
+struct ClipboardPictureCodec {
+    // A new picture from a packed bitmap's bytes, or null for bytes that are
+    // no readable bitmap.
+    ObjectHandle (*fromDib)(const uint8_t* bytes, size_t size);
+    // The picture as a packed bitmap; false when it has no pixels.
+    bool (*toDib)(ObjectHandle picture, std::vector<uint8_t>* dib);
+};
+void SetClipboardPictureCodec(const ClipboardPictureCodec& codec);
+
 }  // namespace vx
 
 extern "C" {
@@ -41,5 +52,7 @@ StringHandle clipboardMacData(ObjectHandle clipboard, StringHandle typeName);
 void clipboardAddMacData(ObjectHandle clipboard, StringHandle data, StringHandle typeName);
 uint8_t clipboardMacDataAvailable(ObjectHandle clipboard, StringHandle typeName);
 uint8_t clipboardPictureAvailable(ObjectHandle clipboard, int32_t parameter);
+ObjectHandle clipboardPictureGetter(ObjectHandle clipboard, int32_t parameter);
+void clipboardPictureSetter(ObjectHandle clipboard, int32_t parameter, ObjectHandle picture);
 void clipboardClose(ObjectHandle clipboard);
 }

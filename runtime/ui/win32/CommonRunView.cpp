@@ -7,6 +7,7 @@
 #include "runtime/core/image/datarecords.h"
 #include "runtime/core/win32/eventloop.h"
 #include "runtime/core/text/string.h"
+#include "runtime/services/win32/clipboard.h"
 #include "runtime/ui/win32/uiobjects.h"
 #include "runtime/ui/win32/picture.h"
 #include "runtime/ui/win32/uiinternal.h"
@@ -103,6 +104,7 @@ void InstallUserInterface() {
     AddStartupHook(StartupStage::kBuiltinClasses, DefineUiClasses);
     SetResourceReader(records::kResourceMenuBar, ReadMenuBarResource);
     SetResourceReader(records::kResourcePicture, ReadPictureResource);
+    SetClipboardPictureCodec({NewPictureFromDib, PictureToDib});
     LoopParticipant windows;
     windows.beforeMessage = ShowDueWindows;
     windows.takeMessage = HandleShortcutMessage;

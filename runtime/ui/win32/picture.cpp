@@ -123,6 +123,28 @@ ObjectHandle NewPictureFromDib(const uint8_t* bytes, size_t size) {
     return o;
 }
 
+bool PictureToDib(ObjectHandle picture, std::vector<uint8_t>* dib) {
+    if (!picture || !IsA(picture, g_pictureClass)) return false;
+    const PictureObject* p = AsPicture(picture);
+    if (!p->bits || p->width <= 0 || p->height <= 0) return false;
+    GdiFlush();  // drawing through the picture's port may still be queued
+    const size_t rowBytes = size_t(p->width) * sizeof(uint32_t);
+    BITMAPINFOHEADER header = {};
+    header.biSize = sizeof header;
+    header.biWidth = p->width;
+    header.biHeight = p->height;
+    header.biPlanes = 1;
+    header.biBitCount = kPictureBits;
+    header.biCompression = BI_RGB;
+    header.biSizeImage = DWORD(rowBytes * size_t(p->height));
+    dib->resize(sizeof header + header.biSizeImage);
+    std::memcpy(dib->data(), &header, sizeof header);
+    uint8_t* row = dib->data() + sizeof header;
+    for (int32_t y = p->height - 1; y >= 0; --y, row += rowBytes)
+        std::memcpy(row, p->bits + size_t(y) * size_t(p->width), rowBytes);
+    return true;
+}
+
 void DrawPicture(HDC dc, ObjectHandle picture, const RECT& destination, int32_t sourceX, int32_t sourceY,
                  int32_t sourceWidth, int32_t sourceHeight) {
     PictureObject* p = picture ? AsPicture(picture) : nullptr;

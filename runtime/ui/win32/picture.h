@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "runtime/core/image/resourcetable.h"
 #include "runtime/core/objects/objects.h"
@@ -21,6 +22,10 @@ void DefinePictureClass(UiClasses* classes);
 // Null for bytes that are no readable bitmap, and for sizes outside the
 // reader's limits.
 ObjectHandle NewPictureFromDib(const uint8_t* bytes, size_t size);
+
+// The picture as a packed 32-bit bitmap (information header, then rows
+// bottom-up); false for nil or a picture without pixels.
+bool PictureToDib(ObjectHandle picture, std::vector<uint8_t>* dib);
 
 // The project item of a picture resource record (kind, byte count, the
 // bitmap's bytes), or null when the bytes are no readable bitmap.

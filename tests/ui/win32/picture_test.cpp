@@ -1,6 +1,7 @@
 // Pictures under Wine: made from a size or from bitmap bytes, drawn into a
 // plain bitmap scaled and clipped, drawn into through their own Graphics,
-// drawn into each other's ports; damaged bytes and impossible sizes give nil.
+// drawn into each other's ports, put on and read from the clipboard;
+// damaged bytes and impossible sizes give nil.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include "runtime/core/objects/objects.h"
 #include "runtime/core/win32/imagelink.h"
+#include "runtime/services/win32/clipboard.h"
 #include "runtime/ui/win32/picture.h"
 #include "runtime/ui/win32/uientries.h"
 
@@ -77,7 +79,10 @@ int32_t Get(ObjectHandle o, const char* name) {
 
 class PictureTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { vx::ui::DefineUiClasses(); }
+    static void SetUpTestSuite() {
+        vx::ui::DefineUiClasses();
+        vx::SetClipboardPictureCodec({vx::ui::NewPictureFromDib, vx::ui::PictureToDib});
+    }
 };
 
 TEST_F(PictureTest, FromBitmapBytesDrawnScaledAndClipped) {
@@ -170,6 +175,72 @@ TEST_F(PictureTest, DamagedBytesAndImpossibleSizesGiveNil) {
     EXPECT_EQ(vx::ui::NewPictureFromDib(nullptr, 0), nullptr);
     const struct { int32_t width, height; } sizes[] = {{0, 1}, {1, 0}, {-5, 5}, {40000, 1}, {20000, 20000}};
     for (const auto& s : sizes) EXPECT_EQ(newPicture(s.width, s.height, 32), nullptr) << s.width << "x" << s.height;
+}
+
+// Puts bytes under the bitmap format as another application would.
+void PutDib(const std::vector<uint8_t>& bytes) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    ASSERT_NE(block, nullptr);
+    std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+    GlobalUnlock(block);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    ASSERT_NE(SetClipboardData(CF_DIB, block), nullptr);
+    CloseClipboard();
+}
+
+TEST_F(PictureTest, ThroughTheClipboard) {
+    ObjectHandle clipboard = CreateInstance(vx::ClipboardClass());
+    ASSERT_NE(clipboard, nullptr);
+    ObjectHandle picture = newPicture(3, 2, 32);
+    ObjectHandle g = pictureGraphicsGetter(picture, 0);
+    graphicsForeColorSetter(g, 0, int32_t(kRed));
+    RuntimeGraphicsFillRect(g, 2, 1, 1, 1);
+    RuntimeUnlockObject(g);
+
+    // Text and a picture through one object both stay on the clipboard.
+    StringHandle text = vx::NewString("caption", 7);
+    clipboardSetText(clipboard, 0, text);
+    RuntimeUnlockString(text);
+    clipboardPictureSetter(clipboard, 0, picture);
+    clipboardClose(clipboard);
+    EXPECT_TRUE(clipboardTextAvailable(clipboard, 0));
+    EXPECT_TRUE(clipboardPictureAvailable(clipboard, 0));
+
+    ObjectHandle back = clipboardPictureGetter(clipboard, 0);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(Get(back, "Width"), 3);
+    EXPECT_EQ(Get(back, "Height"), 2);
+    Canvas canvas(3, 2);
+    DrawPicture(canvas.dc(), back, RECT{0, 0, 3, 2}, 0, 0, 3, 2);
+    const struct {
+        int x, y;
+        uint32_t want;
+    } pixels[] = {{0, 0, kWhite}, {2, 0, kWhite}, {1, 1, kWhite}, {2, 1, kRed}};
+    for (const auto& c : pixels) EXPECT_EQ(canvas.At(c.x, c.y), c.want) << c.x << "," << c.y;
+    RuntimeUnlockObject(back);
+
+    // Another application's bitmap (packed, without the file header) reads
+    // as a picture; a damaged one, or none, gives nil.
+    const std::vector<uint8_t> file = TwoByTwo();
+    PutDib(std::vector<uint8_t>(file.begin() + 14, file.end()));
+    back = clipboardPictureGetter(clipboard, 0);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(Get(back, "Depth"), 24);
+    RuntimeUnlockObject(back);
+    PutDib(std::vector<uint8_t>(file.begin() + 14, file.begin() + 40));
+    EXPECT_EQ(clipboardPictureGetter(clipboard, 0), nullptr);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+    EXPECT_FALSE(clipboardPictureAvailable(clipboard, 0));
+    EXPECT_EQ(clipboardPictureGetter(clipboard, 0), nullptr);
+
+    // A nil picture leaves the clipboard as it was.
+    clipboardPictureSetter(clipboard, 0, nullptr);
+    EXPECT_FALSE(clipboardPictureAvailable(clipboard, 0));
+    RuntimeUnlockObject(picture);
+    RuntimeUnlockObject(clipboard);
 }
 
 }  // namespace
