@@ -68,6 +68,7 @@ function(vx_generate_entries)
 #include <stdint.h>
 
 typedef struct ClassObject ClassObject;
+typedef struct EventDeclaration EventDeclaration;
 
 /* A string: null is the empty string; text holds length bytes and a NUL. */
 typedef struct StringRecord {

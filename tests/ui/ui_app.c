@@ -8,7 +8,7 @@
 
 typedef ObjectHeader Obj;
 
-extern const char kApp[], kMainWindow[];
+extern const uint8_t kApp[], kMainWindow[];
 extern StringRecord kStrayName, kStrayAccepted;
 extern StringRecord kFileOpenName, kMinUpper, kButtonOne, kFortyTwo, kSecond, kOpenedOnce, kOpenedTwice, kUndone;
 extern StringRecord kButtonName, kFieldName, kRecentName, kMouseCanvasName;
@@ -183,7 +183,7 @@ static void CheckEntries(Obj* window) {
     source = StaticTextDataSourceGetter(text, 0);
     if (source != window) entriesFailed |= 4;
     RuntimeUnlockObject(source);
-    field = ((StringRecord * (*)(Obj*, int)) Property(text, "DataField")->getter)(
+    field = ((StringRecord * (*)(Obj*, int))(void (*)(void))Property(text, "DataField")->getter)(
         text, Property(text, "DataField")->parameter);
     if (!field || RuntimeStringCompare(field, &kFieldName) != 0) entriesFailed |= 8;
     RuntimeUnlockString(field);

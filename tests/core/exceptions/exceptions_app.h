@@ -40,7 +40,7 @@ enum {
 enum { kThrowNil = 1, kThrowBounds = 2 };
 
 extern const int kScenario;
-extern const int kApp;
+extern const uint8_t kApp;
 
 typedef struct ArrayRecord ArrayRecord;
 

@@ -21,7 +21,7 @@ GetProcessTimes(HANDLE process, FILETIME* creation, FILETIME* exit, FILETIME* ke
 unsigned __attribute__((stdcall)) GetTickCount(void);
 void __attribute__((stdcall)) PostQuitMessage(int code);
 
-extern const int kApp;
+extern const uint8_t kApp;
 extern const int kIdle; /* non-zero: the idle measurement */
 
 enum { kIdleMilliseconds = 5000, kHundredNanosecondsPerMillisecond = 10000 };
