@@ -15,9 +15,11 @@ function(vx_add_app_code name)
                                          -fno-asynchronous-unwind-tables -fno-pic -fno-stack-protector)
 endfunction()
 
-# vx_add_app_image(target DESCRIPTION file CODE objlib... [EXE out.exe] [LOOSE dir] [KEEP_PLACEHOLDER])
+# vx_add_app_image(target DESCRIPTION file CODE objlib... [EXE out.exe] [LOOSE dir] [KEEP_PLACEHOLDER]
+#                  [STORE file...])
+# STORE files become the resource store's entries 1, 2, ... in order.
 function(vx_add_app_image target)
-  cmake_parse_arguments(ARG "KEEP_PLACEHOLDER" "DESCRIPTION;EXE;LOOSE" "CODE" ${ARGN})
+  cmake_parse_arguments(ARG "KEEP_PLACEHOLDER" "DESCRIPTION;EXE;LOOSE" "CODE;STORE" ${ARGN})
   if(NOT VX_IMAGEBUILDER)
     message(FATAL_ERROR "VX_HOST_TOOLS_DIR must name the host build tree to build application images")
   endif()
@@ -27,6 +29,9 @@ function(vx_add_app_image target)
   endforeach()
   set(outputs "")
   set(common --entries ${VX_ENTRY_NAMES} --description ${ARG_DESCRIPTION})
+  foreach(file IN LISTS ARG_STORE)
+    list(APPEND common --store-entry ${file})
+  endforeach()
   if(ARG_EXE)
     set(extra "")
     if(ARG_KEEP_PLACEHOLDER)
@@ -35,7 +40,7 @@ function(vx_add_app_image target)
     add_custom_command(
       OUTPUT ${ARG_EXE}
       COMMAND ${VX_IMAGEBUILDER} build ${common} --exe $<TARGET_FILE:runtime> -o ${ARG_EXE} ${extra} ${objects}
-      DEPENDS ${VX_IMAGEBUILDER} ${ARG_DESCRIPTION} ${VX_ENTRY_NAMES} runtime ${ARG_CODE} ${objects}
+      DEPENDS ${VX_IMAGEBUILDER} ${ARG_DESCRIPTION} ${VX_ENTRY_NAMES} runtime ${ARG_CODE} ${objects} ${ARG_STORE}
       COMMAND_EXPAND_LISTS
       COMMENT "Building application image ${ARG_EXE}")
     list(APPEND outputs ${ARG_EXE})
@@ -45,7 +50,7 @@ function(vx_add_app_image target)
       OUTPUT ${ARG_LOOSE}/code1.dat
       COMMAND ${CMAKE_COMMAND} -E make_directory ${ARG_LOOSE}
       COMMAND ${VX_IMAGEBUILDER} build ${common} --loose ${ARG_LOOSE} ${objects}
-      DEPENDS ${VX_IMAGEBUILDER} ${ARG_DESCRIPTION} ${VX_ENTRY_NAMES} ${ARG_CODE} ${objects}
+      DEPENDS ${VX_IMAGEBUILDER} ${ARG_DESCRIPTION} ${VX_ENTRY_NAMES} ${ARG_CODE} ${objects} ${ARG_STORE}
       COMMAND_EXPAND_LISTS
       COMMENT "Building loose image files in ${ARG_LOOSE}")
     list(APPEND outputs ${ARG_LOOSE}/code1.dat)

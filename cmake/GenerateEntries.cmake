@@ -70,7 +70,8 @@ function(vx_generate_entries)
 typedef struct ClassObject ClassObject;
 typedef struct EventDeclaration EventDeclaration;
 
-/* A string: null is the empty string; text holds length bytes and a NUL. */
+/* A string: null is the empty string; text holds a byte min(length, 255),
+   then the length bytes of the text and a NUL. */
 typedef struct StringRecord {
     int32_t refCount;
     uint8_t* text;

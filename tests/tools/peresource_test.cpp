@@ -7,6 +7,7 @@
 
 #include "runtime/core/image/imagecontainer.h"
 #include "runtime/core/image/imageformat.h"
+#include "runtime/core/image/resourcestore.h"
 #include "tools/imagebuilder/builderror.h"
 #include "tools/imagebuilder/fileio.h"
 #include "tools/imagebuilder/imagefile.h"
@@ -34,7 +35,7 @@ TEST(PeResource, FindsThePlaceholderLocator) {
 
 TEST(PeResource, EmbeddedImageIsFoundThroughTheLocator) {
     std::string out = std::string(::testing::TempDir()) + "/pe_embedded.exe";
-    WriteEmbeddedImage(kExe, out, SmallImage(), false);
+    WriteEmbeddedImage(kExe, out, SmallImage(), {}, false);
     std::vector<uint8_t> original = ReadWholeFile(kExe);
     std::vector<uint8_t> written = ReadWholeFile(out);
     LocatorPlace place = FindLocatorResource(written, out);
@@ -48,9 +49,24 @@ TEST(PeResource, EmbeddedImageIsFoundThroughTheLocator) {
     EXPECT_EQ(views[3].bytes + views[3].size, written.data() + written.size());
 }
 
+TEST(PeResource, ResourceStoreFollowsTheImage) {
+    std::string out = std::string(::testing::TempDir()) + "/pe_store.exe";
+    const std::vector<uint8_t> store = vx::image::BuildResourceStore({{'c', 'u', 'r'}});
+    WriteEmbeddedImage(kExe, out, SmallImage(), store, false);
+    std::vector<uint8_t> written = ReadWholeFile(out);
+    LocatorPlace place = FindLocatorResource(written, out);
+    uint32_t storeOffset = 0;
+    uint32_t offset = ReadImageLocator(written.data() + place.fileOffset, place.size, &storeOffset);
+    EXPECT_EQ(storeOffset, offset + ContainerBytes(SmallImage()).size());
+    ASSERT_EQ(storeOffset + store.size(), written.size());
+    vx::image::StoreEntry entry;
+    ASSERT_TRUE(vx::image::FindStoreEntry(written.data() + storeOffset, store.size(), 1, &entry));
+    EXPECT_EQ(std::string(entry.bytes, entry.bytes + entry.size), "cur");
+}
+
 TEST(PeResource, KeepPlaceholderLeavesTheLocatorAlone) {
     std::string out = std::string(::testing::TempDir()) + "/pe_placeholder.exe";
-    WriteEmbeddedImage(kExe, out, SmallImage(), true);
+    WriteEmbeddedImage(kExe, out, SmallImage(), {}, true);
     std::vector<uint8_t> written = ReadWholeFile(out);
     LocatorPlace place = FindLocatorResource(written, out);
     EXPECT_EQ(std::memcmp(written.data() + place.fileOffset, "PICK", 4), 0);

@@ -53,7 +53,15 @@ typedef struct PropertyRecord {
     void (*setter)(Obj*, int, int);
     int parameter;
 } PropertyRecord;
-enum { kClassPropertiesOffset = 44 };
+enum { kClassNameOffset = 20, kClassPropertiesOffset = 44 };
+
+static int HasClassName(Obj* o, const char* name) {
+    const char* cls = ((const char* const*)o)[1];
+    const StringRecord* s = *(const StringRecord* const*)(cls + kClassNameOffset);
+    const char* a = s ? (const char*)s->text + 1 : ""; /* after the length byte */
+    while (*a && *a == *name) ++a, ++name;
+    return *a == *name;
+}
 
 static const PropertyRecord* Property(Obj* o, const char* name) {
     const char* cls = ((const char* const*)o)[1];
@@ -203,6 +211,13 @@ static void CheckEntries(Obj* window) {
         GetProperty(item, "Depth") != 24)
         entriesFailed |= 256;
     RuntimeUnlockObject(item);
+    /* Project item 5: the cursor of the resource store's entry 1, which the
+       window then shows; item 6 names an entry the store does not hold. */
+    item = RuntimePictureReference(5);
+    if (!item || !HasClassName(item, "MouseCursor")) entriesFailed |= 512;
+    formMouseCursorSetter(window, 0x5C, item);
+    RuntimeUnlockObject(item);
+    if (RuntimePictureReference(6)) entriesFailed |= 1024;
 }
 
 /* The mouse canvas shows a 20 x 10 green picture as its backdrop. */

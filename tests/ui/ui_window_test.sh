@@ -84,7 +84,7 @@ expect "port defaults: black, pen 1 x 1, System 12" \
   "$(metric fore) $(metric penwidth) $(metric penheight) $(metric font) $(metric size)" "0 1 1 System 12"
 expect "nil text measures 0 by 0" "$(metric nilwidth) $(metric nilheight)" "0 0"
 expect "ForeColor read back from its channels" "$(metric held)" "$((0x123456))"
-expect "lookup entries: control and menu arrays, data source and field, picture reference" "$(metric entries)" 0
+expect "lookup entries: control and menu arrays, data source and field, picture and cursor resources" "$(metric entries)" 0
 expect "the window's system handle" "$(metric hwnd)" "$((16#$hwnd))"
 pixels "a picture as the canvas's backdrop, at its top-left corner" 140,340=00FF00 159,349=00FF00
 expect "the backdrop ends at the picture's edge" "$(drv pixel "$hwnd" 160 345)" "$(drv pixel "$hwnd" 289 379)"

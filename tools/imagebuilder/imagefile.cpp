@@ -25,15 +25,17 @@ std::vector<uint8_t> ContainerBytes(const ImageBlocks& image) {
 }
 
 void WriteEmbeddedImage(const std::string& exePath, const std::string& outPath, const ImageBlocks& image,
-                        bool keepPlaceholder) {
+                        const std::vector<uint8_t>& store, bool keepPlaceholder) {
     std::vector<uint8_t> exe = ReadWholeFile(exePath);
     LocatorPlace locator = FindLocatorResource(exe, exePath);
     uint32_t imageOffset = uint32_t(exe.size());
     std::vector<uint8_t> container = ContainerBytes(image);
     exe.insert(exe.end(), container.begin(), container.end());
+    const uint32_t storeOffset = store.empty() ? kNoResourceStore : uint32_t(exe.size());
+    exe.insert(exe.end(), store.begin(), store.end());
     if (!keepPlaceholder) {
         WriteLE32(exe.data() + locator.fileOffset, imageOffset);
-        WriteLE32(exe.data() + locator.fileOffset + 4, kNoResourceStore);
+        WriteLE32(exe.data() + locator.fileOffset + 4, storeOffset);
     }
     WriteWholeFile(outPath, exe);
     // The copy stays as runnable as the runtime it came from.
@@ -41,11 +43,12 @@ void WriteEmbeddedImage(const std::string& exePath, const std::string& outPath, 
     std::filesystem::permissions(outPath, std::filesystem::status(exePath, ec).permissions(), ec);
 }
 
-void WriteLooseImage(const std::string& dir, const ImageBlocks& image) {
+void WriteLooseImage(const std::string& dir, const ImageBlocks& image, const std::vector<uint8_t>& store) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     for (int i = 0; i < kBlockCount; ++i)
         WriteWholeFile((std::filesystem::path(dir) / kLooseFileNames[i]).string(), image.blocks[size_t(i)]);
+    if (!store.empty()) WriteWholeFile((std::filesystem::path(dir) / kLooseResourceStoreName).string(), store);
 }
 
 LoadedImage LoadImageForDump(const std::string& path) {

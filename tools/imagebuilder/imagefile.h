@@ -16,11 +16,12 @@ namespace vx::imagebuilder {
 // The four blocks, each behind its 32-bit length.
 std::vector<uint8_t> ContainerBytes(const ImageBlocks& image);
 
-// Copies exePath to outPath, appends the container and, unless
-// keepPlaceholder, points the locator at it (no resource store).
+// Copies exePath to outPath, appends the container and the resource store
+// (when `store` is not empty) and, unless keepPlaceholder, points the
+// locator at them. Loose images put the store in its own file.
 void WriteEmbeddedImage(const std::string& exePath, const std::string& outPath, const ImageBlocks& image,
-                        bool keepPlaceholder);
-void WriteLooseImage(const std::string& dir, const ImageBlocks& image);
+                        const std::vector<uint8_t>& store, bool keepPlaceholder);
+void WriteLooseImage(const std::string& dir, const ImageBlocks& image, const std::vector<uint8_t>& store);
 
 struct LoadedImage {
     bool embedded = false;  // from an executable (else loose files)

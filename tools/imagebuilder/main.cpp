@@ -1,7 +1,8 @@
 // imagebuilder: builds an application image from compiled objects and a
 // description, or dumps an image back as a description and a listing.
 //   imagebuilder build --entries <entrynames.txt> --description <app.vxd>
-//                      (--exe <runtime.exe> -o <out.exe> [--keep-placeholder] | --loose <dir>) <obj>...
+//                      (--exe <runtime.exe> -o <out.exe> [--keep-placeholder] | --loose <dir>)
+//                      [--store-entry <file>]... <obj>...
 //   imagebuilder dump <app.exe | dir>
 #include <iostream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "imagedumper.h"
 #include "imagefile.h"
 #include "imagelinker.h"
+#include "runtime/core/image/resourcestore.h"
 
 using namespace vx::imagebuilder;
 
@@ -22,13 +24,14 @@ namespace {
 
 const char kUsage[] =
     "usage: imagebuilder build --entries <entrynames.txt> --description <app.vxd> "
-    "(--exe <runtime.exe> -o <out.exe> [--keep-placeholder] | --loose <dir>) <obj>...\n"
+    "(--exe <runtime.exe> -o <out.exe> [--keep-placeholder] | --loose <dir>) [--store-entry <file>]... <obj>...\n"
     "       imagebuilder dump <app.exe | dir>";
 
 int Build(const std::vector<std::string>& args) {
     std::string entries, description, exe, out, loose;
     bool keepPlaceholder = false;
     std::vector<std::string> objects;
+    std::vector<std::vector<uint8_t>> storeEntries;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string* target) {
@@ -45,7 +48,11 @@ int Build(const std::vector<std::string>& args) {
             value(&out);
         else if (a == "--loose")
             value(&loose);
-        else if (a == "--keep-placeholder")
+        else if (a == "--store-entry") {
+            std::string file;
+            value(&file);
+            storeEntries.push_back(ReadWholeFile(file));
+        } else if (a == "--keep-placeholder")
             keepPlaceholder = true;
         else if (!a.empty() && a[0] == '-')
             throw BuildError("unknown option " + a);
@@ -61,10 +68,11 @@ int Build(const std::vector<std::string>& args) {
     std::vector<vx::imagebuilder::coff::Object> parsed;
     for (const std::string& path : objects) parsed.push_back(vx::imagebuilder::coff::ReadObjectFile(path));
     ImageBlocks image = BuildImage(d, parsed, ReadEntryList(entries));
+    const std::vector<uint8_t> store = storeEntries.empty() ? std::vector<uint8_t>{} : vx::image::BuildResourceStore(storeEntries);
     if (!exe.empty())
-        WriteEmbeddedImage(exe, out, image, keepPlaceholder);
+        WriteEmbeddedImage(exe, out, image, store, keepPlaceholder);
     else
-        WriteLooseImage(loose, image);
+        WriteLooseImage(loose, image, store);
     return 0;
 }
 

@@ -39,6 +39,7 @@ constexpr uint32_t kInterfaceFlagMask = 0xFF;  // only the low byte of the flag 
 constexpr uint32_t kResourcePicture = 1;
 constexpr uint32_t kResourceMenuBar = 2;
 constexpr uint32_t kResourceSettings = 4;
+constexpr uint32_t kResourceCursor = 9;
 constexpr uint32_t kResourceKindFirst = 1;
 constexpr uint32_t kResourceKindLast = 10;
 

@@ -9,6 +9,7 @@
 #include "runtime/core/text/string.h"
 #include "runtime/services/win32/clipboard.h"
 #include "runtime/ui/win32/uiobjects.h"
+#include "runtime/ui/win32/mousecursor.h"
 #include "runtime/ui/win32/picture.h"
 #include "runtime/ui/win32/uiinternal.h"
 #include "runtime/ui/win32/uisystem.h"
@@ -17,14 +18,6 @@ namespace vx::ui {
 
 namespace {
 UiClasses g_classes = {};
-
-ObjectHandle NewCursor(LPCSTR which) {
-    if (!g_classes.mouseCursor) return nullptr;
-    auto* cursor = reinterpret_cast<MouseCursorObject*>(CreateInstance(g_classes.mouseCursor));
-    // The system's shared cursors are never destroyed, so the object owns nothing.
-    if (cursor) cursor->cursor = LoadCursorA(nullptr, which);
-    return reinterpret_cast<ObjectHandle>(cursor);
-}
 }  // namespace
 
 const UiClasses& Classes() { return g_classes; }
@@ -63,10 +56,7 @@ void DefineGraphicsClass(UiClasses* classes);
 void DefineMenuClasses(UiClasses* classes);
 
 void DefineUiClasses() {
-    BuiltinClassDefinition cursor = {};
-    cursor.name = "MouseCursor";
-    cursor.instanceSize = sizeof(MouseCursorObject);
-    g_classes.mouseCursor = DefineBuiltinClass(cursor);
+    DefineMouseCursorClass(&g_classes);
     DefineGraphicsClass(&g_classes);
     DefinePictureClass(&g_classes);
     DefineWindowClass(&g_classes);
@@ -104,6 +94,7 @@ void InstallUserInterface() {
     AddStartupHook(StartupStage::kBuiltinClasses, DefineUiClasses);
     SetResourceReader(records::kResourceMenuBar, ReadMenuBarResource);
     SetResourceReader(records::kResourcePicture, ReadPictureResource);
+    SetResourceReader(records::kResourceCursor, ReadCursorResource);
     SetClipboardPictureCodec({NewPictureFromDib, PictureToDib});
     LoopParticipant windows;
     windows.beforeMessage = ShowDueWindows;
@@ -118,7 +109,7 @@ void InstallUserInterface() {
 }  // namespace vx::ui
 
 extern "C" {
-ObjectHandle getArrowCursor(void) { return vx::ui::NewCursor(IDC_ARROW); }
-ObjectHandle getIBeamCursor(void) { return vx::ui::NewCursor(IDC_IBEAM); }
-ObjectHandle getWatchCursor(void) { return vx::ui::NewCursor(IDC_WAIT); }
+ObjectHandle getArrowCursor(void) { return vx::ui::NewStandardCursor(IDC_ARROW); }
+ObjectHandle getIBeamCursor(void) { return vx::ui::NewStandardCursor(IDC_IBEAM); }
+ObjectHandle getWatchCursor(void) { return vx::ui::NewStandardCursor(IDC_WAIT); }
 }

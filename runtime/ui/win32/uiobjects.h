@@ -90,6 +90,7 @@ struct GraphicsObject {
 struct MouseCursorObject {
     ObjectHeader header;
     HCURSOR cursor;
+    uint8_t owned;  // made from a cursor file: destroyed with the object
 };
 
 struct MenuItemObject {
