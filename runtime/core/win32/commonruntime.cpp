@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runtime/core/win32/application.h"
+#include "runtime/core/win32/abandonguard.h"
 #include "runtime/core/win32/eventloop.h"
 #include "runtime/core/win32/threads.h"
 #include "runtime/core/objects/exceptionclasses.h"
@@ -182,6 +183,7 @@ void ReturnToRecoveryPoint() {
 }
 
 void TrimExceptionRegistrations(uintptr_t stack) {
+    RunAbandonGuards(stack);
     struct Registration {
         Registration* next;
         void* handler;

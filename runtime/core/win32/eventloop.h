@@ -89,8 +89,9 @@ bool HasRecoveryPoint();
 void ShutdownServices(bool closeWindows);
 void AddShutdownRoutine(void (*routine)());
 
-// Leaves everything registered in the thread's SEH chain above `stack`:
-// frames below it are being abandoned by a jump.
+// Leaves everything registered in the thread's SEH chain above `stack`, and
+// runs the abandon guards there: frames below it are being abandoned by a
+// jump.
 void TrimExceptionRegistrations(uintptr_t stack);
 
 }  // namespace vx

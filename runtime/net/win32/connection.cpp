@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/core/win32/abandonguard.h"
+#include "runtime/core/win32/eventloop.h"
 #include "runtime/core/win32/process.h"
 
 namespace vx::net {
@@ -67,18 +69,23 @@ void RaiseEvent(ObjectHandle object, uint32_t e) {
 
 }  // namespace
 
-// Keeps a connection object alive while a routine works on it.
+// Keeps a connection object alive while a routine works on it, also when a
+// handler's language exception leaves the routine.
 class Connection::Use {
 public:
-    explicit Use(Connection* c) : c_(c) { ++c_->uses_; }
-    ~Use() {
-        if (--c_->uses_ == 0 && c_->retired_) delete c_;
-    }
+    explicit Use(Connection* c) : c_(c), abandoned_(&Use::Abandon, c) { ++c_->uses_; }
+    ~Use() { Leave(c_); }
     Use(const Use&) = delete;
     Use& operator=(const Use&) = delete;
 
 private:
+    static void Leave(Connection* c) {
+        if (--c->uses_ == 0 && c->retired_) delete c;
+    }
+    static void Abandon(void* c) { Leave(static_cast<Connection*>(c)); }
+
     Connection* c_;
+    AbandonGuard abandoned_;
 };
 
 Connection::Connection(const ConnectionOwner& owner) : ws_(AcquireWinsock()), owner_(owner) {
@@ -330,6 +337,24 @@ void Connection::raisePending() {
     // A handler may release the application's last reference to the socket.
     RuntimeLockObject(object);
     raising_ = true;
+    // A handler that raises ends this raising: the socket's later events are
+    // raised again, and what the raising owed is settled.
+    struct Raising {
+        Connection* c;
+        ObjectHandle object;
+    } raising = {this, object};
+    AbandonGuard raised(
+        [](void* context) {
+            const Raising* r = static_cast<Raising*>(context);
+            r->c->raising_ = false;
+            if (r->c->clearAfterRaise_) {
+                r->c->clearAfterRaise_ = false;
+                r->c->received_.clear();
+                r->c->unsent_.clear();
+            }
+            DeferRelease(r->object);
+        },
+        &raising);
     while (!retired_) {
         uint32_t e = pending_.takeNext();
         if (!e && peerClosed_) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "runtime/core/objects/classkit.h"
+#include "runtime/core/win32/abandonguard.h"
+#include "runtime/core/win32/eventloop.h"
 #include "runtime/core/win32/process.h"
 #include "runtime/services/serialsettings.h"
 
@@ -290,6 +292,13 @@ extern "C" void serialTick(ObjectHandle serial) {
     if (s->raising || !s->newData) return;
     RuntimeLockObject(serial);
     s->raising = 1;
+    // A handler that raises leaves the port ready for its next DataAvailable.
+    AbandonGuard raised(
+        [](void* port) {
+            reinterpret_cast<SerialObject*>(port)->raising = 0;
+            DeferRelease(static_cast<ObjectHandle>(port));
+        },
+        serial);
     while (s->newData) {
         s->newData = 0;
         const EventDeclaration* declaration = FindEventDeclaration(serial->cls, kDataAvailableEvent);

@@ -5,6 +5,8 @@
 #include <iterator>
 
 #include "runtime/core/objects/classkit.h"
+#include "runtime/core/win32/abandonguard.h"
+#include "runtime/core/win32/eventloop.h"
 #include "runtime/core/win32/process.h"
 #include "runtime/services/timerclock.h"
 
@@ -54,8 +56,9 @@ void Fire(TimerObject* t, DWORD messageTime) {
     }
     if (!action) return;
     // The handler may release the last reference the application holds; the
-    // timer lives until the handler has returned.
+    // timer lives until the handler has returned, or raised.
     RuntimeLockObject(&t->header);
+    AbandonGuard raised([](void* timer) { DeferRelease(static_cast<ObjectHandle>(timer)); }, &t->header);
     reinterpret_cast<void (*)(ObjectHandle)>(action)(&t->header);
     RuntimeUnlockObject(&t->header);
 }

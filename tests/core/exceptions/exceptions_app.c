@@ -181,6 +181,20 @@ void __attribute__((stdcall)) LoopTimer(HANDLE window, unsigned message, unsigne
 
 TimerRoutine loopTimer = LoopTimer;
 
+/* A repeating Timer whose first Action raises: the second still comes, and
+   the reference the timer held across the first is given back. */
+static ObjectRecord* raisingTimer;
+static int actions;
+
+void OnTimerAction(ObjectRecord* timer) {
+    ++actions;
+    Log("action ");
+    LogNumber(actions);
+    Log("\r\n");
+    if (actions == 1) Throw(kThrowNil);
+    timerModeSetter(timer, 0, 0);
+}
+
 void AppMain(void) {
     out = CreateFileA("result.txt", 0x40000000 /* GENERIC_WRITE */, 0, 0, 2 /* CREATE_ALWAYS */, 0x80, 0);
     RuntimeInit(&kApp);
@@ -192,6 +206,16 @@ void AppMain(void) {
             Log("raising\r\n");
             Throw(kThrowNil);
             Log("not reached\r\n");
+            break;
+        case kScenarioTimerRaises:
+            raisingTimer = RuntimeNewObject(kRaisingTimerIndex);
+            timerPeriodSetter(raisingTimer, 0, 50);
+            timerModeSetter(raisingTimer, 0, 2);
+            RuntimeRun();
+            Log("timer refs=");
+            LogNumber(raisingTimer->refCount);
+            Log("\r\n");
+            RuntimeUnlockObject(raisingTimer);
             break;
         default:
             SetTimer(0, 0, 200, loopTimer);

@@ -14,7 +14,8 @@ enum {
     kNilObjectExceptionIndex = 1,
     kOutOfBoundsExceptionIndex = 2,
     kTrackedIndex = 3,
-    kEndExceptionIndex = 5
+    kEndExceptionIndex = 5,
+    kRaisingTimerIndex = 8
 };
 
 /* What the image does: the word kScenario of its description. */
@@ -23,7 +24,8 @@ enum {
     kScenarioUnhandled = 2,
     kScenarioUnhandledInLoop = 3,
     kScenarioQuit = 4,
-    kScenarioQuitCaught = 5
+    kScenarioQuitCaught = 5,
+    kScenarioTimerRaises = 6
 };
 
 /* Handled scenarios, run in order by one image. */

@@ -115,5 +115,15 @@ quit caught end refs=1
 timer done
 run returned"
 
+# A Timer's Action that raises: the loop goes on, the timer fires again and
+# holds no reference it took for the raising Action.
+start timer_raises
+wait "$app"
+check timer_raises "a raising Timer Action leaves the timer working and released" $? \
+"action 1
+UnhandledException nil
+action 2
+timer refs=1"
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
