@@ -14,8 +14,13 @@
 namespace vx {
 namespace {
 
-constexpr int32_t kBinPrimes[] = {61, 127, 251, 509, 1021, 2039, 4093, 8191, 16381, 32749, 65521};
-constexpr int32_t kGrowthPrimes = 10;
+// Bin counts automatic growth chooses from: the first of them not below
+// Count * 4 / 3. Past 65,521 bins the table goes on (primes below powers of
+// two), so that a dictionary of a million keys keeps its bins about one
+// entry deep instead of fifteen.
+constexpr int32_t kBinPrimes[] = {61,     127,    251,     509,     1021,    2039,     4093,     8191,
+                                  16381,  32749,  65521,   131071,  262139,  524287,   1048573,  2097143,
+                                  4194301, 8388593, 16777213, 33554393, 67108859, 134217689};
 constexpr int32_t kLargeTableBins = 4099;
 constexpr int32_t kLargeGrowthStep = 1024;
 // Larger tables than this are refused as out of memory: their size in bytes
@@ -196,8 +201,8 @@ uint32_t DictionaryKeyHash(ObjectHandle key) { return ProbeFor(key).hash; }
 
 int32_t DictionaryBinsFor(int32_t count) {
     const int64_t target = int64_t(count) * 4 / 3;
-    for (int32_t i = 0; i < kGrowthPrimes; ++i)
-        if (kBinPrimes[i] >= target) return kBinPrimes[i];
+    for (int32_t bins : kBinPrimes)
+        if (bins >= target) return bins;
     return kBinPrimes[std::size(kBinPrimes) - 1];
 }
 

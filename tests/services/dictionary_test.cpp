@@ -180,8 +180,10 @@ TEST(DictionarySizes, BinsForCountAndGrowthStep) {
         int32_t count;
         int32_t bins;
     };
-    const Case cases[] = {{0, 61},        {46, 61},       {47, 127},       {24000, 32749},
-                          {24562, 32749}, {24563, 65521}, {2000000, 65521}};
+    // Past 65,521 bins growth goes on with larger primes.
+    const Case cases[] = {{0, 61},           {46, 61},          {47, 127},           {24000, 32749},
+                          {24562, 32749},    {24563, 65521},    {49141, 65521},      {49142, 131071},
+                          {1000000, 2097143}, {100000000, 134217689}, {2000000000, 134217689}};
     for (const Case& c : cases) EXPECT_EQ(DictionaryBinsFor(c.count), c.bins) << c.count;
     struct Step {
         int32_t bins;
