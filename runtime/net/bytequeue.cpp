@@ -1,24 +1,55 @@
 #include "runtime/net/bytequeue.h"
 
-namespace vx::net {
+#include <algorithm>
+#include <cstring>
+#include <new>
 
-void ByteQueue::append(const char* bytes, size_t n) {
-    if (n == 0) return;
-    bytes_.append(bytes, n);
+namespace vx::net {
+namespace {
+
+// An emptied queue keeps up to this much of its allocation.
+constexpr size_t kKeptCapacity = size_t(4) << 20;
+
+}  // namespace
+
+char* ByteQueue::reserve(size_t n) {
+    if (capacity_ - back_ >= n) return bytes_.get() + back_;
+    const size_t live = size();
+    // Moving the live bytes to the front makes room when the dead prefix is
+    // the larger part; otherwise the buffer doubles.
+    if (front_ >= live && capacity_ - live >= n) {
+        std::memmove(bytes_.get(), data(), live);
+    } else {
+        const size_t grown = std::max(capacity_ * 2, live + n);
+        std::unique_ptr<char[]> bigger(new (std::nothrow) char[grown]);
+        if (!bigger) return nullptr;
+        if (live) std::memcpy(bigger.get(), data(), live);
+        bytes_ = std::move(bigger);
+        capacity_ = grown;
+    }
+    front_ = 0;
+    back_ = live;
+    return bytes_.get() + back_;
+}
+
+void ByteQueue::commit(size_t used) { back_ = std::min(back_ + used, capacity_); }
+
+bool ByteQueue::append(const char* bytes, size_t n) {
+    if (n == 0) return true;
+    char* room = reserve(n);
+    if (!room) return false;
+    std::memcpy(room, bytes, n);
+    back_ += n;
+    return true;
 }
 
 void ByteQueue::drop(size_t n) {
     if (n >= size()) {
-        clear();
+        front_ = back_ = 0;
+        if (capacity_ > kKeptCapacity) clear();
         return;
     }
     front_ += n;
-    // Keep the dead prefix no larger than the live bytes: appends stay
-    // amortised and memory stays within twice the content.
-    if (front_ > bytes_.size() - front_) {
-        bytes_.erase(0, front_);
-        front_ = 0;
-    }
 }
 
 std::string ByteQueue::take(size_t n) {
@@ -29,9 +60,8 @@ std::string ByteQueue::take(size_t n) {
 }
 
 void ByteQueue::clear() {
-    bytes_.clear();
-    bytes_.shrink_to_fit();
-    front_ = 0;
+    bytes_.reset();
+    capacity_ = front_ = back_ = 0;
 }
 
 }  // namespace vx::net

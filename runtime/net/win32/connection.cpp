@@ -215,7 +215,11 @@ void Connection::listen(int32_t port) {
 
 void Connection::write(const char* bytes, size_t n) {
     if (retired_) return;
-    unsent_.append(bytes, n);
+    // Bytes that cannot be kept cannot be sent in order: the connection fails.
+    if (!unsent_.append(bytes, n)) {
+        fail(Failure::kSendFailed, ERROR_NOT_ENOUGH_MEMORY);
+        return;
+    }
     trySend();
 }
 
@@ -239,18 +243,21 @@ void Connection::trySend() {
 
 void Connection::receive() {
     if (!connected_ || socket_ == INVALID_SOCKET) return;
-    u_long waiting = 0;
-    if (ws_->ioctlsocket(socket_, FIONREAD, &waiting) != 0 || waiting == 0) return;
-    // One scratch buffer for every receive: the UI thread is the only reader.
-    static std::vector<char> chunk(kMaxReceive);
-    const int got = ws_->recv(socket_, chunk.data(), int(std::min(waiting, kMaxReceive)), 0);
+    // Straight into the receive buffer; on a non-blocking socket a receive
+    // with nothing waiting answers would-block, so no size query comes first.
+    char* room = received_.reserve(kMaxReceive);
+    if (!room) {
+        fail(Failure::kReceiveFailed, ERROR_NOT_ENOUGH_MEMORY);
+        return;
+    }
+    const int got = ws_->recv(socket_, room, int(kMaxReceive), 0);
     if (got == SOCKET_ERROR) {
         const int error = ws_->getLastError();
         if (error != kWouldBlock) fail(Failure::kReceiveFailed, error);
         return;
     }
     if (got <= 0) return;
-    received_.append(chunk.data(), size_t(got));
+    received_.commit(size_t(got));
     note(kEventDataAvailable);
 }
 
