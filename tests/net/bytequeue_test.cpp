@@ -60,5 +60,25 @@ TEST(ByteQueue, BinaryBytesAndDropKeepTheRest) {
     EXPECT_TRUE(q.empty());
 }
 
+TEST(ByteQueue, ReceivesIntoReservedRoomKeepOnlyWhatWasCommitted) {
+    // A receive fills part of the room it asked for, interleaved with reads
+    // that empty the front: the bytes come out in order, nothing uncommitted.
+    ByteQueue q;
+    std::string sent, got;
+    for (int round = 0; round < 300; ++round) {
+        const size_t asked = 1 + size_t(round * 37 % 5000);
+        const size_t used = asked * size_t(round % 4) / 3;  // none, part, all
+        char* room = q.reserve(asked);
+        ASSERT_NE(room, nullptr);
+        for (size_t i = 0; i < asked; ++i) room[i] = char(i < used ? 'a' + (sent.size() + i) % 26 : '#');
+        sent.append(room, used);
+        q.commit(used);
+        got += q.take(size_t(round * 53 % 4000));
+    }
+    got += q.take(q.size());
+    EXPECT_EQ(got, sent);
+    EXPECT_EQ(got.find('#'), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vx::net
