@@ -161,6 +161,29 @@ TEST(LinkImage, DamagedRecordsAreRefusedWithoutWritingOutside) {
     }
 }
 
+// A pass may visit each word of the code once: chains that would visit the
+// same sites again (records sharing or overlapping chains) run out of the
+// pass's budget instead of costing records x code size.
+TEST(LinkImage, ChainsOfOnePassShareOneBudget) {
+    LinkFixture f;
+    const LinkTarget target = f.Target();
+    auto layChain = [&f] {
+        for (uint32_t site = 4; site < 60; site += 4) f.SetWord(site, site + 4);
+        f.SetWord(60, 0);
+    };
+    uint32_t budget = ChainBudget(target);
+    layChain();
+    EXPECT_TRUE(PatchChain(target, 4, 0x00501000, &budget));
+    EXPECT_EQ(budget, ChainBudget(target) - 15);
+    layChain();  // the same fifteen sites again
+    EXPECT_FALSE(PatchChain(target, 4, 0x00501000, &budget));
+    EXPECT_EQ(budget, 0u);
+    // A fresh pass walks the same chain in full.
+    budget = ChainBudget(target);
+    layChain();
+    EXPECT_TRUE(PatchChain(target, 4, 0x00501000, &budget));
+}
+
 struct FixupCase {
     const char* what;
     std::vector<uint16_t> words;

@@ -8,11 +8,9 @@ using namespace vx::image;
 
 const char kDamagedImageMessage[] = "The application could not be loaded because its image is damaged.";
 
-bool PatchChain(const LinkTarget& target, uint32_t head, uint32_t address) {
-    // A chain visits each site once, so it can have at most one site per word.
-    uint32_t budget = target.codeSize / 4 + 1;
-    for (uint32_t site = head; site != 0; --budget) {
-        if (budget == 0 || site > target.codeSize || target.codeSize - site < 4) return false;
+bool PatchChain(const LinkTarget& target, uint32_t head, uint32_t address, uint32_t* budget) {
+    for (uint32_t site = head; site != 0; --*budget) {
+        if (*budget == 0 || site > target.codeSize || target.codeSize - site < 4) return false;
         uint8_t* p = target.code + site;
         uint32_t next = ReadLE32(p);
         WriteLE32(p, address - (target.codeBase + site + 4));
@@ -27,6 +25,7 @@ bool LinkImageBlock(const LinkTarget& target, const uint8_t* link, uint32_t link
         *message = kDamagedImageMessage;
         return false;
     };
+    uint32_t budget = ChainBudget(target);
     uint32_t pos = 0;
     while (pos < linkSize) {
         uint8_t type = link[pos++];
@@ -48,7 +47,7 @@ bool LinkImageBlock(const LinkTarget& target, const uint8_t* link, uint32_t link
             uint32_t address = 0;
             switch (resolver.Resolve(name, head, &address, message)) {
                 case LinkNameResult::kRoutine:
-                    if (!PatchChain(target, head, address)) return damaged();
+                    if (!PatchChain(target, head, address, &budget)) return damaged();
                     break;
                 case LinkNameResult::kDeferred:
                     break;

@@ -42,8 +42,13 @@ bool LinkImageBlock(const LinkTarget& target, const uint8_t* link, uint32_t link
 
 // Stores address - (site + 4) into every site of the chain starting at head
 // (0 = no sites). Returns false when the chain leaves the code block or
-// does not end; sites before the fault are patched.
-bool PatchChain(const LinkTarget& target, uint32_t head, uint32_t address);
+// does not end; sites before the fault are patched. `budget` counts the
+// sites the chains of one pass may still visit: each word of the code is a
+// site of at most one chain, so a pass starts with ChainBudget(target) and
+// chains that share or overlap their sites run out of it instead of walking
+// the same sites again and again.
+bool PatchChain(const LinkTarget& target, uint32_t head, uint32_t address, uint32_t* budget);
+inline uint32_t ChainBudget(const LinkTarget& target) { return target.codeSize / 4 + 1; }
 
 // Applies the fixup words to the data block (data[0..dataSize) loaded at
 // target.dataBase). Returns false when a run or skip leaves the block; the

@@ -136,6 +136,7 @@ extern "C" bool ApplyDataFixups(uint8_t* fixups, uint32_t length) {
 
 extern "C" void ResolvePendingLinks(void) {
     LinkTarget target = CurrentLinkTarget();
+    uint32_t budget = ChainBudget(target);
     auto& pending = DeferredLinks();
     while (!pending.empty()) {
         DeferredLink link = pending.front();
@@ -143,7 +144,7 @@ extern "C" void ResolvePendingLinks(void) {
         DeferredMemberName name = SplitDeferredMemberName(link.member);
         uint32_t address = g_memberFinder ? g_memberFinder(name) : DefaultMemberFinder(name);
         if (address == 0) address = UnresolvedAddress();
-        if (!PatchChain(target, link.chainHead, address))
+        if (!PatchChain(target, link.chainHead, address, &budget))
             OutputDebugStringA("ResolvePendingLinks: a call chain leaves the code block\n");
     }
 }
