@@ -299,4 +299,61 @@ TEST_F(ClassRecordsTest, LongSuperclassChainsAreCheckedWithoutRecursion) {
     }
 }
 
+// Every class of a long chain lists an interface whose methods only the
+// root defines: each table finds the root's routines, and the search up the
+// chain is not repeated for every class (which took minutes).
+TEST_F(ClassRecordsTest, LongChainsListingAnInterfaceFindTheRootsMethods) {
+    constexpr uint32_t kClasses = 20000, kMethods = 8;
+    DataBlock b(kClasses * 64 + 4096);
+    uint32_t names[kMethods];
+    for (uint32_t m = 0; m < kMethods; ++m) names[m] = b.String(("Method" + std::to_string(m)).c_str());
+    std::vector<uint32_t> records;
+    records.push_back(b.Word(0));  // class 0: the interface
+    b.Word(24);
+    b.Word(0);
+    b.Word(uint32_t(-1));
+    b.Word(0);
+    b.Word(1);  // interface
+    b.Word(0);
+    b.Word(kMethods);
+    for (uint32_t name : names) b.DataRef(name);
+    for (int w = 0; w < 3; ++w) b.Word(0);
+    records.push_back(b.Word(0));  // class 1: the root, defining every method
+    b.Word(24);
+    b.Word(0);
+    b.Word(uint32_t(-1));
+    b.Word(0);
+    b.Word(0);
+    b.Word(0);
+    b.Word(kMethods);
+    for (uint32_t m = 0; m < kMethods; ++m) {
+        b.DataRef(names[m]);
+        b.CodeRef(0x10 + 4 * m);
+    }
+    for (int w = 0; w < 3; ++w) b.Word(0);
+    for (uint32_t i = 2; i < kClasses; ++i) {  // the chain, each listing the interface
+        records.push_back(b.Word(0));
+        b.Word(24);
+        b.Word(0);
+        b.Word(i - 1);
+        b.Word(0);
+        b.Word(0);
+        b.Word(1);
+        b.Word(0);
+        for (int w = 0; w < 4; ++w) b.Word(0);
+    }
+    uint32_t app = b.Word(kClasses);
+    for (uint32_t r : records) b.DataRef(r);
+    ClassObject* mark = FirstClass();
+    std::string error;
+    ASSERT_TRUE(BuildClassTable(b.At(app), b.Blocks(), &error)) << error;
+    ASSERT_TRUE(BuildInterfaceTables());
+    for (uint32_t index : {2u, kClasses / 2, kClasses - 1}) {
+        ObjectHeader object = {1, ClassAt(int32_t(index)), nullptr, nullptr};
+        for (uint32_t m = 0; m < kMethods; ++m)
+            EXPECT_EQ(b.Code(0x10 + 4 * m), FindInterfaceVTableCode(&object, int32_t(m + 1), 0)) << index << " " << m;
+    }
+    DiscardImageClassesForTesting(mark);
+}
+
 }  // namespace

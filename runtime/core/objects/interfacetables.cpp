@@ -2,6 +2,11 @@
 // declaration order; each class gets, per interface it lists, a table whose
 // slot n holds the routine its chain provides for interface method n. The
 // generation stamp keeps a class from being built twice in one pass.
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
 #include "runtime/core/objects/objects.h"
 
 #include "runtime/core/base/assertion.h"
@@ -38,16 +43,50 @@ int32_t InterfaceMethodCount(const ClassObject* interfaceClass) {
     return count;
 }
 
-const MethodRecord* FindMethod(const ClassObject* cls, StringHandle name) {
-    for (; cls; cls = cls->superclass)
-        for (const MethodRecord* m = cls->methods; m; m = m->next)
-            if (FoldEqual(StringBytes(m->name), StringLength(m->name), StringBytes(name), StringLength(name))) return m;
+const MethodRecord* OwnMethod(const ClassObject* cls, StringHandle name) {
+    for (const MethodRecord* m = cls->methods; m; m = m->next)
+        if (FoldEqual(StringBytes(m->name), StringLength(m->name), StringBytes(name), StringLength(name))) return m;
     return nullptr;
 }
 
+// The method a class's chain provides under a name, the nearest class first.
+// Every class of a long chain asks for the same names, which would cost the
+// chain's length squared: an answer is remembered, for the rest of the pass,
+// for every class the search went through.
+class MethodFinder {
+public:
+    const MethodRecord* Find(const ClassObject* cls, StringHandle name) {
+        std::string key(StringBytes(name), size_t(StringLength(name)));
+        for (char& c : key) c = char(FoldByte(uint8_t(c)));
+        passed_.clear();
+        const MethodRecord* found = nullptr;
+        for (; cls; cls = cls->superclass) {
+            auto known = memo_.find({cls, key});
+            if (known != memo_.end()) {
+                found = known->second;
+                break;
+            }
+            passed_.push_back(cls);
+            if ((found = OwnMethod(cls, name))) break;
+        }
+        for (const ClassObject* c : passed_) memo_[{c, key}] = found;
+        return found;
+    }
+
+private:
+    using Key = std::pair<const ClassObject*, std::string>;
+    struct KeyHash {
+        size_t operator()(const Key& k) const {
+            return std::hash<const void*>()(k.first) * 31 + std::hash<std::string>()(k.second);
+        }
+    };
+    std::unordered_map<Key, const MethodRecord*, KeyHash> memo_;
+    std::vector<const ClassObject*> passed_;
+};
+
 // Builds the class's interface tables, then those of its ancestors not yet
 // built in this pass, walking up the chain (as long as the image makes it).
-bool BuildClass(ClassObject* cls) {
+bool BuildClass(ClassObject* cls, MethodFinder& finder) {
     for (;;) {
         cls->methodTableStamp = g_generation;
         for (InterfaceRecord* r = cls->interfaces; r; r = r->next) {
@@ -61,7 +100,7 @@ bool BuildClass(ClassObject* cls) {
             int32_t slot = 1;
             for (const MethodRecord* m = r->interfaceClass->methods; m; m = m->next) {
                 if (!(m->flags & kMethodIsInterfaceMethod)) continue;
-                const MethodRecord* impl = FindMethod(cls, m->name);
+                const MethodRecord* impl = finder.Find(cls, m->name);
                 if (!impl) {
                     RuntimeAssert(kAssertMissingClass, "objects", kLineMissingInterfaceMethod);
                     return false;
@@ -81,8 +120,9 @@ bool BuildInterfaceTables() {
     NumberInterfaceMethods();
     ++g_generation;
     bool ok = true;
+    MethodFinder finder;
     for (ClassObject* cls = FirstClass(); cls; cls = cls->nextClass)
-        if (cls->methodTableStamp != g_generation && !BuildClass(cls)) ok = false;
+        if (cls->methodTableStamp != g_generation && !BuildClass(cls, finder)) ok = false;
     if (!ok) RuntimeAssert(kAssertInternal, "objects", kLineInterfaceBuildFailed);
     return ok;
 }
