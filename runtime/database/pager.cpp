@@ -114,10 +114,15 @@ Status Pager::open(Vfs& vfs, const std::string& path, bool readOnly, Recovery& r
         return Status(Err::NotDatabase, "not a database file");
     bool flag = get32(hdr + kHdrTxnOpen) != 0;
     bool journalExists = vfs.exists(journalPath());
-    if (flag && journalExists) {
-        if (readOnly_)
-            return Status(Err::ReadOnly,
-                          "the database was left in a transaction and must be opened read-write to recover");
+    if (flag && journalExists && readOnly_) {
+        bool found = false;
+        Status s = overlayJournal(found, hdr);
+        if (!s) return s;
+        if (found) {
+            recovered = Recovery::JournalOverlay;
+            flag = false;
+        }
+    } else if (flag && journalExists) {
         bool found = false;
         Status s = recoverFromJournal(found);
         if (!s) return s;
@@ -135,6 +140,8 @@ Status Pager::open(Vfs& vfs, const std::string& path, bool readOnly, Recovery& r
     if (!file_->size(size)) return ioError("reading the file size");
     if (size < kHeaderSize + kPageSize) return corrupt("file shorter than one page");
     uint64_t pages = (size - kHeaderSize) / kPageSize;
+    // Pages the interrupted transaction added are not part of the committed file.
+    if (recovered == Recovery::JournalOverlay) pages = std::min<uint64_t>(pages, journalPageCount_);
     if (pages > 0xFFFFFFF0u) return corrupt("file too large");
     pageCount_ = uint32_t(pages);
     nextObject_ = get32(hdr + kHdrNextObject);
@@ -147,6 +154,8 @@ Status Pager::open(Vfs& vfs, const std::string& path, bool readOnly, Recovery& r
         // marks (Database::open), or the file is only read.
         generation_ = stored;
         recovered = readOnly_ ? Recovery::ReadOnlyFallback : Recovery::Generation;
+    } else if (recovered == Recovery::JournalOverlay) {
+        generation_ = stored;
     } else {
         generation_ = stored + 1;
     }
@@ -160,20 +169,57 @@ Status Pager::recoverFromJournal(bool& found) {
     uint64_t size = 0;
     if (!j->size(size)) return ioError("reading the journal size");
     uint8_t h[kJournalHeader];
-    if (size < kJournalHeader || j->read(0, h, kJournalHeader) != kJournalHeader) return Status();
-    if (std::memcmp(h, kJournalMagic, 8) != 0 || get32(h + kJHVersion) != 1 || get32(h + kJHPageSize) != kPageSize ||
-        checksum(0, h, kJHChecksum) != get32(h + kJHChecksum))
-        return Status();
-    // A transaction only ever adds pages: a journal naming more pages than the
-    // file holds does not belong to it.
-    uint64_t fileSize = 0;
-    if (!file_->size(fileSize)) return ioError("reading the file size");
-    uint64_t pagesNow = fileSize < kHeaderSize ? 0 : (fileSize - kHeaderSize) / kPageSize;
-    if (get32(h + kJHPageCount) > pagesNow || get32(h + kJHPageCount) == 0) return Status();
-    Status s = restoreJournal(*j, size);
+    bool belongs = false;
+    Status s = journalBelongs(*j, size, h, belongs);
+    if (!s || !belongs) return s;
+    s = restoreJournal(*j, size);
     if (!s) return s;
     j.reset();
     vfs_->remove(journalPath());
+    found = true;
+    return Status();
+}
+
+// A journal belongs to the file when its header is whole and names no more
+// pages than the file holds: a transaction only ever adds pages.
+Status Pager::journalBelongs(File& j, uint64_t size, uint8_t* h, bool& belongs) {
+    belongs = false;
+    if (size < kJournalHeader || j.read(0, h, kJournalHeader) != kJournalHeader) return Status();
+    if (std::memcmp(h, kJournalMagic, 8) != 0 || get32(h + kJHVersion) != 1 || get32(h + kJHPageSize) != kPageSize ||
+        checksum(0, h, kJHChecksum) != get32(h + kJHChecksum))
+        return Status();
+    uint64_t fileSize = 0;
+    if (!file_->size(fileSize)) return ioError("reading the file size");
+    const uint64_t pagesNow = fileSize < kHeaderSize ? 0 : (fileSize - kHeaderSize) / kPageSize;
+    const uint32_t count = get32(h + kJHPageCount);
+    belongs = count != 0 && count <= pagesNow;
+    return Status();
+}
+
+Status Pager::overlayJournal(bool& found, uint8_t* header) {
+    found = false;
+    std::unique_ptr<File> j = vfs_->open(journalPath(), OpenMode::ReadOnly);
+    if (!j) return Status();
+    uint64_t size = 0;
+    if (!j->size(size)) return ioError("reading the journal size");
+    uint8_t h[kJournalHeader];
+    bool belongs = false;
+    Status s = journalBelongs(*j, size, h, belongs);
+    if (!s || !belongs) return s;
+    const uint32_t count = get32(h + kJHPageCount);
+    // The same walk as a restore, into memory: a torn tail ends it, and the
+    // first image of a page is the one from before the transaction.
+    const uint32_t seed = get32(h + kJHChecksum);
+    std::vector<uint8_t> e(kJEntry);
+    for (uint64_t off = kJournalHeader; off + kJEntry <= size; off += kJEntry) {
+        if (j->read(off, e.data(), kJEntry) != kJEntry) return ioError("reading the journal");
+        if (checksum(seed, e.data(), 4 + kPageSize) != get32(e.data() + 4 + kPageSize)) break;
+        const uint32_t no = get32(e.data());
+        if (no >= count) continue;
+        overlay_[no].assign(e.data() + 4, e.data() + 4 + kPageSize);
+    }
+    std::memcpy(header, h + kJHHeader, kHeaderSize);
+    journalPageCount_ = count;
     found = true;
     return Status();
 }
@@ -295,9 +341,14 @@ Status Pager::get(uint32_t no, PageRef& out) {
         if (!s) return s;
         std::unique_ptr<Page> fresh(new Page);
         fresh->no = no;
-        long long n = file_->read(pageOffset(no), fresh->data, kPageSize);
-        if (n < 0) return ioError("reading page " + std::to_string(no));
-        if (n != kPageSize) return corrupt("short read of page " + std::to_string(no));
+        auto before = overlay_.find(no);
+        if (before != overlay_.end()) {
+            std::memcpy(fresh->data, before->second.data(), kPageSize);
+        } else {
+            long long n = file_->read(pageOffset(no), fresh->data, kPageSize);
+            if (n < 0) return ioError("reading page " + std::to_string(no));
+            if (n != kPageSize) return corrupt("short read of page " + std::to_string(no));
+        }
         p = fresh.release();
         cleanLeaf(p);
         index_[no] = p;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -65,8 +66,11 @@ public:
     Pager& operator=(const Pager&) = delete;
 
     // Opens an existing file (read-write, else read-only), recovering an
-    // interrupted transaction. `recovered` tells how.
-    enum class Recovery { None, Journal, Generation, ReadOnlyFallback };
+    // interrupted transaction. `recovered` tells how. A file left in a
+    // transaction that can only be read is read through its journal: the
+    // journal's page images and header stand in for the file's, so the
+    // reader sees the last committed state and nothing is written.
+    enum class Recovery { None, Journal, Generation, ReadOnlyFallback, JournalOverlay };
     Status open(Vfs& vfs, const std::string& path, bool readOnly, Recovery& recovered);
     // Makes a new file holding the header and an empty catalog leaf (page 0).
     Status create(Vfs& vfs, const std::string& path);
@@ -114,6 +118,8 @@ private:
     void lruTouch(Page* p);
     void lruRemove(Page* p);
     Status recoverFromJournal(bool& found);
+    Status overlayJournal(bool& found, uint8_t* header);
+    Status journalBelongs(File& journal, uint64_t size, uint8_t* header, bool& belongs);
     Status recoverByGeneration(uint32_t headerGeneration, bool& ok);
     Status restoreJournal(File& journal, uint64_t journalSize);
     std::string journalPath() const { return path_ + "-journal"; }
@@ -138,6 +144,10 @@ private:
     uint64_t journalSize_ = 0;
     uint32_t journalSeed_ = 0;
     bool journalSynced_ = true;
+
+    // Page images read from a hot journal that could not be applied.
+    std::unordered_map<uint32_t, std::vector<uint8_t>> overlay_;
+    uint32_t journalPageCount_ = 0;
 
     std::vector<Page*> index_;  // page number -> cached page
     size_t cached_ = 0;

@@ -121,6 +121,16 @@ TEST(DatabaseCrash, EveryStopPointRecoversTheCommittedState) {
             bool wasCommitting = run.committing;
             db.reset();  // the process is gone: nothing more reaches the files
             auto after = vfs.afterCrash();
+            {
+                // Opened read-only first (no recovery can be written): the
+                // reader sees the committed rows all the same.
+                std::unique_ptr<Database> reader;
+                Status r = Database::open(*after, "c.db", reader, true);
+                ASSERT_TRUE(r.ok()) << r.message;
+                State seen = readState(*reader);
+                if (!(wasCommitting && seen == run.inFlight))
+                    EXPECT_TRUE(seen == run.committed) << "read-only: rows in t: " << seen["t"].size();
+            }
             std::unique_ptr<Database> again;
             Status s = Database::open(*after, "c.db", again);
             ASSERT_TRUE(s.ok()) << s.message;
