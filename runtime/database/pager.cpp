@@ -162,85 +162,93 @@ Status Pager::open(Vfs& vfs, const std::string& path, bool readOnly, Recovery& r
     return Status();
 }
 
+struct Pager::Journal {
+    std::unique_ptr<File> owned;  // when opened here, not the transaction's own
+    File* file = nullptr;
+    uint64_t size = 0;
+    uint8_t header[kJournalHeader] = {};
+    uint32_t pageCount = 0;  // of the file before the transaction
+};
+
 Status Pager::recoverFromJournal(bool& found) {
     found = false;
-    std::unique_ptr<File> j = vfs_->open(journalPath(), OpenMode::ReadWrite);
-    if (!j) return Status();
-    uint64_t size = 0;
-    if (!j->size(size)) return ioError("reading the journal size");
-    uint8_t h[kJournalHeader];
-    bool belongs = false;
-    Status s = journalBelongs(*j, size, h, belongs);
-    if (!s || !belongs) return s;
-    s = restoreJournal(*j, size);
+    Journal j;
+    Status s = openJournal(OpenMode::ReadWrite, j);
+    if (!s || !j.file) return s;
+    s = restoreJournal(j);
     if (!s) return s;
-    j.reset();
+    j.owned.reset();
     vfs_->remove(journalPath());
     found = true;
     return Status();
 }
 
+Status Pager::overlayJournal(bool& found, uint8_t* header) {
+    found = false;
+    Journal j;
+    Status s = openJournal(OpenMode::ReadOnly, j);
+    if (!s || !j.file) return s;
+    // The restore's walk, into memory.
+    s = walkJournal(j, [this](uint32_t no, const uint8_t* image) {
+        overlay_[no].assign(image, image + kPageSize);
+        return Status();
+    });
+    if (!s) return s;
+    std::memcpy(header, j.header + kJHHeader, kHeaderSize);
+    journalPageCount_ = j.pageCount;
+    found = true;
+    return Status();
+}
+
 // A journal belongs to the file when its header is whole and names no more
-// pages than the file holds: a transaction only ever adds pages.
-Status Pager::journalBelongs(File& j, uint64_t size, uint8_t* h, bool& belongs) {
-    belongs = false;
-    if (size < kJournalHeader || j.read(0, h, kJournalHeader) != kJournalHeader) return Status();
+// pages than the file holds: a transaction only ever adds pages. One that
+// does not belong leaves j.file empty.
+Status Pager::openJournal(OpenMode mode, Journal& j) {
+    std::unique_ptr<File> file = vfs_->open(journalPath(), mode);
+    if (!file) return Status();
+    if (!file->size(j.size)) return ioError("reading the journal size");
+    uint8_t* h = j.header;
+    if (j.size < kJournalHeader || file->read(0, h, kJournalHeader) != kJournalHeader) return Status();
     if (std::memcmp(h, kJournalMagic, 8) != 0 || get32(h + kJHVersion) != 1 || get32(h + kJHPageSize) != kPageSize ||
         checksum(0, h, kJHChecksum) != get32(h + kJHChecksum))
         return Status();
     uint64_t fileSize = 0;
     if (!file_->size(fileSize)) return ioError("reading the file size");
     const uint64_t pagesNow = fileSize < kHeaderSize ? 0 : (fileSize - kHeaderSize) / kPageSize;
-    const uint32_t count = get32(h + kJHPageCount);
-    belongs = count != 0 && count <= pagesNow;
+    j.pageCount = get32(h + kJHPageCount);
+    if (j.pageCount == 0 || j.pageCount > pagesNow) return Status();
+    j.owned = std::move(file);
+    j.file = j.owned.get();
     return Status();
 }
 
-Status Pager::overlayJournal(bool& found, uint8_t* header) {
-    found = false;
-    std::unique_ptr<File> j = vfs_->open(journalPath(), OpenMode::ReadOnly);
-    if (!j) return Status();
-    uint64_t size = 0;
-    if (!j->size(size)) return ioError("reading the journal size");
-    uint8_t h[kJournalHeader];
-    bool belongs = false;
-    Status s = journalBelongs(*j, size, h, belongs);
-    if (!s || !belongs) return s;
-    const uint32_t count = get32(h + kJHPageCount);
-    // The same walk as a restore, into memory: a torn tail ends it, and the
-    // first image of a page is the one from before the transaction.
-    const uint32_t seed = get32(h + kJHChecksum);
+// Writes the page images back and the saved header (the one before the
+// transaction began), cutting the pages the transaction added.
+Status Pager::restoreJournal(Journal& j) {
+    Status s = walkJournal(j, [this](uint32_t no, const uint8_t* image) {
+        return file_->write(pageOffset(no), image, kPageSize) ? Status() : ioError("restoring a page");
+    });
+    if (!s) return s;
+    if (!file_->truncate(pageOffset(j.pageCount)) || !file_->write(0, j.header + kJHHeader, kHeaderSize) ||
+        !file_->sync())
+        return ioError("restoring the file");
+    return Status();
+}
+
+// Hands each page image of the journal to `use` in order, up to the first
+// entry whose checksum fails (a torn tail: it was never synced, so its page
+// was never written); pages past the saved page count are skipped.
+Status Pager::walkJournal(Journal& j, const std::function<Status(uint32_t, const uint8_t*)>& use) {
+    const uint32_t seed = get32(j.header + kJHChecksum);
     std::vector<uint8_t> e(kJEntry);
-    for (uint64_t off = kJournalHeader; off + kJEntry <= size; off += kJEntry) {
-        if (j->read(off, e.data(), kJEntry) != kJEntry) return ioError("reading the journal");
+    for (uint64_t off = kJournalHeader; off + kJEntry <= j.size; off += kJEntry) {
+        if (j.file->read(off, e.data(), kJEntry) != kJEntry) return ioError("reading the journal");
         if (checksum(seed, e.data(), 4 + kPageSize) != get32(e.data() + 4 + kPageSize)) break;
         const uint32_t no = get32(e.data());
-        if (no >= count) continue;
-        overlay_[no].assign(e.data() + 4, e.data() + 4 + kPageSize);
+        if (no >= j.pageCount) continue;
+        Status s = use(no, e.data() + 4);
+        if (!s) return s;
     }
-    std::memcpy(header, h + kJHHeader, kHeaderSize);
-    journalPageCount_ = count;
-    found = true;
-    return Status();
-}
-
-Status Pager::restoreJournal(File& j, uint64_t size) {
-    uint8_t h[kJournalHeader];
-    if (j.read(0, h, kJournalHeader) != kJournalHeader) return ioError("reading the journal");
-    uint32_t seed = get32(h + kJHChecksum);
-    uint32_t count = get32(h + kJHPageCount);
-    std::vector<uint8_t> e(kJEntry);
-    for (uint64_t off = kJournalHeader; off + kJEntry <= size; off += kJEntry) {
-        if (j.read(off, e.data(), kJEntry) != kJEntry) return ioError("reading the journal");
-        if (checksum(seed, e.data(), 4 + kPageSize) != get32(e.data() + 4 + kPageSize)) break;  // torn tail
-        uint32_t no = get32(e.data());
-        if (no >= count) continue;
-        if (!file_->write(pageOffset(no), e.data() + 4, kPageSize)) return ioError("restoring a page");
-    }
-    // The saved header is the one before the transaction began.
-    uint8_t* saved = h + kJHHeader;
-    if (!file_->truncate(pageOffset(count)) || !file_->write(0, saved, kHeaderSize) || !file_->sync())
-        return ioError("restoring the file");
     return Status();
 }
 
@@ -505,7 +513,12 @@ Status Pager::commit() {
 Status Pager::rollback() {
     if (!txnOpen_) return Status();
     dropCache();
-    Status s = restoreJournal(*journal_, journalSize_);
+    Journal j;
+    j.file = journal_.get();
+    j.size = journalSize_;
+    if (j.file->read(0, j.header, kJournalHeader) != kJournalHeader) return ioError("reading the journal");
+    j.pageCount = get32(j.header + kJHPageCount);
+    Status s = restoreJournal(j);
     if (!s) return s;
     journal_.reset();
     vfs_->remove(journalPath());

@@ -8,6 +8,7 @@
 // committed state or a journal that restores it (see FORMAT.md).
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -117,11 +118,13 @@ private:
     void cleanLeaf(Page* p);
     void lruTouch(Page* p);
     void lruRemove(Page* p);
+    struct Journal;  // a journal file read for a restore
     Status recoverFromJournal(bool& found);
     Status overlayJournal(bool& found, uint8_t* header);
-    Status journalBelongs(File& journal, uint64_t size, uint8_t* header, bool& belongs);
+    Status openJournal(OpenMode mode, Journal& j);
+    Status walkJournal(Journal& j, const std::function<Status(uint32_t, const uint8_t*)>& use);
+    Status restoreJournal(Journal& j);
     Status recoverByGeneration(uint32_t headerGeneration, bool& ok);
-    Status restoreJournal(File& journal, uint64_t journalSize);
     std::string journalPath() const { return path_ + "-journal"; }
 
     Vfs* vfs_ = nullptr;
