@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/win32/putclipboard.h"
+
 namespace {
 
 using namespace vx;
@@ -27,18 +29,6 @@ std::string Take(StringHandle s) {
     std::string t(StringBytes(s), size_t(StringLength(s)));
     RuntimeUnlockString(s);
     return t;
-}
-
-// Puts raw bytes under a format as another application would.
-void PutRaw(UINT format, const std::string& bytes) {
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-    ASSERT_NE(block, nullptr);
-    std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
-    GlobalUnlock(block);
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    ASSERT_NE(SetClipboardData(format, block), nullptr);
-    CloseClipboard();
 }
 
 size_t BlockSize(UINT format) {
@@ -108,7 +98,7 @@ TEST_F(ClipboardTest, ReadsStopAtZeroByteAndAtTheBlockEnd) {
     EXPECT_EQ(Named(), "ab");
     // Data from another application without a terminating zero: the read
     // takes the block and nothing after it.
-    PutRaw(RegisterClipboardFormatA(kTypeName), "abcde");
+    PutOnClipboard(RegisterClipboardFormatA(kTypeName), "abcde");
     const std::string got = Named();
     EXPECT_EQ(got.substr(0, 5), "abcde");
     EXPECT_LE(got.size(), BlockSize(RegisterClipboardFormatA(kTypeName)));
@@ -123,7 +113,7 @@ TEST_F(ClipboardTest, PictureAvailableFollowsTheBitmapFormat) {
     header.biBitCount = 32;
     std::string dib(reinterpret_cast<const char*>(&header), sizeof header);
     dib += std::string(4, '\xFF');
-    PutRaw(CF_DIB, dib);
+    PutOnClipboard(CF_DIB, dib);
     EXPECT_TRUE(clipboardPictureAvailable(clipboard_, 0));
     SetText("text only");
     EXPECT_FALSE(clipboardPictureAvailable(clipboard_, 0));

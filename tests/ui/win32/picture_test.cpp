@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "runtime/core/objects/objects.h"
@@ -15,6 +16,7 @@
 #include "runtime/services/win32/clipboard.h"
 #include "runtime/ui/win32/picture.h"
 #include "runtime/ui/win32/uientries.h"
+#include "tests/support/win32/putclipboard.h"
 
 namespace vx::ui {
 void DefineUiClasses();
@@ -177,17 +179,8 @@ TEST_F(PictureTest, DamagedBytesAndImpossibleSizesGiveNil) {
     for (const auto& s : sizes) EXPECT_EQ(newPicture(s.width, s.height, 32), nullptr) << s.width << "x" << s.height;
 }
 
-// Puts bytes under the bitmap format as another application would.
-void PutDib(const std::vector<uint8_t>& bytes) {
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-    ASSERT_NE(block, nullptr);
-    std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
-    GlobalUnlock(block);
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    ASSERT_NE(SetClipboardData(CF_DIB, block), nullptr);
-    CloseClipboard();
-}
+// Another application's bitmap, put under the bitmap format.
+void PutDib(const std::vector<uint8_t>& bytes) { PutOnClipboard(CF_DIB, std::string(bytes.begin(), bytes.end())); }
 
 TEST_F(PictureTest, ThroughTheClipboard) {
     ObjectHandle clipboard = CreateInstance(vx::ClipboardClass());
