@@ -33,7 +33,19 @@ std::string Text(StringHandle s) {
     return t;
 }
 
-StringHandle S(const std::string& t) { return NewString(t.data(), int32_t(t.size())); }
+// A string argument, released at the end of the call's full expression
+// (writers borrow their string).
+class S {
+public:
+    explicit S(const std::string& t) : h_(NewString(t.data(), int32_t(t.size()))) {}
+    ~S() { RuntimeUnlockString(h_); }
+    S(const S&) = delete;
+    S& operator=(const S&) = delete;
+    operator StringHandle() const { return h_; }
+
+private:
+    StringHandle h_;
+};
 
 std::vector<uint8_t> Bytes(ObjectHandle block) {
     const auto* p = static_cast<const uint8_t*>(memoryBlockGetPtr(block));

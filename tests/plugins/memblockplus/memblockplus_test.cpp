@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -403,6 +405,29 @@ TEST(BlockSearchTest, FindBytesTakesItsPatternFromTheTarget) {
     rest.Fill("ZabX");
     EXPECT_EQ(7, FindBytes(g.View(), 0, 0, rest.View(), 0, 0));
     EXPECT_TRUE(g.GuardsIntact() && t.GuardsIntact());
+}
+
+TEST(BlockSearchTest, AgreesWithTheLibrarySearchOnRandomInput) {
+    // Short patterns go by their first byte, longer ones by a skip table:
+    // both against std::search over the window the arguments select.
+    std::mt19937 random(7);
+    for (int round = 0; round < 3000; ++round) {
+        const int alphabet = 2 + int(random() % 3);
+        const int32_t size = 1 + int32_t(random() % 64);
+        GuardedBlock g(size);
+        std::string hay(size_t(size), 'a');
+        for (char& c : hay) c = char('a' + random() % unsigned(alphabet));
+        g.Fill(hay);
+        std::string pattern(1 + random() % 8, 'a');
+        for (char& c : pattern) c = char('a' + random() % unsigned(alphabet));
+        const int32_t srcOfs = int32_t(random() % unsigned(size));
+        const int32_t maxBytes = int32_t(random() % unsigned(size + 1));
+        const size_t end = std::min(size_t(size), size_t(srcOfs) + size_t(maxBytes == 0 ? size : maxBytes));
+        const auto at = std::search(hay.begin() + srcOfs, hay.begin() + end, pattern.begin(), pattern.end());
+        const int32_t expected = at == hay.begin() + end ? -1 : int32_t(at - hay.begin());
+        ASSERT_EQ(expected, FindString(g.View(), srcOfs, maxBytes, pattern.data(), int32_t(pattern.size())))
+            << hay << " " << pattern << " " << srcOfs << " " << maxBytes;
+    }
 }
 
 TEST(BlockAccessTest, SizeZeroBlockMadeFromAnAddressPassesEveryNonNegativeOffset) {
