@@ -130,7 +130,9 @@ static int ReadColor24(ObjectHandle b, int o) { return memoryGetColor(b, o, 24) 
 static void WriteColor32(ObjectHandle b, int o) { memorySetColor(b, o, 32, 0x00123456); }
 static int ReadColor32(ObjectHandle b, int o) { return memoryGetColor(b, o, 32) == 0x00123456; }
 
-static const Member kMembers[] = {
+/* Reached through data, here and in the thunk variables below: the image
+   format has no absolute references from code to code. */
+Member members[] = {
     {"Long", 4, 4, WriteLong, ReadLong},
     {"Ptr", 4, 4, WritePtr, ReadPtr},
     {"Short", 2, 2, WriteShort, ReadShort},
@@ -138,7 +140,7 @@ static const Member kMembers[] = {
     {"BooleanValue", 1, 1, WriteBoolean, ReadBoolean},
     {"SingleValue", 4, 4, WriteSingle, ReadSingle},
     {"DoubleValue", 8, 8, WriteDouble, ReadDouble},
-    {"PString", 3, 1, WritePString, ReadPString},
+    {"PString", 3, 3, WritePString, ReadPString},
     {"CString", 3, 1, WriteCString, ReadCString},
     {"StringValue", 5, 5, WriteString, ReadString},
     {"ColorValue16", 2, 2, WriteColor16, ReadColor16},
@@ -163,6 +165,9 @@ static void DoRead(void* p) {
     c->result = c->member->readsBack(c->block, c->offset);
 }
 
+void (*doWrite)(void*) = DoWrite;
+void (*doRead)(void*) = DoRead;
+
 static int Fits(long long offset, long long width) { return offset >= 0 && offset + width <= kSize; }
 
 static void MemberEdges(const Member* m) {
@@ -176,21 +181,21 @@ static void MemberEdges(const Member* m) {
     unsigned i;
     for (i = 0; i < sizeof good / sizeof good[0]; ++i) {
         Call c = {m, block, good[i], 0};
-        Check(!Guarded(DoWrite, &c), m->name, "write raised at", good[i]);
-        Check(!Guarded(DoRead, &c) && c.result, m->name, "read failed at", good[i]);
+        Check(!Guarded(doWrite, &c), m->name, "write raised at", good[i]);
+        Check(!Guarded(doRead, &c) && c.result, m->name, "read failed at", good[i]);
     }
     for (i = 0; i < kSize; ++i) before[i] = bytes[i];
     for (i = 0; i < sizeof bad / sizeof bad[0]; ++i) {
         Call c = {m, block, bad[i], 0};
-        Check(Guarded(DoWrite, &c), m->name, "write did not raise at", bad[i]);
+        Check(Guarded(doWrite, &c), m->name, "write did not raise at", bad[i]);
         Check(SameBytes(before, bytes, kSize), m->name, "write changed the block at", bad[i]);
-        Check(Guarded(DoRead, &c) == !Fits(bad[i], m->readWidth), m->name, "read raise differs at", bad[i]);
+        Check(Guarded(doRead, &c) == !Fits(bad[i], m->readWidth), m->name, "read raise differs at", bad[i]);
         Check(!c.result, m->name, "read back at", bad[i]);
     }
     /* A nil block reads 0 and takes no write, without raising. */
     {
         Call c = {m, 0, 0, 0};
-        Check(!Guarded(DoWrite, &c) && !Guarded(DoRead, &c) && !c.result, m->name, "nil block", 0);
+        Check(!Guarded(doWrite, &c) && !Guarded(doRead, &c) && !c.result, m->name, "nil block", 0);
     }
     RuntimeUnlockObject(block);
 }
@@ -212,6 +217,9 @@ static void DoStringRead(void* p) {
     c->result = memoryGetString(c->block, c->offset, c->length);
 }
 
+void (*doStringWrite)(void*) = DoStringWrite;
+void (*doStringRead)(void*) = DoStringRead;
+
 static void StringWidths(void) {
     ObjectHandle block = newMemoryBlock(kSize);
     const uint8_t* bytes = (const uint8_t*)memoryBlockGetPtr(block);
@@ -220,13 +228,13 @@ static void StringWidths(void) {
     unsigned i;
     for (i = 0; i < sizeof lengths / sizeof lengths[0]; ++i) {
         StringCall c = {block, 8, lengths[i], 0};
-        Check(Guarded(DoStringWrite, &c), "StringValue", "write did not raise for length", lengths[i]);
+        Check(Guarded(doStringWrite, &c), "StringValue", "write did not raise for length", lengths[i]);
         Check(SameBytes(zero, bytes, kSize), "StringValue", "write changed the block for length", lengths[i]);
-        Check(Guarded(DoStringRead, &c) && !c.result, "StringValue", "read did not raise for length", lengths[i]);
+        Check(Guarded(doStringRead, &c) && !c.result, "StringValue", "read did not raise for length", lengths[i]);
     }
     {
         StringCall c = {block, kSize, 0, 0};
-        Check(!Guarded(DoStringRead, &c) && !c.result, "StringValue", "empty read at the end", kSize);
+        Check(!Guarded(doStringRead, &c) && !c.result, "StringValue", "empty read at the end", kSize);
     }
     RuntimeUnlockObject(block);
 }
@@ -292,7 +300,7 @@ void AppMain(void) {
     out = CreateFileA("result.txt", 0x40000000 /* GENERIC_WRITE */, 0, 0, 2 /* CREATE_ALWAYS */, 0x80, 0);
     RuntimeInit(kApp);
     pointee = newMemoryBlock(8);
-    for (i = 0; i < sizeof kMembers / sizeof kMembers[0]; ++i) MemberEdges(&kMembers[i]);
+    for (i = 0; i < sizeof members / sizeof members[0]; ++i) MemberEdges(&members[i]);
     RuntimeUnlockObject(pointee);
     StringWidths();
     DocumentedCases();
