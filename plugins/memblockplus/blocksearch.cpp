@@ -16,9 +16,32 @@ constexpr int64_t kLastOffset = INT32_MAX;
 constexpr size_t kSkipTablePattern = 4;
 // The first-byte search moves to the skip table once its candidates come
 // more often than one per this many bytes (after a few for free): each
-// candidate costs a call of memchr and one of memcmp.
+// candidate costs a restart of the byte scan and a call of memcmp.
 constexpr size_t kBytesPerCandidate = 64;
 constexpr size_t kFreeCandidates = 16;
+
+// The first `byte` in [p, stop), two machine words at a time: the
+// platform's memchr may go a byte at a time. A word holds the byte where
+// (w - ones) & ~w & highs is non-zero for w = word ^ (byte * ones).
+const uint8_t* FindByte(const uint8_t* p, const uint8_t* stop, uint8_t byte) {
+    using Word = size_t;
+    constexpr Word kOnes = ~Word(0) / 0xFF, kHighs = kOnes << 7;
+    const Word pattern = kOnes * byte;
+    for (; p < stop && reinterpret_cast<uintptr_t>(p) % sizeof(Word) != 0; ++p)
+        if (*p == byte) return p;
+    // Two words a step; the bytes of the step that holds the byte are
+    // looked at one by one below.
+    for (; size_t(stop - p) >= 2 * sizeof(Word); p += 2 * sizeof(Word)) {
+        Word w[2];
+        std::memcpy(w, p, sizeof w);
+        w[0] ^= pattern;
+        w[1] ^= pattern;
+        if ((((w[0] - kOnes) & ~w[0]) | ((w[1] - kOnes) & ~w[1])) & kHighs) break;
+    }
+    for (; p < stop; ++p)
+        if (*p == byte) return p;
+    return nullptr;
+}
 
 // The first match of pattern[0, n) in hay[0, span) by the skip table of the
 // byte under the pattern's last position (Horspool): each mismatch moves the
@@ -36,14 +59,14 @@ const uint8_t* SearchBySkipTable(const uint8_t* hay, size_t span, const uint8_t*
     return nullptr;
 }
 
-// The same with candidates found by the first byte (memchr, fast on bytes
-// where it is rare) and confirmed by the rest, moving to the skip table when
+// The same with candidates found by the first byte (fast on bytes where it
+// is rare) and confirmed by the rest, moving to the skip table when
 // candidates come too often.
 const uint8_t* Search(const uint8_t* hay, size_t span, const uint8_t* pattern, size_t n) {
     const uint8_t* const stop = hay + span - n;  // the last start position
     size_t candidates = 0;
     for (const uint8_t* p = hay; p <= stop; ++p) {
-        p = static_cast<const uint8_t*>(std::memchr(p, pattern[0], size_t(stop - p) + 1));
+        p = FindByte(p, stop + 1, pattern[0]);
         if (!p) return nullptr;
         if (std::memcmp(p + 1, pattern + 1, n - 1) == 0) return p;
         if (n >= kSkipTablePattern && ++candidates > kFreeCandidates + size_t(p - hay) / kBytesPerCandidate)
