@@ -5,8 +5,9 @@
 // memoryrange.h; an access that fails it raises OutOfBoundsException, reads
 // nothing (a reader then answers 0, 0.0, false, nil or the empty string)
 // and writes nothing. Widths that come from the caller (string lengths) must
-// not be negative. A nil block reads as 0 and takes no write; readers of
-// nil never raise. PString texts longer than 255 bytes are stored cut to
+// not be negative. A nil block, and an instance made without bytes (by
+// class rather than by newMemoryBlock), reads as 0 and takes no write,
+// without a raise. PString texts longer than 255 bytes are stored cut to
 // 255, so that the length byte always tells how many bytes follow.
 #pragma once
 

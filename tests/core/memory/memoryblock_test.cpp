@@ -263,6 +263,13 @@ TEST_F(MemoryBlockTest, NilBlocksReadZeroAndTakeNoWrite) {
     }
     EXPECT_EQ(0, memoryGetLong(nullptr, 0));
     EXPECT_EQ(nullptr, memoryGetCString(nullptr, 0));
+    // An instance made by class has no bytes: it acts as nil.
+    ObjectHandle empty = CreateInstance(MemoryBlockClass());
+    for (const Member& m : FixedWidthMembers()) {
+        m.write(empty, 0);
+        EXPECT_FALSE(m.readsBack(empty, 0)) << m.name;
+    }
+    RuntimeUnlockObject(empty);
     EXPECT_TRUE(TakeRaises().empty());
 }
 
