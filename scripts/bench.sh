@@ -9,7 +9,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build/win32}
 scale=${1:-1}
-benchmarks=(string_bench array_bench readline_bench dictionary_bench)
+benchmarks=(string_bench array_bench readline_bench dictionary_bench memblock_bench)
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >/dev/null

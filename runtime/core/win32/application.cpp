@@ -20,6 +20,7 @@
 #include "runtime/core/objects/exceptionclasses.h"
 #include "runtime/core/objects/exceptions.h"
 #include "runtime/core/base/heap.h"
+#include "runtime/core/memory/memoryblock.h"
 #include "runtime/core/win32/imagelink.h"
 
 namespace vx {
@@ -263,6 +264,7 @@ extern "C" void RuntimeInit(const uint8_t* applicationRecord) {
     DefineExceptionClasses();
     DefineApplicationClass();
     DefineThreadClasses();
+    MemoryBlockClass();
     RunStartupHooks(StartupStage::kBuiltinClasses);
     RunStartupHooks(StartupStage::kPlugins);
     RunStartupHooks(StartupStage::kSystemObject);
