@@ -23,7 +23,8 @@ constexpr uint8_t kCodeFill = 0x90;
 // The largest code or data block an image may have: the runtime allocates
 // each block whole in a 32-bit process, and an object's declared size of
 // uninitialised data is checked against it before anything is allocated.
-constexpr uint64_t kMaxBlockSize = 256u << 20;
+// Applications are far smaller; the bound keeps a hostile object's cost low.
+constexpr uint64_t kMaxBlockSize = 64u << 20;
 
 enum class Role { kCode, kData, kIgnored };
 
