@@ -1,12 +1,14 @@
-// The second process of the clipboard test: opens the clipboard once to
+// The second process of the clipboard tests: opens the clipboard once to
 // show that nobody holds it, reads the text and the named data through the
-// runtime's Clipboard class and writes them to the report file.
+// runtime's Clipboard class, the bitmap's header as any program would, and
+// writes them to the report file.
 // usage: clipboard_reader REPORT TYPENAME
 #include "runtime/services/win32/clipboard.h"
 
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 int main(int argc, char** argv) {
@@ -21,6 +23,22 @@ int main(int argc, char** argv) {
     if (!report) return 3;
     std::fprintf(report, "opened %d\ntext %s\nnamed %s\n", opened ? 1 : 0, vx::StringBytes(text),
                  vx::StringBytes(named));
+    BITMAPINFOHEADER header = {};
+    bool bitmap = false;
+    if (OpenClipboard(nullptr)) {
+        if (HANDLE data = GetClipboardData(CF_DIB)) {
+            const void* bytes = GlobalLock(data);
+            bitmap = bytes && GlobalSize(data) >= sizeof header;
+            if (bitmap) std::memcpy(&header, bytes, sizeof header);
+            GlobalUnlock(data);
+        }
+        CloseClipboard();
+    }
+    if (bitmap)
+        std::fprintf(report, "bitmap %ld x %ld, %u bits\n", long(header.biWidth), long(header.biHeight),
+                     unsigned(header.biBitCount));
+    else
+        std::fprintf(report, "bitmap none\n");
     std::fclose(report);
     RuntimeUnlockString(text);
     RuntimeUnlockString(named);

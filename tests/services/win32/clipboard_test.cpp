@@ -9,11 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
-#include "tests/support/win32/putclipboard.h"
+#include "tests/support/win32/clipboardtesting.h"
 
 namespace {
 
@@ -129,30 +127,11 @@ std::string ReaderPath() {
 TEST_F(ClipboardTest, SecondProcessReadsWhatWasPut) {
     SetText("from the first process");
     AddNamed("named from the first process");
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    const std::string report = std::string(temp) + "clipboard_reader_report.txt";
-    DeleteFileA(report.c_str());
-    std::string command = "\"" + ReaderPath() + "\" \"" + report + "\" \"" + kTypeName + "\"";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        << command;
-    ASSERT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
-    DWORD code = 1;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    EXPECT_EQ(code, 0u);
-    std::ifstream in(report, std::ios::binary);
-    std::stringstream got;
-    got << in.rdbuf();
-    EXPECT_EQ(got.str(),
+    EXPECT_EQ(RunClipboardReader(ReaderPath(), kTypeName),
               "opened 1\n"
               "text from the first process\n"
-              "named named from the first process\n");
-    DeleteFileA(report.c_str());
+              "named named from the first process\n"
+              "bitmap none\n");
 }
 
 }  // namespace

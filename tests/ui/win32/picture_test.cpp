@@ -16,7 +16,7 @@
 #include "runtime/services/win32/clipboard.h"
 #include "runtime/ui/win32/picture.h"
 #include "runtime/ui/win32/uientries.h"
-#include "tests/support/win32/putclipboard.h"
+#include "tests/support/win32/clipboardtesting.h"
 
 namespace vx::ui {
 void DefineUiClasses();
@@ -199,6 +199,13 @@ TEST_F(PictureTest, ThroughTheClipboard) {
     clipboardClose(clipboard);
     EXPECT_TRUE(clipboardTextAvailable(clipboard, 0));
     EXPECT_TRUE(clipboardPictureAvailable(clipboard, 0));
+
+    // Another process sees both, the bitmap as a packed 32-bit one.
+    std::string reader = VX_CLIPBOARD_READER;
+    for (char& c : reader)
+        if (c == '/') c = '\\';
+    EXPECT_EQ(RunClipboardReader("Z:" + reader, "none"),
+              "opened 1\ntext caption\nnamed \nbitmap 3 x 2, 32 bits\n");
 
     ObjectHandle back = clipboardPictureGetter(clipboard, 0);
     ASSERT_NE(back, nullptr);
