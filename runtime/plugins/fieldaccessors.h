@@ -5,11 +5,12 @@
 // and objects with reference counting). A nil instance reads as zero and
 // takes no write.
 //
-// The field lies at `base` + the parameter word: base 0 when the host puts
-// the class's real data offset into the parameter word itself; 24 or 96 when
-// the parameter word must stay the plug-in's own (a property with one
-// routine of the plug-in and one supplied accessor). A setter made with
-// `invalidate` redraws the control after the write.
+// Callers pass the plug-in's own parameter word (the field's offset inside
+// the plug-in's data), so each accessor knows the data offset of its class
+// by itself: accessors come in slots, one per distinct data offset in use
+// (24 for classes without a superclass, 96 for controls, the superclass's
+// instance size otherwise). A setter made with `invalidate` redraws the
+// control after the write.
 #pragma once
 
 #include <cstdint>
@@ -18,11 +19,17 @@
 
 namespace vx::plugins {
 
+constexpr int32_t kAccessorSlots = 64;
+
 // Bytes a field of the type occupies in an instance.
 int32_t FieldWidth(PropertyType type);
 
-void* SuppliedGetter(PropertyType type, int32_t base);
-void* SuppliedSetter(PropertyType type, int32_t base, bool invalidate);
+// The slot of accessors for fields at `dataOffset` + parameter; -1 when every
+// slot serves another offset.
+int32_t AccessorSlotFor(int32_t dataOffset);
+
+void* SuppliedGetter(PropertyType type, int32_t slot);
+void* SuppliedSetter(PropertyType type, int32_t slot, bool invalidate);
 
 // What a redrawing setter calls after the write (installed by the control
 // host; none by default).

@@ -124,29 +124,29 @@ PropertyType TypeOfName(const char* type) {
 
 bool Supplied(void* routine) { return routine == VX_PLUGIN_SUPPLIED_ACCESSOR; }
 
-// Adds the properties of a plug-in record list. The data of the plug-in's
-// fields lies at `dataOffset` and spans `dataBytes` bytes from there;
-// `documentedBase` is the offset the plug-in counts from when it keeps the
-// parameter word for a routine of its own.
+// Adds the properties of a plug-in record list. The plug-in's fields lie at
+// `dataOffset` + their parameter word and within `dataBytes` bytes from
+// there; compiled code and the plug-in's routines pass the parameter word
+// as the plug-in wrote it.
 void AddProperties(ClassObject* cls, const PluginPropertyRecord* records, int32_t count, int32_t dataOffset,
-                   int32_t dataBytes, int32_t documentedBase, bool control) {
+                   int32_t dataBytes, bool control) {
     for (int32_t i = 0; records && i < count; ++i) {
         const PluginPropertyRecord& r = records[i];
         if (!HasText(r.name)) continue;
         PropertyType type = TypeOfName(r.type);
         bool suppliedGetter = Supplied(r.getter), suppliedSetter = Supplied(r.setter);
-        bool anySupplied = suppliedGetter || suppliedSetter;
-        bool ownRoutine = (r.getter && !suppliedGetter) || (r.setter && !suppliedSetter);
-        if (anySupplied) {
+        int32_t slot = 0;
+        if (suppliedGetter || suppliedSetter) {
             int64_t end = int64_t(r.parameter) + FieldWidth(type);
             if (r.parameter < 0 || end > dataBytes) {
                 Diagnostic("Property " + std::string(r.name) + " of " + ClassName(cls) +
                            " lies outside the plug-in's data: left out");
                 continue;
             }
-            if (ownRoutine && dataOffset != documentedBase) {
+            slot = AccessorSlotFor(dataOffset);
+            if (slot < 0) {
                 Diagnostic("Property " + std::string(r.name) + " of " + ClassName(cls) +
-                           " mixes a plug-in routine with a supplied accessor at a moved data offset: left out");
+                           ": too many plug-in data offsets for supplied accessors: left out");
                 continue;
             }
         }
@@ -155,13 +155,9 @@ void AddProperties(ClassObject* cls, const PluginPropertyRecord* records, int32_
         p->type = type;
         p->objectClassName = type == kPropertyObject ? r.type : nullptr;
         p->flags = (r.flags & kPropertyFirstFlag) ? 1u : 0u;
-        const bool redraw = control && (r.flags & kPropertyRedraws);
-        // Supplied accessors alone take the field's real offset as their
-        // parameter; beside a plug-in routine the word stays the plug-in's.
-        const int32_t base = ownRoutine ? documentedBase : 0;
-        p->parameter = anySupplied && !ownRoutine ? dataOffset + r.parameter : r.parameter;
-        p->getter = suppliedGetter ? SuppliedGetter(type, base) : r.getter;
-        p->setter = suppliedSetter ? SuppliedSetter(type, base, redraw) : r.setter;
+        p->parameter = r.parameter;
+        p->getter = suppliedGetter ? SuppliedGetter(type, slot) : r.getter;
+        p->setter = suppliedSetter ? SuppliedSetter(type, slot, control && (r.flags & kPropertyRedraws)) : r.setter;
         Append(cls->properties, p);
     }
 }
@@ -270,6 +266,14 @@ void CallBehaviour(ObjectHandle object, ClassObject* cls, int entry) {
 void RunControlConstructor(ObjectHandle object, ClassObject* cls) { CallBehaviour(object, cls, kBehaviourOpen); }
 void RunControlDestructor(ObjectHandle object, ClassObject* cls) { CallBehaviour(object, cls, kBehaviourClose); }
 
+// Where a subclass's data starts: after the superclass's instance, at a
+// whole word and never inside the object header.
+int32_t DataOffsetAfter(const ClassObject* superclass) {
+    int32_t size = superclass->instanceSize > int32_t(sizeof(ObjectHeader)) ? superclass->instanceSize
+                                                                              : int32_t(sizeof(ObjectHeader));
+    return (size + 3) / 4 * 4;
+}
+
 void Build(PluginClass* pc) {
     if (pc->state != PluginClass::kRegistered) return;
     pc->state = PluginClass::kBuilding;
@@ -296,13 +300,13 @@ void Build(PluginClass* pc) {
         if (!superclass) Diagnostic("Couldn't find " + name + " superclass: " + d->superclassName);
     }
     int32_t dataSize = d->dataSize > 0 ? d->dataSize : 0;
-    int32_t offset = superclass ? superclass->instanceSize : kClassDataOffset;
+    int32_t offset = superclass ? DataOffsetAfter(superclass) : kClassDataOffset;
     cls->superclass = superclass ? superclass : RootClass();
     cls->instanceSize = offset + dataSize;
     d->dataOffset = offset;
     for (PluginClassDefinition* alias : pc->aliases) alias->dataOffset = offset;
 
-    AddProperties(cls, d->properties, d->propertyCount, offset, dataSize, kClassDataOffset, false);
+    AddProperties(cls, d->properties, d->propertyCount, offset, dataSize, false);
     AddMethods(cls, d->methods, d->methodCount);
     AddEvents(cls, d->events, d->eventCount);
     AddHandlers(cls, d->handlers, d->handlerCount);
@@ -499,8 +503,7 @@ extern "C" void PluginRegisterClassExtension(PluginClassDefinition* d) {
     // The plug-in counts from offset 24 and may only reach fields the
     // instance has.
     int32_t room = cls->instanceSize - kClassDataOffset;
-    AddProperties(cls, d->properties, d->propertyCount, kClassDataOffset, room > 0 ? room : 0, kClassDataOffset,
-                  false);
+    AddProperties(cls, d->properties, d->propertyCount, kClassDataOffset, room > 0 ? room : 0, false);
     AddMethods(cls, d->methods, d->methodCount);
     AddEvents(cls, d->events, d->eventCount);
 }
@@ -591,7 +594,7 @@ extern "C" void PluginRegisterControl(void* record) {
     s.controls.insert(s.controls.begin(), c);
     s.controlByClass[cls] = c;
 
-    AddProperties(cls, d->properties, d->propertyCount, kControlDataOffset, dataSize, kControlDataOffset, true);
+    AddProperties(cls, d->properties, d->propertyCount, kControlDataOffset, dataSize, true);
     AddMethods(cls, d->methods, d->methodCount);
     AddEvents(cls, d->events, d->eventCount);
     if (d->version > kControlRecordWithBindings) {

@@ -11,7 +11,8 @@
 // version word (1 converted, 2 ignored, 3 and later registered).
 //
 // Building: superclass first, whatever the load order. A class's data
-// follows its superclass's instance (offset 24 without one) and the offset
+// follows its superclass's instance (rounded up to a whole word; offset 24
+// without one) and the offset
 // is written into its definition, and into every later definition of the
 // same name whose data fits; a superclass chain that comes back to a class
 // is cut there. Failures are diagnostics on the debugger output, and the
@@ -77,7 +78,8 @@ const PluginControlDefinition* ControlDefinitionOf(const ClassObject* cls);
 // tests that register many plug-ins in one process.
 void ResetPluginHostForTesting();
 
-constexpr int32_t kClassDataOffset = 24;
+// 24 on i686; never inside the object header where pointers are wider.
+constexpr int32_t kClassDataOffset = sizeof(ObjectHeader) > 24 ? int32_t(sizeof(ObjectHeader)) : 24;
 constexpr int32_t kControlDataOffset = 96;
 
 }  // namespace vx::plugins

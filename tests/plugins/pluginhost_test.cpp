@@ -78,12 +78,12 @@ TEST_F(PluginHostTest, BuildsSuperclassesFirstWhateverTheLoadOrder) {
     ASSERT_NE(baseClass, nullptr);
     ASSERT_NE(derivedClass, nullptr);
     EXPECT_EQ(derivedClass->superclass, baseClass);
-    EXPECT_EQ(base.dataOffset, 24);
-    EXPECT_EQ(baseClass->instanceSize, 32);
-    EXPECT_EQ(derived.dataOffset, 32);
-    EXPECT_EQ(derivedClass->instanceSize, 44);
+    EXPECT_EQ(base.dataOffset, kClassDataOffset);
+    EXPECT_EQ(baseClass->instanceSize, kClassDataOffset + 8);
+    EXPECT_EQ(derived.dataOffset, kClassDataOffset + 8);
+    EXPECT_EQ(derivedClass->instanceSize, kClassDataOffset + 20);
     EXPECT_EQ(baseClass->superclass, RootClass());
-    EXPECT_EQ(onWindow.dataOffset, RootClass()->instanceSize);
+    EXPECT_EQ(onWindow.dataOffset, kClassDataOffset);
     EXPECT_TRUE(g_diagnostics.empty());
 }
 
@@ -92,7 +92,7 @@ TEST_F(PluginHostTest, AMissingSuperclassIsDiagnosedAndTheClassStandsAlone) {
     AsPlugin(5, [&] { PluginRegisterClass(&orphan); });
     BuildPluginClasses();
     EXPECT_TRUE(Diagnosed("Couldn't find HostOrphan superclass: NoSuchClass"));
-    EXPECT_EQ(orphan.dataOffset, 24);
+    EXPECT_EQ(orphan.dataOffset, kClassDataOffset);
     EXPECT_EQ(pluginObjectType("HostOrphan")->superclass, RootClass());
 }
 
@@ -129,10 +129,10 @@ TEST_F(PluginHostTest, ASecondClassOfTheSameNameGetsTheFirstAndAFittingOffset) {
         EXPECT_EQ(PluginRegisterClass(&runtimeName), nullptr);
     });
     BuildPluginClasses();
-    EXPECT_EQ(first.dataOffset, 24);
-    EXPECT_EQ(second.dataOffset, 24);
+    EXPECT_EQ(first.dataOffset, kClassDataOffset);
+    EXPECT_EQ(second.dataOffset, kClassDataOffset);
     EXPECT_EQ(larger.dataOffset, 0);
-    EXPECT_EQ(one->instanceSize, 40);
+    EXPECT_EQ(one->instanceSize, kClassDataOffset + 16);
 }
 
 TEST_F(PluginHostTest, VersionRulesAndTheCurrentPlugin) {
@@ -213,7 +213,11 @@ TEST_F(PluginHostTest, ClassMembersAccessorsAndEvents) {
         {nullptr, "Outside", "Double", 0, VX_PLUGIN_SUPPLIED_ACCESSOR, nullptr, 40, {}},
     };
     PluginMethodRecord methods[] = {{reinterpret_cast<void*>(Bump), nullptr, "Bump()"}};
+    PluginPropertyRecord baseProperties[] = {
+        {nullptr, "BaseWord", "Integer", 0, VX_PLUGIN_SUPPLIED_ACCESSOR, VX_PLUGIN_SUPPLIED_ACCESSOR, 0, {}}};
     PluginClassDefinition base = Definition("HostMembersBase", nullptr, 4);
+    base.properties = baseProperties;
+    base.propertyCount = 1;
     PluginClassDefinition d = Definition("HostMembers", "HostMembersBase", 44);
     d.properties = properties;
     d.propertyCount = int32_t(std::size(properties));
@@ -229,7 +233,7 @@ TEST_F(PluginHostTest, ClassMembersAccessorsAndEvents) {
     BuildPluginClasses();
     ClassObject* cls = pluginObjectType("HostMembers");
     ASSERT_NE(cls, nullptr);
-    EXPECT_EQ(d.dataOffset, 28);
+    EXPECT_EQ(d.dataOffset, kClassDataOffset + 4);
     EXPECT_EQ(PropertyCount(cls), 6);
     EXPECT_TRUE(Diagnosed("Property Outside of HostMembers lies outside the plug-in's data: left out"));
     EXPECT_TRUE(Diagnosed("Invalid plugin method format: Broken(x"));
@@ -287,6 +291,14 @@ TEST_F(PluginHostTest, ClassMembersAccessorsAndEvents) {
     reinterpret_cast<void (*)(ObjectHandle, int32_t, StringHandle)>(label->setter)(o, label->parameter, nullptr);
     RuntimeUnlockString(text);
 
+    // The superclass's supplied accessor keeps to its own data offset.
+    const PropertyRecord* baseWord = property("BaseWord");
+    reinterpret_cast<void (*)(ObjectHandle, int32_t, int32_t)>(baseWord->setter)(o, baseWord->parameter, 99);
+    int32_t storedBase;
+    std::memcpy(&storedBase, reinterpret_cast<char*>(o) + kClassDataOffset, 4);
+    EXPECT_EQ(storedBase, 99);
+    EXPECT_EQ(reinterpret_cast<int32_t (*)(ObjectHandle, int32_t)>(count->getter)(o, count->parameter), -7);
+
     const PropertyRecord* computed = property("Computed");
     EXPECT_EQ(computed->parameter, 7);
     EXPECT_EQ(computed->getter, reinterpret_cast<void*>(CountGetter));
@@ -340,7 +352,7 @@ TEST_F(PluginHostTest, HandlerBindingsInterfacesAndExtensions) {
     EXPECT_EQ(PluginNewInstance("NoSuchClassAnywhere"), nullptr);
     RuntimeUnlockObject(o);
 
-    // Instances have 28 bytes: the extension, counting from 24, reaches 4 of them.
+    // Instances have 4 bytes of data: the extension, counting from 24, reaches them only.
     EXPECT_NE(FindProperty(cls, "Extra", 5), nullptr);
     EXPECT_EQ(FindProperty(cls, "TooFar", 6), nullptr);
 }
