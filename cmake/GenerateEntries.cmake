@@ -6,8 +6,8 @@
 #   - entrynames.txt, the names in slot order, for the image builder;
 #   - the plug-in SDK's header morvaneplugin.h (the handle types, the
 #     registration records of runtime/plugins/pluginrecords.h and a lazy
-#     wrapper declaration per entry) and the wrappers' definitions
-#     (entrywrappers.c), each of which finds its routine by name on first use.
+#     wrapper per entry, which finds its routine by name on first use; each
+#     is a static inline function, so a plug-in holds the ones it calls).
 #
 # A list line is one of
 #   Ret Name(Params)              an entry and its routine
@@ -26,6 +26,7 @@ function(vx_generate_entries)
   set(constants "")
   set(names "")
   set(wrappers "")
+  set(struct_tags "")
   set(count 0)
   foreach(list IN LISTS ARG_LISTS)
     set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list})
@@ -52,6 +53,15 @@ function(vx_generate_entries)
           set(routine "${name}")
         endif()
         string(APPEND decls "${ret} ${name}(${params});\n")
+        # Structs named in signatures are declared once at file scope (C
+        # gives a struct first named in a parameter list that list's scope).
+        string(REGEX MATCHALL "struct[ \t]+[A-Za-z_][A-Za-z0-9_]*" named "${ret} ${params}")
+        foreach(tag IN LISTS named)
+          string(REGEX REPLACE "[ \t]+" " " tag "${tag}")
+          if(NOT struct_tags MATCHES "(^|\n)${tag};")
+            string(APPEND struct_tags "${tag};\n")
+          endif()
+        endforeach()
         string(APPEND checks "static_assert(std::is_same<decltype(&${routine}), ${ret} (*)(${params})>::value,\n              \"${name}: the routine's type differs from its listed signature\");\n")
         string(APPEND slots "    {\"${name}\", reinterpret_cast<void*>(&${routine}), 0, 0},\n")
         string(APPEND names "${name}\n")
@@ -104,7 +114,8 @@ typedef ObjectHeader* ObjectHandle;
 
 typedef struct ArrayRecord* ArrayHandle;
 typedef struct ArrayBlock* FastBooleanArray;
-]=])
+@struct_tags@]=])
+  string(CONFIGURE "${handle_types}" handle_types @ONLY)
   file(CONFIGURE OUTPUT ${dir}/include/morvane.h @ONLY CONTENT [=[
 /* The runtime's entries as compiled code and plug-ins see them. Generated
    from the runtime's entry lists; do not edit. Every entry is a cdecl
@@ -154,8 +165,6 @@ const EntrySlot* GeneratedEntryTable() { return kEntryTable; }
   file(READ ${CMAKE_SOURCE_DIR}/pluginsdk/sdkapi.h.in sdk_api)
   set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                ${CMAKE_SOURCE_DIR}/runtime/plugins/pluginrecords.h ${CMAKE_SOURCE_DIR}/pluginsdk/sdkapi.h.in)
-  string(REPLACE "VX_LAZY_ENTRY(" "VX_DECLARE_ENTRY(" wrapper_decls "${wrappers}")
-  string(REPLACE "VX_LAZY_ENTRY_VOID(" "VX_DECLARE_ENTRY_VOID(" wrapper_decls "${wrapper_decls}")
   file(CONFIGURE OUTPUT ${dir}/pluginsdk/include/morvaneplugin.h @ONLY CONTENT [=[
 /* The plug-in SDK: the one header a plug-in includes. Generated from the
    runtime's entry lists and its record layouts; do not edit.
@@ -171,19 +180,7 @@ const EntrySlot* GeneratedEntryTable() { return kEntryTable; }
 @constants@
 @records@
 @sdk_api@
-#ifdef __cplusplus
-extern "C" {
-#endif
-@wrapper_decls@
-#ifdef __cplusplus
-}
-#endif
-
+@wrappers@
 #endif
 ]=])
-  file(CONFIGURE OUTPUT ${dir}/pluginsdk/entrywrappers.c @ONLY CONTENT [=[
-/* The SDK's lazy wrappers of the runtime's entries. Generated; do not edit. */
-#include "morvaneplugin.h"
-
-@wrappers@]=])
 endfunction()

@@ -12,6 +12,7 @@
 #include "runtime/core/win32/entrytable.h"
 #include "runtime/core/win32/imagelink.h"
 #include "runtime/net/win32/socket.h"
+#include "runtime/plugins/fieldaccessors.h"
 #include "runtime/plugins/installname.h"
 #include "runtime/plugins/pluginhost.h"
 #include "runtime/plugins/pluginlist.h"
