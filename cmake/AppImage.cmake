@@ -16,11 +16,11 @@ function(vx_add_app_code name)
 endfunction()
 
 # vx_add_app_image(target DESCRIPTION file CODE objlib... [EXE out.exe] [LOOSE dir] [KEEP_PLACEHOLDER]
-#                  [PLUGINS plugin-target...])
-# PLUGINS: the libraries a `plugins` list of the description names (by file
-# name), embedded in the image.
+#                  [PLUGINS plugin-target...] [PLUGIN_FILES library.dll...])
+# PLUGINS, PLUGIN_FILES: the libraries a `plugins` list of the description
+# names (by file name), embedded in the image; targets or built files.
 function(vx_add_app_image target)
-  cmake_parse_arguments(ARG "KEEP_PLACEHOLDER" "DESCRIPTION;EXE;LOOSE" "CODE;PLUGINS" ${ARGN})
+  cmake_parse_arguments(ARG "KEEP_PLACEHOLDER" "DESCRIPTION;EXE;LOOSE" "CODE;PLUGINS;PLUGIN_FILES" ${ARGN})
   if(NOT VX_IMAGEBUILDER)
     message(FATAL_ERROR "VX_HOST_TOOLS_DIR must name the host build tree to build application images")
   endif()
@@ -33,6 +33,9 @@ function(vx_add_app_image target)
   foreach(plugin IN LISTS ARG_PLUGINS)
     list(APPEND common --plugin $<TARGET_FILE:${plugin}>)
   endforeach()
+  foreach(file IN LISTS ARG_PLUGIN_FILES)
+    list(APPEND common --plugin ${file})
+  endforeach()
   if(ARG_EXE)
     set(extra "")
     if(ARG_KEEP_PLACEHOLDER)
@@ -41,7 +44,7 @@ function(vx_add_app_image target)
     add_custom_command(
       OUTPUT ${ARG_EXE}
       COMMAND ${VX_IMAGEBUILDER} build ${common} --exe $<TARGET_FILE:runtime> -o ${ARG_EXE} ${extra} ${objects}
-      DEPENDS ${VX_IMAGEBUILDER} ${ARG_DESCRIPTION} ${VX_ENTRY_NAMES} runtime ${ARG_CODE} ${objects} ${ARG_PLUGINS}
+      DEPENDS ${VX_IMAGEBUILDER} ${ARG_DESCRIPTION} ${VX_ENTRY_NAMES} runtime ${ARG_CODE} ${objects} ${ARG_PLUGINS} ${ARG_PLUGIN_FILES}
       COMMAND_EXPAND_LISTS
       COMMENT "Building application image ${ARG_EXE}")
     list(APPEND outputs ${ARG_EXE})
@@ -51,7 +54,7 @@ function(vx_add_app_image target)
       OUTPUT ${ARG_LOOSE}/code1.dat
       COMMAND ${CMAKE_COMMAND} -E make_directory ${ARG_LOOSE}
       COMMAND ${VX_IMAGEBUILDER} build ${common} --loose ${ARG_LOOSE} ${objects}
-      DEPENDS ${VX_IMAGEBUILDER} ${ARG_DESCRIPTION} ${VX_ENTRY_NAMES} ${ARG_CODE} ${objects} ${ARG_PLUGINS}
+      DEPENDS ${VX_IMAGEBUILDER} ${ARG_DESCRIPTION} ${VX_ENTRY_NAMES} ${ARG_CODE} ${objects} ${ARG_PLUGINS} ${ARG_PLUGIN_FILES}
       COMMAND_EXPAND_LISTS
       COMMENT "Building loose image files in ${ARG_LOOSE}")
     list(APPEND outputs ${ARG_LOOSE}/code1.dat)

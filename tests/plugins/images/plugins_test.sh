@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the plug-in test images under Wine: every record kind and the
 # delivered plug-ins (results and debugger output), a planted library in the
-# install folder, a damaged list (the installation message, read by the UI
+# install folder, the guide's sample plug-in, a damaged list (the installation message, read by the UI
 # driver) and folderpick through the real folder browser.
 # usage: plugins_test.sh BUILD_DIR UIDRIVER_EXE
 set -u
@@ -118,6 +118,13 @@ else
   fi
   if cmp -s "$installed" "$out/testlater.dll"; then pass "planted library replaced"; else fail "planted library still there"; fi
 fi
+
+# The guide's sample plug-in, built with its one command, loads and answers.
+dir=$(mktemp -d "$work/sample.XXXX")
+(cd "$dir" && run "$out/plugins_sample.exe")
+got=$(tr -d '\r' <"$dir/result.txt" 2>/dev/null)
+if [ "$got" = "greet=Hello, World
+done" ]; then pass "sample plug-in"; else fail "sample plug-in: $got"; fi
 
 # A damaged list: the installation message, then the process ends (code 0).
 dir=$(mktemp -d "$work/damaged.XXXX")
