@@ -126,7 +126,7 @@ void LoadPlugin(const plugins::EmbeddedPlugin& plugin) {
     HMODULE library = LoadLibraryA(path.c_str());
     CloseHandle(held);
     if (!library) return;
-    auto main = reinterpret_cast<PluginMain>(GetProcAddress(library, kEntryName));
+    auto main = reinterpret_cast<PluginMain>(reinterpret_cast<void*>(GetProcAddress(library, kEntryName)));
     if (!main) {
         FreeLibrary(library);
         return;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the plug-in test images under Wine: every record kind and the
 # delivered plug-ins (results and debugger output), a planted library in the
-# install folder, the guide's sample plug-in, a damaged list (the installation message, read by the UI
+# install folder, the guide's sample plug-in, a plug-in control in a window, a damaged list (the installation message, read by the UI
 # driver) and folderpick through the real folder browser.
 # usage: plugins_test.sh BUILD_DIR UIDRIVER_EXE
 set -u
@@ -125,6 +125,23 @@ dir=$(mktemp -d "$work/sample.XXXX")
 got=$(tr -d '\r' <"$dir/result.txt" 2>/dev/null)
 if [ "$got" = "greet=Hello, World
 done" ]; then pass "sample plug-in"; else fail "sample plug-in: $got"; fi
+
+# A plug-in control in a window: drawn by its paint entry, a click reaches
+# its press entry, which raises Pressed into compiled code.
+dir=$(mktemp -d "$work/control.XXXX")
+(cd "$dir" && run "$out/plugins_control.exe") &
+app=$!
+window=$(run "$driver" find --title PluginControl --timeout 60 | tr -d '\r')
+pixel=$(run "$driver" pixel "$window" 30 40 | tr -d '\r')
+run "$driver" click "$window" 50 45 >/dev/null
+run "$driver" close "$window" >/dev/null
+wait "$app"
+got=$(tr -d '\r' <"$dir/result.txt" 2>/dev/null | tr '\n' ' ')
+if [ "$pixel" = "FF0000" ] && [ "$got" = "pressed_x=30 pressed_y=15 clicks=1 pane_opened=1 done " ]; then
+  pass "plug-in control: painted, clicked, event raised"
+else
+  fail "plug-in control: pixel $pixel, result: $got"
+fi
 
 # A damaged list: the installation message, then the process ends (code 0).
 dir=$(mktemp -d "$work/damaged.XXXX")

@@ -1,0 +1,27 @@
+/* A window with a plug-in control: the test reads its pixels and clicks it
+   through the UI driver; the compiled handler of its Pressed event writes
+   the point and the count of presses, then the window is closed. */
+#include "plugins_app.h"
+
+extern const char kPlugins[];
+extern const uint8_t kControlWindow[];
+int32_t Button_GetClicks(ObjectHandle o, int32_t p);
+int32_t Button_GetPaneOpened(ObjectHandle o, int32_t p);
+
+static ObjectHandle window;
+
+const char* ResultPath(void) { return "result.txt"; }
+
+const void* PluginList(void) { return kPlugins; }
+
+void OnPressed(ObjectHandle self, int32_t x, int32_t y) {
+    Line("pressed_x", x);
+    Line("pressed_y", y);
+    Line("clicks", Button_GetClicks(self, 0));
+    Line("pane_opened", Button_GetPaneOpened(self, 4));
+}
+
+void Checks(void) {
+    window = RuntimeCreateWindow(kControlWindow, &window);
+    RuntimeRun();
+}

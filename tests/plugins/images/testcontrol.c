@@ -1,0 +1,53 @@
+/* A test plug-in control, PlugButton: painted red through the Graphics
+   object of its paint entry; a press counts in its data (the supplied
+   Clicks property) and raises Pressed(x, y) into compiled code. */
+#include "morvaneplugin.h"
+
+typedef struct {
+    int32_t clicks;
+    int32_t opened;
+} ButtonData;
+
+static PluginControlDefinition g_control;
+static PluginEventRecord g_events[] = {{"Pressed(x as Integer, y as Integer)", 0}};
+static PluginPropertyRecord g_properties[] = {
+    {0, "Clicks", "Integer", 0, VX_PLUGIN_SUPPLIED_ACCESSOR, VX_PLUGIN_SUPPLIED_ACCESSOR, 0, {0}},
+    {0, "PaneOpened", "Integer", 0, VX_PLUGIN_SUPPLIED_ACCESSOR, 0, 4, {0}},
+};
+
+static ButtonData* Data(ObjectHandle self) { return (ButtonData*)((char*)self + g_control.dataOffset); }
+
+static void Paint(ObjectHandle self, ObjectHandle g) {
+    graphicsForeColorSetter(g, 0, 0xFF0000);
+    RuntimeGraphicsFillRect(g, 0, 0, 1000, 1000);
+}
+
+static uint8_t MouseDown(ObjectHandle self, int32_t x, int32_t y) {
+    typedef void (*Pressed)(ObjectHandle, int32_t, int32_t);
+    ++Data(self)->clicks;
+    Pressed handler = (Pressed)GetEventInstance(self, (const struct EventDeclaration*)g_events[0].identity);
+    if (handler) handler(self, x, y);
+    return 1;
+}
+
+static void PaneOpen(ObjectHandle self) { Data(self)->opened = 1; }
+
+static void* g_behaviour[kBehaviourEntryCount];
+
+void PluginEntry(void) {
+    g_behaviour[kBehaviourPaint] = (void*)Paint;
+    g_behaviour[kBehaviourMouseDown] = (void*)MouseDown;
+    g_behaviour[kBehaviourPaneOpen] = (void*)PaneOpen;
+    g_control.version = 4;
+    g_control.name = "PlugButton";
+    g_control.dataSize = sizeof(ButtonData);
+    g_control.flags = kControlTakesFocus;
+    g_control.defaultWidth = 80;
+    g_control.defaultHeight = 30;
+    g_control.properties = g_properties;
+    g_control.propertyCount = 2;
+    g_control.events = g_events;
+    g_control.eventCount = 1;
+    g_control.behaviour = g_behaviour;
+    PluginRegisterControl(&g_control);
+}
