@@ -9,7 +9,7 @@ static VxEntryResolver g_resolver;
 
 void* VxResolveEntry(const char* name) { return g_resolver && name ? g_resolver(name) : 0; }
 
-__declspec(dllexport) void VEXAPluginMain(VxEntryResolver resolver) {
+VX_PLUGIN_EXPORT void VEXAPluginMain(VxEntryResolver resolver) {
     g_resolver = resolver;
     RegisterPluginVersion(kInterfaceVersion);
     PluginEntry();

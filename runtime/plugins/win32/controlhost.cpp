@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <windowsx.h>
 
+#include "runtime/core/win32/eventloop.h"
 #include "runtime/core/win32/process.h"
 #include "runtime/plugins/pluginhost.h"
 #include "runtime/ui/win32/uientries.h"
@@ -20,6 +21,7 @@ struct Hosted {
     WNDPROC paneProcedure = nullptr;  // the class's own procedure
     bool pressed = false;             // the control took the mouse
     bool inside = false;              // the pointer is over the pane
+    PeriodicTask idle = {};           // only when the control has an idle entry
 };
 
 Hosted* HostedOf(HWND hwnd) { return static_cast<Hosted*>(GetPropA(hwnd, kHostedProp)); }
@@ -125,6 +127,7 @@ LRESULT CALLBACK HostedProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
             if (h->definition->flags & kControlOwnCursor) return TRUE;
             break;
         case WM_DESTROY: {
+            if (h->idle.run) RemovePeriodicTask(&h->idle);
             Call(h, kBehaviourPaneClose);
             WNDPROC pane = h->paneProcedure;
             RemovePropA(hwnd, kHostedProp);
@@ -139,7 +142,7 @@ LRESULT CALLBACK HostedProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
 
 // Makes the pane of a plug-in control: a "VX_Pane" window the user
 // interface moves, shows and destroys with the control, its messages taken
-// here first.
+// here first; a control with an idle entry gets an idle task for its pane.
 void HostPane(ui::ControlObject* c, ui::WindowObject* w) {
     const PluginControlDefinition* d = DefinitionFor(c->header.cls);
     if (!d || (d->flags & kControlNoPane)) return;
@@ -161,6 +164,11 @@ void HostPane(ui::ControlObject* c, ui::WindowObject* w) {
     h->paneProcedure =
         reinterpret_cast<WNDPROC>(SetWindowLongPtrA(p->hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HostedProcedure)));
     Call(h, kBehaviourPaneOpen);
+    if (Entry(h, kBehaviourIdle)) {
+        h->idle.run = [](void* hosted) { Call(static_cast<Hosted*>(hosted), kBehaviourIdle); };
+        h->idle.context = h;
+        AddPeriodicTask(&h->idle);
+    }
     InvalidateRect(p->hwnd, nullptr, TRUE);
 }
 

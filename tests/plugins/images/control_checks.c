@@ -7,6 +7,7 @@ extern const char kPlugins[];
 extern const uint8_t kControlWindow[];
 int32_t Button_GetClicks(ObjectHandle o, int32_t p);
 int32_t Button_GetPaneOpened(ObjectHandle o, int32_t p);
+int32_t Button_GetIdles(ObjectHandle o, int32_t p);
 
 static ObjectHandle window;
 
@@ -19,6 +20,7 @@ void OnPressed(ObjectHandle self, int32_t x, int32_t y) {
     Line("pressed_y", y);
     Line("clicks", Button_GetClicks(self, 0));
     Line("pane_opened", Button_GetPaneOpened(self, 4));
+    Line("idle_ran", Button_GetIdles(self, 8) > 0);
 }
 
 void Checks(void) {

@@ -137,7 +137,7 @@ run "$driver" click "$window" 50 45 >/dev/null
 run "$driver" close "$window" >/dev/null
 wait "$app"
 got=$(tr -d '\r' <"$dir/result.txt" 2>/dev/null | tr '\n' ' ')
-if [ "$pixel" = "FF0000" ] && [ "$got" = "pressed_x=30 pressed_y=15 clicks=1 pane_opened=1 done " ]; then
+if [ "$pixel" = "FF0000" ] && [ "$got" = "pressed_x=30 pressed_y=15 clicks=1 pane_opened=1 idle_ran=1 done " ]; then
   pass "plug-in control: painted, clicked, event raised"
 else
   fail "plug-in control: pixel $pixel, result: $got"

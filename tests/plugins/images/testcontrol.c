@@ -1,11 +1,13 @@
 /* A test plug-in control, PlugButton: painted red through the Graphics
    object of its paint entry; a press counts in its data (the supplied
-   Clicks property) and raises Pressed(x, y) into compiled code. */
+   Clicks property) and raises Pressed(x, y) into compiled code; the pane's
+   opening and the idle entry leave marks in its data too. */
 #include "morvaneplugin.h"
 
 typedef struct {
     int32_t clicks;
     int32_t opened;
+    int32_t idles;
 } ButtonData;
 
 static PluginControlDefinition g_control;
@@ -13,6 +15,7 @@ static PluginEventRecord g_events[] = {{"Pressed(x as Integer, y as Integer)", 0
 static PluginPropertyRecord g_properties[] = {
     {0, "Clicks", "Integer", 0, VX_PLUGIN_SUPPLIED_ACCESSOR, VX_PLUGIN_SUPPLIED_ACCESSOR, 0, {0}},
     {0, "PaneOpened", "Integer", 0, VX_PLUGIN_SUPPLIED_ACCESSOR, 0, 4, {0}},
+    {0, "Idles", "Integer", 0, VX_PLUGIN_SUPPLIED_ACCESSOR, 0, 8, {0}},
 };
 
 static ButtonData* Data(ObjectHandle self) { return (ButtonData*)((char*)self + g_control.dataOffset); }
@@ -31,6 +34,7 @@ static uint8_t MouseDown(ObjectHandle self, int32_t x, int32_t y) {
 }
 
 static void PaneOpen(ObjectHandle self) { Data(self)->opened = 1; }
+static void Idle(ObjectHandle self) { ++Data(self)->idles; }
 
 static void* g_behaviour[kBehaviourEntryCount];
 
@@ -38,6 +42,7 @@ void PluginEntry(void) {
     g_behaviour[kBehaviourPaint] = (void*)Paint;
     g_behaviour[kBehaviourMouseDown] = (void*)MouseDown;
     g_behaviour[kBehaviourPaneOpen] = (void*)PaneOpen;
+    g_behaviour[kBehaviourIdle] = (void*)Idle;
     g_control.version = 4;
     g_control.name = "PlugButton";
     g_control.dataSize = sizeof(ButtonData);
@@ -45,7 +50,7 @@ void PluginEntry(void) {
     g_control.defaultWidth = 80;
     g_control.defaultHeight = 30;
     g_control.properties = g_properties;
-    g_control.propertyCount = 2;
+    g_control.propertyCount = 3;
     g_control.events = g_events;
     g_control.eventCount = 1;
     g_control.behaviour = g_behaviour;
