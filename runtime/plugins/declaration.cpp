@@ -175,8 +175,7 @@ private:
 
 }  // namespace
 
-bool ParseDeclaration(const char* text, const ClassKnown& classKnown, MethodDeclaration* out,
-                      std::string* diagnostic) {
+bool ParseDeclaration(const char* text, const ClassKnown& classKnown, MethodDeclaration* out, std::string* diagnostic) {
     *out = MethodDeclaration{};
     Parser parser(text ? text : "", classKnown);
     return parser.Parse(out, diagnostic);

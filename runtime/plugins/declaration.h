@@ -46,7 +46,6 @@ struct MethodDeclaration {
 using ClassKnown = std::function<bool(const std::string& name)>;
 
 // Reads `text`; false with `diagnostic` set when it is not a declaration.
-bool ParseDeclaration(const char* text, const ClassKnown& classKnown, MethodDeclaration* out,
-                      std::string* diagnostic);
+bool ParseDeclaration(const char* text, const ClassKnown& classKnown, MethodDeclaration* out, std::string* diagnostic);
 
 }  // namespace vx::plugins

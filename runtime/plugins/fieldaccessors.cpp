@@ -68,13 +68,19 @@ void* Address(R (*routine)(A...)) {
 // Index of the type in the tables below.
 int TypeIndex(PropertyType type) {
     switch (type) {
-        case kPropertyBoolean: return 1;
-        case kPropertySingle: return 2;
-        case kPropertyDouble: return 3;
-        case kPropertyString: return 4;
-        case kPropertyObject: return 5;
+        case kPropertyBoolean:
+            return 1;
+        case kPropertySingle:
+            return 2;
+        case kPropertyDouble:
+            return 3;
+        case kPropertyString:
+            return 4;
+        case kPropertyObject:
+            return 5;
         case kPropertyInteger:
-        case kPropertyColor: break;
+        case kPropertyColor:
+            break;
     }
     return 0;
 }
@@ -117,13 +123,18 @@ using AllSlots = std::make_integer_sequence<int, kAccessorSlots>;
 
 int32_t FieldWidth(PropertyType type) {
     switch (type) {
-        case kPropertyBoolean: return 1;
-        case kPropertyDouble: return 8;
-        case kPropertyString: return int32_t(sizeof(StringHandle));
-        case kPropertyObject: return int32_t(sizeof(ObjectHandle));
+        case kPropertyBoolean:
+            return 1;
+        case kPropertyDouble:
+            return 8;
+        case kPropertyString:
+            return int32_t(sizeof(StringHandle));
+        case kPropertyObject:
+            return int32_t(sizeof(ObjectHandle));
         case kPropertyInteger:
         case kPropertyColor:
-        case kPropertySingle: break;
+        case kPropertySingle:
+            break;
     }
     return 4;
 }
@@ -139,7 +150,8 @@ int32_t AccessorSlotFor(int32_t dataOffset) {
 void* SuppliedGetter(PropertyType type, int32_t slot) { return Getter(slot, TypeIndex(type), AllSlots{}); }
 
 void* SuppliedSetter(PropertyType type, int32_t slot, bool invalidate) {
-    return invalidate ? Setter<true>(slot, TypeIndex(type), AllSlots{}) : Setter<false>(slot, TypeIndex(type), AllSlots{});
+    return invalidate ? Setter<true>(slot, TypeIndex(type), AllSlots{})
+                      : Setter<false>(slot, TypeIndex(type), AllSlots{});
 }
 
 void SetControlInvalidator(ControlInvalidator invalidator) { g_invalidator = invalidator; }

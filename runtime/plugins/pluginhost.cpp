@@ -56,9 +56,9 @@ struct HostState {
     PluginRecord* plugins = nullptr;
     PluginRecord* current = nullptr;
     const void* listHead = nullptr;
-    std::vector<PluginClass*> classes;  // newest first
+    std::vector<PluginClass*> classes;     // newest first
     std::vector<PluginControl*> controls;  // newest first
-    std::vector<GlobalMethod> globals;  // registration order
+    std::vector<GlobalMethod> globals;     // registration order
     std::map<const ClassObject*, PluginClass*> byClass;
     std::map<const ClassObject*, PluginControl*> controlByClass;
     std::map<const MethodRecord*, std::string> parameterTexts;
@@ -270,7 +270,7 @@ void RunControlDestructor(ObjectHandle object, ClassObject* cls) { CallBehaviour
 // whole word and never inside the object header.
 int32_t DataOffsetAfter(const ClassObject* superclass) {
     int32_t size = superclass->instanceSize > int32_t(sizeof(ObjectHeader)) ? superclass->instanceSize
-                                                                              : int32_t(sizeof(ObjectHeader));
+                                                                            : int32_t(sizeof(ObjectHeader));
     return (size + 3) / 4 * 4;
 }
 
@@ -291,7 +291,8 @@ void Build(PluginClass* pc) {
         if (PluginClass* super = superclass ? PluginClassOf(superclass) : nullptr) {
             Build(super);
             if (super->state == PluginClass::kBuilding) {
-                Diagnostic("Couldn't build " + name + ": its superclass chain comes back to " + super->definition->name);
+                Diagnostic("Couldn't build " + name + ": its superclass chain comes back to " +
+                           super->definition->name);
                 superclass = nullptr;
             } else if (super->isInterface) {
                 superclass = nullptr;

@@ -5,7 +5,9 @@
 namespace vx::plugins {
 namespace {
 
-uint32_t ReadLE32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t ReadLE32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 // The bytes at [address, address + size) when one region holds them all.
 const uint8_t* Locate(const std::vector<MemoryRegion>& regions, uint32_t address, uint64_t size) {

@@ -103,12 +103,7 @@ typedef enum PluginBehaviourEntry {
 } PluginBehaviourEntry;
 
 // Control flags.
-enum {
-    kControlTakesFocus = 0x1,
-    kControlNoPane = 0x4,
-    kControlWholeRect = 0x8,
-    kControlOwnCursor = 0x20
-};
+enum { kControlTakesFocus = 0x1, kControlNoPane = 0x4, kControlWholeRect = 0x8, kControlOwnCursor = 0x20 };
 
 typedef struct PluginControlDefinition {
     int32_t version;
@@ -124,8 +119,8 @@ typedef struct PluginControlDefinition {
     int32_t methodCount;
     PluginEventRecord* events;
     int32_t eventCount;
-    void** behaviour;  // kBehaviourEntryCount routines, null: not handled
-    int32_t dataOffset;  // written by the runtime (96)
+    void** behaviour;                     // kBehaviourEntryCount routines, null: not handled
+    int32_t dataOffset;                   // written by the runtime (96)
     PluginEventHandlerBinding* handlers;  // record versions above 3
     int32_t handlerCount;
     const char* interfaces;  // record versions above 3
@@ -175,38 +170,39 @@ typedef struct PluginControlDefinitionV1 {
 #if defined(__i386__)
 VX_RECORD_ASSERT(sizeof(PluginPropertyRecord) == 40, "property record layout");
 VX_RECORD_ASSERT(offsetof(PluginPropertyRecord, flags) == 12 && offsetof(PluginPropertyRecord, parameter) == 24,
-              "property record layout");
+                 "property record layout");
 VX_RECORD_ASSERT(sizeof(PluginMethodRecord) == 12 && offsetof(PluginMethodRecord, declaration) == 8,
-              "method record layout");
+                 "method record layout");
 VX_RECORD_ASSERT(sizeof(PluginEventRecord) == 8 && offsetof(PluginEventRecord, identity) == 4, "event record layout");
 VX_RECORD_ASSERT(sizeof(PluginEventHandlerBinding) == 8, "event-handler binding layout");
 VX_RECORD_ASSERT(sizeof(PluginClassDefinition) == 72, "class definition layout");
 VX_RECORD_ASSERT(offsetof(PluginClassDefinition, dataSize) == 12 && offsetof(PluginClassDefinition, dataOffset) == 16,
-              "class definition layout");
+                 "class definition layout");
 VX_RECORD_ASSERT(offsetof(PluginClassDefinition, properties) == 28 && offsetof(PluginClassDefinition, methods) == 36,
-              "class definition layout");
+                 "class definition layout");
 VX_RECORD_ASSERT(offsetof(PluginClassDefinition, events) == 44 && offsetof(PluginClassDefinition, handlers) == 52,
-              "class definition layout");
+                 "class definition layout");
 VX_RECORD_ASSERT(offsetof(PluginClassDefinition, interfaces) == 60, "class definition layout");
 VX_RECORD_ASSERT(sizeof(PluginInterfaceDefinition) == 16, "interface definition layout");
 VX_RECORD_ASSERT(sizeof(PluginControlDefinition) == 84, "control definition layout");
 VX_RECORD_ASSERT(offsetof(PluginControlDefinition, defaultWidth) == 24 &&
-                  offsetof(PluginControlDefinition, properties) == 32,
-              "control definition layout");
+                     offsetof(PluginControlDefinition, properties) == 32,
+                 "control definition layout");
 VX_RECORD_ASSERT(offsetof(PluginControlDefinition, events) == 48 && offsetof(PluginControlDefinition, behaviour) == 56,
-              "control definition layout");
-VX_RECORD_ASSERT(offsetof(PluginControlDefinition, dataOffset) == 60 && offsetof(PluginControlDefinition, handlers) == 64,
-              "control definition layout");
+                 "control definition layout");
+VX_RECORD_ASSERT(offsetof(PluginControlDefinition, dataOffset) == 60 &&
+                     offsetof(PluginControlDefinition, handlers) == 64,
+                 "control definition layout");
 VX_RECORD_ASSERT(offsetof(PluginControlDefinition, interfaces) == 72, "control definition layout");
 VX_RECORD_ASSERT(sizeof(PluginPropertyRecordV1) == 20 && offsetof(PluginPropertyRecordV1, parameter) == 16,
-              "version-1 property layout");
+                 "version-1 property layout");
 VX_RECORD_ASSERT(sizeof(PluginMethodRecordV1) == 8, "version-1 method layout");
 VX_RECORD_ASSERT(sizeof(PluginExportEntry) == 12 && offsetof(PluginExportEntry, routine) == 4,
-              "version-1 exports layout");
+                 "version-1 exports layout");
 VX_RECORD_ASSERT(sizeof(PluginControlDefinitionV1) == 56 && offsetof(PluginControlDefinitionV1, properties) == 24 &&
-                  offsetof(PluginControlDefinitionV1, behaviour) == 48 &&
-                  offsetof(PluginControlDefinitionV1, dataOffset) == 52,
-              "version-1 control layout");
+                     offsetof(PluginControlDefinitionV1, behaviour) == 48 &&
+                     offsetof(PluginControlDefinitionV1, dataOffset) == 52,
+                 "version-1 control layout");
 #endif
 
 #endif

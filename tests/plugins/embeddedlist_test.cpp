@@ -16,8 +16,8 @@ using vx::plugins::ReadPluginList;
 constexpr uint32_t kDataBase = 0x00400000;
 
 TEST(EmbeddedListTest, TheBuilderWritesWhatTheRuntimeReads) {
-    Description d = ParseDescription("string kFirst \"x\"\nplugins kPlugins { \"one.dll\" \"Two.DLL\" \"three.dll\" }\n",
-                                     "test.vxd");
+    Description d = ParseDescription(
+        "string kFirst \"x\"\nplugins kPlugins { \"one.dll\" \"Two.DLL\" \"three.dll\" }\n", "test.vxd");
     ASSERT_EQ(d.items.size(), 2u);
     Item& list = d.items[1];
     ASSERT_EQ(list.plugins.size(), 3u);

@@ -197,7 +197,10 @@ struct Sample {
 void* g_raised = nullptr;
 PluginEventRecord g_events[2] = {{"Changed(value as Integer) as Boolean", 0}, {"Broken(x", 0}};
 
-void Construct(void* instance) { g_raised = GetEventInstance(static_cast<ObjectHandle>(instance), reinterpret_cast<const EventDeclaration*>(g_events[0].identity)); }
+void Construct(void* instance) {
+    g_raised = GetEventInstance(static_cast<ObjectHandle>(instance),
+                                reinterpret_cast<const EventDeclaration*>(g_events[0].identity));
+}
 uint8_t Handler(ObjectHandle, int32_t) { return 1; }
 int32_t CountGetter(ObjectHandle, int32_t parameter) { return parameter; }
 void Bump(ObjectHandle) {}

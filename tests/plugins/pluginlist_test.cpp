@@ -102,27 +102,13 @@ TEST(InstallNameTest, AcceptsOnlyPlainLibraryNames) {
         const char* name;
         bool plain;
     } cases[] = {
-        {"debugplug.dll", true},
-        {"My Plugin.DLL", true},
-        {"a.b.dll", true},
-        {"x.dll", true},
-        {"debugplug", false},
-        {"debugplug.exe", false},
-        {".dll", false},
-        {"..dll", false},
-        {"..\\evil.dll", false},
-        {"sub/evil.dll", false},
-        {"C:evil.dll", false},
-        {"\\\\server\\share\\evil.dll", false},
-        {"CON.dll", false},
-        {"nul.dll", false},
-        {"com1.dll", false},
-        {"LPT9.x.dll", false},
-        {"com10.dll", true},
-        {"ev*l.dll", false},
-        {"tab\t.dll", false},
-        {" lead.dll", false},
-        {"", false},
+        {"debugplug.dll", true}, {"My Plugin.DLL", true}, {"a.b.dll", true},
+        {"x.dll", true},         {"debugplug", false},    {"debugplug.exe", false},
+        {".dll", false},         {"..dll", false},        {"..\\evil.dll", false},
+        {"sub/evil.dll", false}, {"C:evil.dll", false},   {"\\\\server\\share\\evil.dll", false},
+        {"CON.dll", false},      {"nul.dll", false},      {"com1.dll", false},
+        {"LPT9.x.dll", false},   {"com10.dll", true},     {"ev*l.dll", false},
+        {"tab\t.dll", false},    {" lead.dll", false},    {"", false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsPlainLibraryName(c.name), c.plain) << c.name;
     EXPECT_FALSE(IsPlainLibraryName(std::string(200, 'a') + ".dll"));

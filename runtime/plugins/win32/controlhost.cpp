@@ -161,8 +161,8 @@ void HostPane(ui::ControlObject* c, ui::WindowObject* w) {
     h->definition = d;
     h->instance = &c->header;
     SetPropA(p->hwnd, kHostedProp, h);
-    h->paneProcedure =
-        reinterpret_cast<WNDPROC>(SetWindowLongPtrA(p->hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HostedProcedure)));
+    h->paneProcedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(p->hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HostedProcedure)));
     Call(h, kBehaviourPaneOpen);
     if (Entry(h, kBehaviourIdle)) {
         h->idle.run = [](void* hosted) { Call(static_cast<Hosted*>(hosted), kBehaviourIdle); };

@@ -83,8 +83,8 @@ HANDLE OpenIfEqual(const std::string& path, const plugins::EmbeddedPlugin& plugi
 // write is a failure.
 bool WriteLibrary(const std::string& folder, const std::string& path, const plugins::EmbeddedPlugin& plugin) {
     std::string temporary = folder + "\\~" + std::to_string(GetCurrentProcessId()) + ".tmp";
-    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+    HANDLE file =
+        CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     bool ok = true;
     for (uint32_t at = 0; ok && at < plugin.size;) {

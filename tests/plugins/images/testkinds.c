@@ -14,10 +14,10 @@
 VX_LAZY_ENTRY(int32_t, NoSuchRuntimeEntry, (int32_t x), (x))
 
 typedef struct {
-    double ratio;       /* 0 */
-    float scale;        /* 8 */
-    int32_t count;      /* 12 */
-    uint8_t flag;       /* 16 */
+    double ratio;  /* 0 */
+    float scale;   /* 8 */
+    int32_t count; /* 12 */
+    uint8_t flag;  /* 16 */
     uint8_t pad[3];
     StringHandle label; /* 20 */
     int32_t tint;       /* 24 */

@@ -13,8 +13,8 @@ static PluginMethodRecordV1 g_method = {0, "AnswerV1() as Integer"};
 static PluginPropertyRecordV1 g_properties[] = {{0, "Level", "Integer", 0, 4}};
 static PluginMethodRecordV1 g_controlMethods[] = {{1, "Poke()"}};
 static void* g_behaviour[kBehaviourEntryCount];
-static PluginControlDefinitionV1 g_control = {1, "PlugOldControl", 8, 0, {0, 0}, g_properties, 1,
-                                              g_controlMethods, 1, 0, 0, g_behaviour, 0};
+static PluginControlDefinitionV1 g_control = {
+    1, "PlugOldControl", 8, 0, {0, 0}, g_properties, 1, g_controlMethods, 1, 0, 0, g_behaviour, 0};
 static int32_t ControlOffset(void) { return g_control.dataOffset; }
 static PluginExportEntry g_exports[] = {{0, (void*)Answer, 0}, {0, (void*)Poke, 0}, {0, (void*)ControlOffset, 0}};
 static PluginMethodRecordV1 g_offsetMethod = {2, "OldControlOffset() as Integer"};
