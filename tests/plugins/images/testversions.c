@@ -20,13 +20,13 @@ static PluginExportEntry g_exports[] = {{0, (void*)Answer, 0}, {0, (void*)Poke, 
 static PluginMethodRecordV1 g_offsetMethod = {2, "OldControlOffset() as Integer"};
 #elif PLUGIN_VERSION == 2
 static PluginMethodRecord g_method = {(void*)Answer, 0, "AnswerV2() as Integer"};
-static PluginControlDefinition g_control = {2, "PlugV2Control"};
-static PluginClassDefinition g_class = {5, "PlugV2Class"};
+static PluginControlDefinition g_control = {.version = 2, .name = "PlugV2Control"};
+static PluginClassDefinition g_class = {.version = 5, .name = "PlugV2Class"};
 #else
 static PluginMethodRecord g_method = {(void*)Answer, 0, "AnswerV4() as Integer"};
 static PluginMethodRecord g_interfaceMethods[] = {{0, 0, "Size() as Integer"}};
 static PluginInterfaceDefinition g_interface = {5, "PlugSized", g_interfaceMethods, 1};
-static PluginClassDefinition g_class = {5, "PlugV4Class"};
+static PluginClassDefinition g_class = {.version = 5, .name = "PlugV4Class"};
 #endif
 
 void PluginEntry(void) {
