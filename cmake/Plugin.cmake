@@ -5,5 +5,7 @@ function(vx_add_plugin name)
   add_library(${name} SHARED ${ARGN})
   target_link_libraries(${name} PRIVATE vxpluginsdk)
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".dll")
-  target_link_options(${name} PRIVATE -static -static-libgcc -Wl,--gc-sections)
+  # Stripped, and each at a base address of its own so that loading several
+  # plug-ins relocates none of them.
+  target_link_options(${name} PRIVATE -static -static-libgcc -s -Wl,--gc-sections -Wl,--enable-auto-image-base)
 endfunction()

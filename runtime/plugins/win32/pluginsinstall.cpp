@@ -42,6 +42,8 @@ void Diagnostic(const std::string& text) { WriteDebugOutput((text + "\n").c_str(
 uint32_t AddressOf(const void* p) { return uint32_t(reinterpret_cast<uintptr_t>(p)); }
 
 bool MakeFolders(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
     for (size_t i = 3; i <= path.size(); ++i) {
         if (i < path.size() && path[i] != '\\') continue;
         std::string part = path.substr(0, i);
@@ -52,9 +54,13 @@ bool MakeFolders(const std::string& path) {
 
 // The folder of this library's version, created when missing ("" on failure).
 std::string InstallFolder(const plugins::EmbeddedPlugin& plugin) {
-    char base[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, base))) return "";
-    std::string folder = std::string(base) + kPrivateFolder + plugins::ContentKey(plugin.bytes, plugin.size);
+    static std::string base;  // asked of the shell once
+    if (base.empty()) {
+        char path[MAX_PATH] = {};
+        if (FAILED(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, path))) return "";
+        base = path;
+    }
+    std::string folder = base + kPrivateFolder + plugins::ContentKey(plugin.bytes, plugin.size);
     return MakeFolders(folder) ? folder : "";
 }
 
