@@ -126,19 +126,26 @@ got=$(tr -d '\r' <"$dir/result.txt" 2>/dev/null)
 if [ "$got" = "greet=Hello, World
 done" ]; then pass "sample plug-in"; else fail "sample plug-in: $got"; fi
 
-# A plug-in control in a window: drawn by its paint entry, a click reaches
-# its press entry, which raises Pressed into compiled code.
+# A plug-in control in a window: drawn by its paint entry; a click reaches
+# its press entry, which raises Pressed into compiled code, and focuses it;
+# a key and the pointer moving over it reach their entries.
 dir=$(mktemp -d "$work/control.XXXX")
 (cd "$dir" && run "$out/plugins_control.exe") &
 app=$!
 window=$(run "$driver" find --title PluginControl --timeout 60 | tr -d '\r')
 pixel=$(run "$driver" pixel "$window" 30 40 | tr -d '\r')
 run "$driver" click "$window" 50 45 >/dev/null
+run "$driver" keys "$window" a >/dev/null
+run "$driver" move "$window" 60 40 >/dev/null
+run "$driver" move "$window" 62 42 >/dev/null
+run "$driver" sync "$window" 30 >/dev/null
+run "$driver" click "$window" 50 45 >/dev/null
 run "$driver" close "$window" >/dev/null
 wait "$app"
 got=$(tr -d '\r' <"$dir/result.txt" 2>/dev/null | tr '\n' ' ')
-if [ "$pixel" = "FF0000" ] && [ "$got" = "pressed_x=30 pressed_y=15 clicks=1 pane_opened=1 idle_ran=1 done " ]; then
-  pass "plug-in control: painted, clicked, event raised"
+if [ "$pixel" = "FF0000" ] &&
+  [ "$got" = "clicks=1 pressed_x=30 pressed_y=15 pane_opened=1 idle_ran=1 clicks=2 focused=1 last_key=97 entered=1 moved=1 done " ]; then
+  pass "plug-in control: painted, clicked, focused, keys and mouse, event raised"
 else
   fail "plug-in control: pixel $pixel, result: $got"
 fi
