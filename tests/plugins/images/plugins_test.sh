@@ -185,6 +185,16 @@ else
   fail "damaged list: exit $rc, driver: $seen, result: $got"
 fi
 
+# A library whose name holds a path is refused; the application goes on.
+dir=$(mktemp -d "$work/badname.XXXX")
+(cd "$dir" && WINEDEBUG=+debugstr run "$out/plugins_badname.exe" 2>"$dir/debug.txt")
+got=$(tr -d '\r' <"$dir/result.txt" 2>/dev/null | tr '\n' ' ')
+if [ "$got" = "survived=1 done " ] && debug_texts "$dir/debug.txt" | grep -qF 'Plug-in library name refused: \"..\\x.dll'; then
+  pass "a library name with a path is refused"
+else
+  fail "a library name with a path: result $got; $(debug_texts "$dir/debug.txt" | grep -i refused)"
+fi
+
 # folderpick: the browser opens on the current directory; OK answers it,
 # Cancel answers nil. The directory is one the system does not change (the
 # browser under Wine cannot select a folder changed since it was last read).
