@@ -21,19 +21,19 @@ void Put32(std::vector<uint8_t>* b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) (*b)[at + size_t(i)] = uint8_t(v >> (8 * i));
 }
 
-struct ImageSpec {
+struct ImageShape {
     int32_t width;
     uint16_t bits;
     uint16_t hotX, hotY;
 };
 
-// A cursor file with one square image per spec, colour rows and masks zero.
-std::vector<uint8_t> MakeCursor(const std::vector<ImageSpec>& specs) {
-    std::vector<uint8_t> file(6 + 16 * specs.size());
+// A cursor file with one square image per ImageShape, colour rows and masks zero.
+std::vector<uint8_t> MakeCursor(const std::vector<ImageShape>& shapes) {
+    std::vector<uint8_t> file(6 + 16 * shapes.size());
     Put16(&file, 2, 2);
-    Put16(&file, 4, uint32_t(specs.size()));
-    for (size_t i = 0; i < specs.size(); ++i) {
-        const ImageSpec& s = specs[i];
+    Put16(&file, 4, uint32_t(shapes.size()));
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        const ImageShape& s = shapes[i];
         const uint32_t colors = s.bits <= 8 ? 1u << s.bits : 0;
         const uint32_t rows = uint32_t((s.width * s.bits + 31) / 32 * 4) * uint32_t(s.width);
         const uint32_t mask = uint32_t((s.width + 31) / 32 * 4) * uint32_t(s.width);
@@ -58,7 +58,7 @@ std::vector<uint8_t> MakeCursor(const std::vector<ImageSpec>& specs) {
 TEST(CursorFile, PicksTheImageNearestThirtyTwoPixels) {
     const struct {
         const char* what;
-        std::vector<ImageSpec> images;
+        std::vector<ImageShape> images;
         int32_t width;
         uint16_t hotX;
     } cases[] = {
