@@ -9,6 +9,8 @@
 // leaving that area raises MouseExit.
 #include <windowsx.h>
 
+#include <unordered_map>
+
 #include "runtime/ui/win32/uiinternal.h"
 
 namespace vx::ui {
@@ -56,16 +58,26 @@ void TrackLeave(HWND window) {
     TrackMouseEvent(&track);
 }
 
-// Set while a leave came with the cursor still reading inside: the system's
-// position can lag behind a pointer that has already gone, and a re-track
-// made on a stale position may never report the real leave.
-constexpr UINT_PTR kLeaveRecheckTimer = 0x5658;
-constexpr UINT kLeaveRecheckMs = 200;
+// A leave notice is only a hint: under load the system's cursor position
+// can lag behind the pointer, both ways. A notice arms a timer on the window
+// that reads where the pointer is; MouseExit is raised once two readings in
+// a row find it outside the window, and the timer stops with it, or after
+// the pointer has read inside for a few seconds. So a leave noticed while
+// the position still read inside is not lost, and one stale reading outside
+// raises no exit and enter pair.
+constexpr UINT_PTR kLeaveCheckTimer = 0x5658;
+constexpr UINT kLeaveCheckMs = 150;
+constexpr int kOutsideReadings = 2;
+constexpr int kInsideReadings = 20;
 
-void RaiseExit(HWND hwnd, WindowObject* w) {
-    KillTimer(hwnd, kLeaveRecheckTimer);
-    w->mouseInside = 0;
-    RaiseSimple(&w->header, "MouseExit");
+struct Readings {
+    int outside = 0, inside = 0;
+};
+std::unordered_map<HWND, Readings> g_outsideReadings;
+
+void StopLeaveChecks(HWND hwnd) {
+    KillTimer(hwnd, kLeaveCheckTimer);
+    g_outsideReadings.erase(hwnd);
 }
 
 // Forgets the drag; its reference goes to the caller.
@@ -110,13 +122,11 @@ void HandleMouseMessage(HWND hwnd, ObjectHandle target, UINT message, LPARAM lPa
             if (!IsA(target, Classes().window)) return;
             auto* w = reinterpret_cast<WindowObject*>(target);
             if (!w->mouseInside) return;
-            // Passing between the client area and a pane is no exit.
-            if (UnderMouse(hwnd)) {
-                TrackLeave(hwnd);
-                SetTimer(hwnd, kLeaveRecheckTimer, kLeaveRecheckMs, nullptr);
-                return;
-            }
-            RaiseExit(hwnd, w);
+            // Passing between the client area and a pane is no exit: the
+            // pane's own leave is asked for.
+            if (UnderMouse(hwnd)) TrackLeave(hwnd);
+            g_outsideReadings[hwnd] = Readings();
+            SetTimer(hwnd, kLeaveCheckTimer, kLeaveCheckMs, nullptr);
             return;
         }
         case WM_LBUTTONUP:
@@ -140,12 +150,19 @@ void HandleMouseMessage(HWND hwnd, ObjectHandle target, UINT message, LPARAM lPa
 }
 
 bool HandleMouseTimer(HWND hwnd, ObjectHandle target, WPARAM id) {
-    if (id != kLeaveRecheckTimer) return false;
+    if (id != kLeaveCheckTimer) return false;
     auto* w = reinterpret_cast<WindowObject*>(target);
-    if (!IsA(target, Classes().window) || !w->mouseInside)
-        KillTimer(hwnd, kLeaveRecheckTimer);
-    else if (!UnderMouse(hwnd))
-        RaiseExit(hwnd, w);
+    Readings& r = g_outsideReadings[hwnd];
+    if (!IsA(target, Classes().window) || !w->mouseInside) {
+        StopLeaveChecks(hwnd);
+    } else if (UnderMouse(hwnd)) {
+        r.outside = 0;
+        if (++r.inside >= kInsideReadings) StopLeaveChecks(hwnd);
+    } else if (++r.outside >= kOutsideReadings) {
+        StopLeaveChecks(hwnd);
+        w->mouseInside = 0;
+        RaiseSimple(target, "MouseExit");
+    }
     return true;
 }
 
