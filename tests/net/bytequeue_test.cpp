@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace vx::net {
 namespace {
+
+// What take() handed over, as bytes; the string is let go.
+std::string Took(StringHandle s) {
+    std::string bytes(StringBytes(s), size_t(StringLength(s)));
+    RuntimeUnlockString(s);
+    return bytes;
+}
 
 TEST(ByteQueue, TakesFromTheFrontInArrivalOrder) {
     struct Case {
@@ -24,7 +32,7 @@ TEST(ByteQueue, TakesFromTheFrontInArrivalOrder) {
         ByteQueue q;
         q.append("abcd", 4);
         q.append("efgh", 4);
-        EXPECT_EQ(q.take(c.take), c.expectTaken) << c.name;
+        EXPECT_EQ(Took(q.take(c.take)), c.expectTaken) << c.name;
         EXPECT_EQ(std::string(q.data(), q.size()), c.expectLeft) << c.name;
     }
 }
@@ -42,10 +50,10 @@ TEST(ByteQueue, SmallTakesFromALargeBufferLoseAndReorderNothing) {
         }
         sent += chunk;
         q.append(chunk.data(), chunk.size());
-        got += q.take(1 + round % 700);
+        got += Took(q.take(1 + round % 700));
         EXPECT_LE(q.size(), sent.size() - got.size());
     }
-    got += q.take(q.size());
+    got += Took(q.take(q.size()));
     EXPECT_EQ(got, sent);
     EXPECT_TRUE(q.empty());
 }
@@ -73,11 +81,52 @@ TEST(ByteQueue, ReceivesIntoReservedRoomKeepOnlyWhatWasCommitted) {
         for (size_t i = 0; i < asked; ++i) room[i] = char(i < used ? 'a' + (sent.size() + i) % 26 : '#');
         sent.append(room, used);
         q.commit(used);
-        got += q.take(size_t(round * 53 % 4000));
+        got += Took(q.take(size_t(round * 53 % 4000)));
     }
-    got += q.take(q.size());
+    got += Took(q.take(q.size()));
     EXPECT_EQ(got, sent);
     EXPECT_EQ(got.find('#'), std::string::npos);
+}
+
+TEST(ByteQueue, TakingEverythingHandsOverTheBufferAndReusesItOnceLetGo) {
+    ByteQueue q;
+    char* room = q.reserve(5000);
+    ASSERT_NE(room, nullptr);
+    std::memset(room, 'x', 5000);
+    q.commit(5000);
+    StringHandle first = q.take(5000);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(StringLength(first), 5000);
+    EXPECT_EQ(StringBytes(first)[5000], '\0');
+
+    // Held by its receiver: what arrives next goes elsewhere and the
+    // handed-over string keeps its bytes.
+    char* next = q.reserve(100);
+    EXPECT_NE(next, StringBytes(first));
+    std::memset(next, 'y', 100);
+    q.commit(100);
+    EXPECT_EQ(Took(q.take(100)), std::string(100, 'y'));
+    EXPECT_EQ(std::string(StringBytes(first), 5000), std::string(5000, 'x'));
+
+    // Let go: the buffer that was handed over last is received into again.
+    ByteQueue r;
+    r.append(std::string(6000, 'a').data(), 6000);
+    StringHandle handed = r.take(6000);
+    const char* where = StringBytes(handed);
+    RuntimeUnlockString(handed);
+    EXPECT_EQ(r.reserve(6000), where);
+    RuntimeUnlockString(first);
+}
+
+TEST(ByteQueue, ASmallTakeFromALargeBufferIsACopy) {
+    // A string kept by the application does not hold a buffer many times its size.
+    ByteQueue q;
+    q.reserve(1 << 20);
+    q.commit(10);
+    StringHandle small = q.take(10);
+    EXPECT_EQ(StringLength(small), 10);
+    EXPECT_LT(small->bufferSize, 100);
+    RuntimeUnlockString(small);
 }
 
 }  // namespace

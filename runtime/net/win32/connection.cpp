@@ -24,7 +24,9 @@ constexpr int kSocketOptionLevel = 0xFFFF;
 constexpr int kReuseAddressOption = 4;
 constexpr int kListenBacklog = 1;
 // One receive takes at most this much; the system notifies again for the rest.
-constexpr u_long kMaxReceive = 1 << 20;
+constexpr size_t kMaxReceive = 1 << 20;
+// A further receive in the same turn wants at least this much room.
+constexpr size_t kMinReceive = 64 << 10;
 // One send offers at most this much.
 constexpr size_t kMaxSend = 1 << 20;
 // Bounds the draining of a closing connection and the messages one Poll handles.
@@ -213,10 +215,10 @@ void Connection::listen(int32_t port) {
     }
 }
 
-void Connection::write(const char* bytes, size_t n) {
+void Connection::write(StringHandle data) {
     if (retired_) return;
     // Bytes that cannot be kept cannot be sent in order: the connection fails.
-    if (!unsent_.append(bytes, n)) {
+    if (!unsent_.append(data)) {
         fail(Failure::kSendFailed, ERROR_NOT_ENOUGH_MEMORY);
         return;
     }
@@ -226,8 +228,8 @@ void Connection::write(const char* bytes, size_t n) {
 void Connection::trySend() {
     if (!connected_ || socket_ == INVALID_SOCKET || unsent_.empty()) return;
     while (!unsent_.empty()) {
-        const int chunk = int(std::min(unsent_.size(), kMaxSend));
-        const int sent = ws_->send(socket_, unsent_.data(), chunk, 0);
+        const int chunk = int(std::min(unsent_.frontSize(), kMaxSend));
+        const int sent = ws_->send(socket_, unsent_.front(), chunk, 0);
         if (sent == SOCKET_ERROR) {
             const int error = ws_->getLastError();
             // The system takes nothing now and notifies when it can: 0 bytes sent.
@@ -241,16 +243,16 @@ void Connection::trySend() {
     note(kEventSendComplete);
 }
 
-void Connection::receive() {
+void Connection::receive(size_t most) {
     if (!connected_ || socket_ == INVALID_SOCKET) return;
     // Straight into the receive buffer; on a non-blocking socket a receive
     // with nothing waiting answers would-block, so no size query comes first.
-    char* room = received_.reserve(kMaxReceive);
+    char* room = received_.reserve(most);
     if (!room) {
         fail(Failure::kReceiveFailed, ERROR_NOT_ENOUGH_MEMORY);
         return;
     }
-    const int got = ws_->recv(socket_, room, int(kMaxReceive), 0);
+    const int got = ws_->recv(socket_, room, int(most), 0);
     if (got == SOCKET_ERROR) {
         const int error = ws_->getLastError();
         if (error != kWouldBlock) fail(Failure::kReceiveFailed, error);
@@ -261,27 +263,30 @@ void Connection::receive() {
     note(kEventDataAvailable);
 }
 
-void Connection::receiveAll(int rounds) {
+void Connection::receiveAll(int rounds, bool grow) {
     for (int round = 0; round < rounds && socket_ != INVALID_SOCKET; ++round) {
+        // Later rounds fill the room the buffer has rather than growing it:
+        // a streaming reader keeps one buffer of warm memory.
+        size_t most = kMaxReceive;
+        if (round > 0 && !grow) {
+            most = std::min(received_.spare(), kMaxReceive);
+            if (most < kMinReceive) return;
+        }
         const size_t before = received_.size();
-        receive();
+        receive(most);
         if (received_.size() == before) return;
     }
 }
 
 StringHandle Connection::read(int32_t count) {
-    if (count <= 0 || received_.empty()) return nullptr;
-    const size_t n = std::min(size_t(count), received_.size());
-    StringHandle s = NewString(received_.data(), int32_t(n));
     // Without memory for the string the bytes stay for a later read.
-    if (s) received_.drop(n);
-    return s;
+    return count > 0 ? received_.take(size_t(count)) : nullptr;
 }
 
-StringHandle Connection::readAll() { return read(int32_t(std::min<size_t>(received_.size(), kMaxStringLength))); }
+StringHandle Connection::readAll() { return received_.take(received_.size()); }
 
 StringHandle Connection::lookahead() {
-    receive();
+    receive(kMaxReceive);
     return NewString(received_.data(), int32_t(std::min<size_t>(received_.size(), kMaxStringLength)));
 }
 
@@ -289,7 +294,7 @@ void Connection::poll(bool processMessages) {
     {
         Use use(this);
         trySend();
-        receive();
+        receive(kMaxReceive);
         raisePending();
     }
     if (!processMessages) return;
@@ -411,7 +416,7 @@ void Connection::handleAccept() {
 void Connection::handleClose() {
     state_ = kStatePeerClosed;
     // What arrived before the close is received and raised first.
-    receiveAll(kMaxDrainRounds);
+    receiveAll(kMaxDrainRounds, true);
     if (raising_) {
         peerClosed_ = true;
         return;
@@ -436,7 +441,7 @@ void Connection::handleEvent(WORD event, WORD error) {
         // What keeps arriving while it is read is taken in the same turn:
         // fewer notifications when data streams in.
         case FD_READ:
-            receiveAll(kReadRounds);
+            receiveAll(kReadRounds, false);
             break;
         case FD_WRITE:
             trySend();
@@ -498,7 +503,7 @@ void Connection::PollAll() {
         --c->uses_;  // the Use now holds the reference taken above
         if (c->retired_ || !c->owner_.object) continue;
         c->trySend();
-        c->receive();
+        c->receive(kMaxReceive);
         c->raisePending();
     }
 }

@@ -17,6 +17,7 @@
 #include "runtime/core/objects/objects.h"
 #include "runtime/core/text/string.h"
 #include "runtime/net/bytequeue.h"
+#include "runtime/net/sendqueue.h"
 #include "runtime/net/socketerrors.h"
 #include "runtime/net/socketevents.h"
 #include "runtime/net/win32/winsocklibrary.h"
@@ -38,7 +39,7 @@ public:
     // The operations, in slot order after destroy (Retire).
     virtual void connect(int32_t port, const std::string& address);
     virtual void listen(int32_t port);
-    virtual void write(const char* bytes, size_t n);
+    virtual void write(StringHandle data);
     // Strings handed to the caller (nil for none).
     virtual StringHandle read(int32_t count);
     virtual StringHandle readAll();
@@ -77,8 +78,8 @@ private:
     void closeHandles();
     void fail(Failure failure, int32_t systemError = 0);
     void trySend();
-    void receive();
-    void receiveAll(int rounds);
+    void receive(size_t most);
+    void receiveAll(int rounds, bool grow);
     void note(EventFlag e);
     void raisePending();
     void handleNotification(SOCKET s, WORD event, WORD error);
@@ -94,7 +95,7 @@ private:
     SOCKET socket_ = INVALID_SOCKET;
     sockaddr_in address_ = {};
     ByteQueue received_;
-    ByteQueue unsent_;
+    SendQueue unsent_;
     std::string remote_;
     HWND window_ = nullptr;
     UINT_PTR timer_ = 0;

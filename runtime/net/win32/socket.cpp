@@ -106,7 +106,7 @@ extern "C" void socketClose(ObjectHandle socket) {
 }
 
 extern "C" void SocketWrite(ObjectHandle socket, StringHandle data) {
-    if (socket) AsSocket(socket)->connection->write(StringBytes(data), size_t(StringLength(data)));
+    if (socket) AsSocket(socket)->connection->write(data);
 }
 
 extern "C" StringHandle SocketRead(ObjectHandle socket, int32_t count) {
