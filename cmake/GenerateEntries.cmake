@@ -3,7 +3,11 @@
 #   - the entry-point table with a compile-time check of every routine's
 #     type against its listed signature (composition root, target tree);
 #   - morvane.h, the public C header for compiled code and plug-ins;
-#   - entrynames.txt, the names in slot order, for the image builder.
+#   - entrynames.txt, the names in slot order, for the image builder;
+#   - the plug-in SDK's header morvaneplugin.h (the handle types, the
+#     registration records of runtime/plugins/pluginrecords.h and a lazy
+#     wrapper per entry, which finds its routine by name on first use; each
+#     is a static inline function, so a plug-in holds the ones it calls).
 #
 # A list line is one of
 #   Ret Name(Params)              an entry and its routine
@@ -21,6 +25,8 @@ function(vx_generate_entries)
   set(decls "")
   set(constants "")
   set(names "")
+  set(wrappers "")
+  set(struct_tags "")
   set(count 0)
   foreach(list IN LISTS ARG_LISTS)
     set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list})
@@ -47,9 +53,34 @@ function(vx_generate_entries)
           set(routine "${name}")
         endif()
         string(APPEND decls "${ret} ${name}(${params});\n")
+        # Structs named in signatures are declared once at file scope (C
+        # gives a struct first named in a parameter list that list's scope).
+        string(REGEX MATCHALL "struct[ \t]+[A-Za-z_][A-Za-z0-9_]*" named "${ret} ${params}")
+        foreach(tag IN LISTS named)
+          string(REGEX REPLACE "[ \t]+" " " tag "${tag}")
+          if(NOT struct_tags MATCHES "(^|\n)${tag};")
+            string(APPEND struct_tags "${tag};\n")
+          endif()
+        endforeach()
         string(APPEND checks "static_assert(std::is_same<decltype(&${routine}), ${ret} (*)(${params})>::value,\n              \"${name}: the routine's type differs from its listed signature\");\n")
         string(APPEND slots "    {\"${name}\", reinterpret_cast<void*>(&${routine}), 0, 0},\n")
         string(APPEND names "${name}\n")
+        # The wrapper passes its parameters on by name.
+        set(args "")
+        if(NOT params STREQUAL "void" AND NOT params STREQUAL "")
+          string(REPLACE "," ";" param_list "${params}")
+          foreach(param IN LISTS param_list)
+            string(REGEX MATCH "[A-Za-z_][A-Za-z0-9_]*[ \t]*$" arg "${param}")
+            string(STRIP "${arg}" arg)
+            list(APPEND args "${arg}")
+          endforeach()
+        endif()
+        list(JOIN args ", " args)
+        if(ret STREQUAL "void")
+          string(APPEND wrappers "VX_LAZY_ENTRY_VOID(${name}, (${params}), (${args}))\n")
+        else()
+          string(APPEND wrappers "VX_LAZY_ENTRY(${ret}, ${name}, (${params}), (${args}))\n")
+        endif()
         math(EXPR count "${count} + 1")
       else()
         message(FATAL_ERROR "${shown}: cannot read the entry line '${line}'")
@@ -58,13 +89,7 @@ function(vx_generate_entries)
   endforeach()
 
   set(dir ${ARG_OUTPUT_DIR})
-  file(CONFIGURE OUTPUT ${dir}/include/morvane.h @ONLY CONTENT [=[
-/* The runtime's entries as compiled code and plug-ins see them. Generated
-   from the runtime's entry lists; do not edit. Every entry is a cdecl
-   routine reached by its name; objects, strings and arrays are handles. */
-#ifndef MORVANE_H
-#define MORVANE_H
-
+  set(handle_types [=[
 #include <stdint.h>
 
 typedef struct ClassObject ClassObject;
@@ -91,7 +116,16 @@ typedef ObjectHeader* ObjectHandle;
 
 typedef struct ArrayRecord* ArrayHandle;
 typedef struct ArrayBlock* FastBooleanArray;
+@struct_tags@]=])
+  string(CONFIGURE "${handle_types}" handle_types @ONLY)
+  file(CONFIGURE OUTPUT ${dir}/include/morvane.h @ONLY CONTENT [=[
+/* The runtime's entries as compiled code and plug-ins see them. Generated
+   from the runtime's entry lists; do not edit. Every entry is a cdecl
+   routine reached by its name; objects, strings and arrays are handles. */
+#ifndef MORVANE_H
+#define MORVANE_H
 
+@handle_types@
 /* Layout numbers of the runtime's records and classes. */
 @constants@
 #ifdef __cplusplus
@@ -128,4 +162,27 @@ const EntrySlot* GeneratedEntryTable() { return kEntryTable; }
 }  // namespace vx
 ]=])
   file(CONFIGURE OUTPUT ${dir}/entrynames.txt @ONLY CONTENT "@names@")
+
+  file(READ ${CMAKE_SOURCE_DIR}/runtime/plugins/pluginrecords.h records)
+  file(READ ${CMAKE_SOURCE_DIR}/pluginsdk/sdkapi.h.in sdk_api)
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${CMAKE_SOURCE_DIR}/runtime/plugins/pluginrecords.h ${CMAKE_SOURCE_DIR}/pluginsdk/sdkapi.h.in)
+  file(CONFIGURE OUTPUT ${dir}/pluginsdk/include/morvaneplugin.h @ONLY CONTENT [=[
+/* The plug-in SDK: the one header a plug-in includes. Generated from the
+   runtime's entry lists and its record layouts; do not edit.
+   A plug-in defines PluginEntry (its registrations) and links the SDK
+   library, which exports VEXAPluginMain. Every runtime entry below is a
+   wrapper that finds the runtime's routine by name on first use; an entry
+   the runtime lacks answers zero (or nil, or nothing) and is asked for again
+   on the next call. */
+#ifndef MORVANE_PLUGIN_H
+#define MORVANE_PLUGIN_H
+
+@handle_types@
+@constants@
+@records@
+@sdk_api@
+@wrappers@
+#endif
+]=])
 endfunction()

@@ -269,6 +269,28 @@ DataLayout LayOutDescription(const Description& d) {
                 layout.labels[item.label] = w.Here();
                 w.LengthAndStream(EncodeWindowStream(item.window));
                 break;
+            case Item::kPlugins: {
+                // Chained elements: next, payload size, an unread word, the
+                // name length byte, the name, the library's bytes.
+                layout.labels[item.label] = w.Here();
+                for (size_t i = 0; i < item.plugins.size(); ++i) {
+                    const EmbeddedLibrary& library = item.plugins[i];
+                    uint32_t nextAt = w.Value(0);
+                    w.Value(uint32_t(5 + library.fileName.size() + library.bytes.size()));
+                    w.Value(0);
+                    layout.bytes.push_back(uint8_t(library.fileName.size()));
+                    w.Bytes(std::vector<uint8_t>(library.fileName.begin(), library.fileName.end()));
+                    w.Bytes(library.bytes);
+                    w.Align();
+                    if (i + 1 < item.plugins.size()) {
+                        Word next;
+                        next.kind = Word::kDataOffset;
+                        next.value = w.Here();
+                        layout.words.push_back({nextAt, next, "plug-in list " + item.label});
+                    }
+                }
+                break;
+            }
             case Item::kApplication: {
                 w.ApplicationOf(item.application, item.label);
                 Word ref;

@@ -119,14 +119,22 @@ struct Application {
     std::vector<Resource> resources;
 };
 
+// A plug-in library the image embeds: its install file name, and its bytes
+// (read by the builder from the file given for that name).
+struct EmbeddedLibrary {
+    std::string fileName;
+    std::vector<uint8_t> bytes;
+};
+
 struct Item {
-    enum Kind { kString, kWord, kWindow, kApplication };
+    enum Kind { kString, kWord, kWindow, kApplication, kPlugins };
     Kind kind = kString;
     std::string label;
     std::string text;  // kString
     Word word;         // kWord
     WindowDescription window;
     Application application;
+    std::vector<EmbeddedLibrary> plugins;  // kPlugins, in list order
 };
 
 struct Description {

@@ -30,6 +30,8 @@ int HexDigit(char c) {
     return -1;
 }
 
+constexpr size_t kMaxPluginNameLength = 127;
+
 class Parser {
 public:
     Parser(const std::string& text, const std::string& source) : source_(source) { Tokenize(text); }
@@ -51,7 +53,8 @@ public:
                 for (const auto& [s, l] : d.imports)
                     if (s == symbol) Fail("a second import for " + symbol);
                 d.imports.emplace_back(symbol, link);
-            } else if (keyword == "string" || keyword == "word" || keyword == "window" || keyword == "application") {
+            } else if (keyword == "string" || keyword == "word" || keyword == "window" || keyword == "application" ||
+                       keyword == "plugins") {
                 Item item;
                 item.label = Name();
                 if (!labels.insert(item.label).second) Fail("the label " + item.label + " is defined twice");
@@ -64,6 +67,18 @@ public:
                 } else if (keyword == "window") {
                     item.kind = Item::kWindow;
                     item.window = ParseWindow();
+                } else if (keyword == "plugins") {
+                    item.kind = Item::kPlugins;
+                    Expect("{");
+                    while (!PeekPunct("}")) {
+                        EmbeddedLibrary library;
+                        library.fileName = String();
+                        if (library.fileName.empty() || library.fileName.size() > kMaxPluginNameLength)
+                            Fail("a plug-in file name must have 1 to 127 bytes");
+                        item.plugins.push_back(std::move(library));
+                    }
+                    Expect("}");
+                    if (item.plugins.empty()) Fail("a plugins list needs at least one library");
                 } else {
                     for (const Item& other : d.items)
                         if (other.kind == Item::kApplication) Fail("a second application record");

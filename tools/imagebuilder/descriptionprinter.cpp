@@ -177,6 +177,11 @@ std::string PrintDescription(const Description& d) {
                 out << "}\n";
                 break;
             }
+            case Item::kPlugins:
+                out << "plugins " << item.label << " {";
+                for (const EmbeddedLibrary& library : item.plugins) out << ' ' << QuoteString(library.fileName);
+                out << " }\n";
+                break;
             case Item::kApplication:
                 out << "application " << item.label << " {\n";
                 for (const ClassRecord& c : item.application.classes) PrintClass(out, c);

@@ -2,8 +2,11 @@
 // description, or dumps an image back as a description and a listing.
 //   imagebuilder build --entries <entrynames.txt> --description <app.vxd>
 //                      (--exe <runtime.exe> -o <out.exe> [--keep-placeholder] | --loose <dir>)
-//                      [--store-entry <file>]... <obj>...
+//                      [--store-entry <file>]... [--plugin <library.dll>]... <obj>...
+//   Each library that a `plugins` list of the description names is read
+//   from the --plugin file of that name (letter case aside).
 //   imagebuilder dump <app.exe | dir>
+#include <cctype>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -24,13 +27,37 @@ namespace {
 
 const char kUsage[] =
     "usage: imagebuilder build --entries <entrynames.txt> --description <app.vxd> "
-    "(--exe <runtime.exe> -o <out.exe> [--keep-placeholder] | --loose <dir>) [--store-entry <file>]... <obj>...\n"
+    "(--exe <runtime.exe> -o <out.exe> [--keep-placeholder] | --loose <dir>) [--store-entry <file>]... "
+    "[--plugin <library.dll>]... <obj>...\n"
     "       imagebuilder dump <app.exe | dir>";
+
+std::string FileNameOf(const std::string& path) {
+    size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool SameFileName(std::string a, std::string b) {
+    for (char& c : a) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : b) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return a == b;
+}
+
+void ReadPluginLibraries(Description& d, const std::vector<std::string>& paths) {
+    for (Item& item : d.items) {
+        for (EmbeddedLibrary& library : item.plugins) {
+            const std::string* found = nullptr;
+            for (const std::string& path : paths)
+                if (SameFileName(FileNameOf(path), library.fileName)) found = &path;
+            if (!found) throw BuildError("no --plugin file for the plug-in " + library.fileName);
+            library.bytes = ReadWholeFile(*found);
+        }
+    }
+}
 
 int Build(const std::vector<std::string>& args) {
     std::string entries, description, exe, out, loose;
     bool keepPlaceholder = false;
-    std::vector<std::string> objects;
+    std::vector<std::string> objects, plugins;
     std::vector<std::vector<uint8_t>> storeEntries;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -52,6 +79,9 @@ int Build(const std::vector<std::string>& args) {
             std::string file;
             value(&file);
             storeEntries.push_back(ReadWholeFile(file));
+        } else if (a == "--plugin") {
+            plugins.emplace_back();
+            value(&plugins.back());
         } else if (a == "--keep-placeholder")
             keepPlaceholder = true;
         else if (!a.empty() && a[0] == '-')
@@ -65,6 +95,7 @@ int Build(const std::vector<std::string>& args) {
 
     std::vector<uint8_t> text = ReadWholeFile(description);
     Description d = ParseDescription(std::string(text.begin(), text.end()), description);
+    ReadPluginLibraries(d, plugins);
     std::vector<vx::imagebuilder::coff::Object> parsed;
     for (const std::string& path : objects) parsed.push_back(vx::imagebuilder::coff::ReadObjectFile(path));
     ImageBlocks image = BuildImage(d, parsed, ReadEntryList(entries));

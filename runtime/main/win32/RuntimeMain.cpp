@@ -10,6 +10,7 @@
 #include "runtime/core/text/string.h"
 #include "runtime/files/win32/filesstartup.h"
 #include "runtime/net/win32/netinstall.h"
+#include "runtime/plugins/win32/pluginsinstall.h"
 #include "runtime/services/win32/servicesinstall.h"
 #include "runtime/ui/win32/uisystem.h"
 
@@ -81,6 +82,7 @@ int RuntimeMainRoutine(HINSTANCE instance, const char* commandTail, int showComm
     InstallFiles();
     InstallServices();
     InstallNet();
+    InstallPlugins();
     if (IsWindowsXP()) LoadThemeLibrary();
     LoadApplicationImage();
     if (g_themeLibrary) {

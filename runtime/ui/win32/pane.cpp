@@ -12,6 +12,8 @@ namespace vx::ui {
 
 namespace {
 
+ForeignPaneHost g_foreignPaneHost = nullptr;
+
 Pane* PaneOf(HWND hwnd) { return reinterpret_cast<Pane*>(GetWindowLongPtrA(hwnd, 0)); }
 
 COLORREF ToColorRef(int32_t color) { return RGB((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF); }
@@ -123,11 +125,17 @@ void RegisterPaneClasses(HINSTANCE instance) {
     RegisterClassA(&wc);
 }
 
+void SetForeignPaneHost(ForeignPaneHost host) { g_foreignPaneHost = host; }
+
 void CreateControlPane(ControlObject* c) {
     WindowObject* w = WindowOf(c);
     bool canvas = IsA(&c->header, Classes().canvas);
     bool text = IsA(&c->header, Classes().staticText);
-    if (c->pane || !w || !w->hwnd || (!canvas && !text)) return;
+    if (c->pane || !w || !w->hwnd) return;
+    if (!canvas && !text) {
+        if (g_foreignPaneHost) g_foreignPaneHost(c, w);
+        return;
+    }
     auto* p = new Pane();
     p->control = c;
     p->visible = c->visible != 0;

@@ -40,6 +40,10 @@ int32_t StoreByteGetter(ObjectHandle object, int32_t offset);
 
 // Controls and panes.
 void CreateControlPane(ControlObject* control);
+// Panes of controls that are neither canvases nor static texts (plug-in
+// controls) are made by the host installed here, when there is one.
+using ForeignPaneHost = void (*)(ControlObject* control, WindowObject* window);
+void SetForeignPaneHost(ForeignPaneHost host);
 void DestroyControlPane(ControlObject* control);
 void MovePaneToRect(ControlObject* control);
 void ApplyLockRule(WindowObject* window, int32_t dW, int32_t dH);

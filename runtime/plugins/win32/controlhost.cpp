@@ -1,0 +1,183 @@
+#include "runtime/plugins/win32/controlhost.h"
+
+#include <windows.h>
+#include <windowsx.h>
+
+#include "runtime/core/win32/eventloop.h"
+#include "runtime/core/win32/process.h"
+#include "runtime/plugins/pluginhost.h"
+#include "runtime/ui/win32/uientries.h"
+#include "runtime/ui/win32/uiinternal.h"
+
+namespace vx::plugins {
+namespace {
+
+constexpr char kHostedProp[] = "VXPluginPane";
+
+// What a hosted pane remembers between messages.
+struct Hosted {
+    const PluginControlDefinition* definition = nullptr;
+    ObjectHandle instance = nullptr;
+    WNDPROC paneProcedure = nullptr;  // the class's own procedure
+    bool pressed = false;             // the control took the mouse
+    bool inside = false;              // the pointer is over the pane
+    PeriodicTask idle = {};           // only when the control has an idle entry
+};
+
+Hosted* HostedOf(HWND hwnd) { return static_cast<Hosted*>(GetPropA(hwnd, kHostedProp)); }
+
+const PluginControlDefinition* DefinitionFor(const ClassObject* cls) {
+    for (; cls; cls = cls->superclass)
+        if (const PluginControlDefinition* d = ControlDefinitionOf(cls)) return d;
+    return nullptr;
+}
+
+void* Entry(const Hosted* h, int entry) { return h->definition->behaviour ? h->definition->behaviour[entry] : nullptr; }
+
+void Call(const Hosted* h, int entry) {
+    if (auto routine = reinterpret_cast<void (*)(ObjectHandle)>(Entry(h, entry))) routine(h->instance);
+}
+
+void CallAt(const Hosted* h, int entry, LPARAM at) {
+    if (auto routine = reinterpret_cast<void (*)(ObjectHandle, int32_t, int32_t)>(Entry(h, entry)))
+        routine(h->instance, GET_X_LPARAM(at), GET_Y_LPARAM(at));
+}
+
+uint8_t Ask(const Hosted* h, int entry, LPARAM at) {
+    auto routine = reinterpret_cast<uint8_t (*)(ObjectHandle, int32_t, int32_t)>(Entry(h, entry));
+    return routine ? routine(h->instance, GET_X_LPARAM(at), GET_Y_LPARAM(at)) : 0;
+}
+
+int32_t Modifiers() {
+    return (GetKeyState(VK_SHIFT) < 0 ? 1 : 0) | (GetKeyState(VK_CONTROL) < 0 ? 2 : 0) |
+           (GetKeyState(VK_MENU) < 0 ? 4 : 0);
+}
+
+void Paint(HWND hwnd, Hosted* h) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    auto* c = reinterpret_cast<ui::ControlObject*>(h->instance);
+    auto routine = reinterpret_cast<void (*)(ObjectHandle, ObjectHandle)>(Entry(h, kBehaviourPaint));
+    if (routine && c->visible) {
+        ObjectHandle g = ui::NewGraphicsForDC(dc, hwnd, ui::WindowOf(c), c->rect.left, c->rect.top);
+        routine(h->instance, g);
+        ui::EndPaintGraphics(g);
+        RuntimeUnlockObject(g);
+    }
+    EndPaint(hwnd, &ps);
+}
+
+LRESULT CALLBACK HostedProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    Hosted* h = HostedOf(hwnd);
+    if (!h) return DefWindowProcA(hwnd, message, wParam, lParam);
+    switch (message) {
+        case WM_PAINT:
+            Paint(hwnd, h);
+            return 0;
+        case WM_LBUTTONDOWN: {
+            auto* c = reinterpret_cast<ui::ControlObject*>(h->instance);
+            if ((h->definition->flags & kControlTakesFocus) && c->visible && c->enabled) SetFocus(hwnd);
+            h->pressed = Ask(h, kBehaviourMouseDown, lParam) != 0;
+            if (h->pressed) SetCapture(hwnd);
+            return 0;
+        }
+        case WM_MOUSEMOVE:
+            if (h->pressed) {
+                CallAt(h, kBehaviourMouseDrag, lParam);
+                return 0;
+            }
+            if (!h->inside) {
+                h->inside = true;
+                TRACKMOUSEEVENT track = {sizeof track, TME_LEAVE, hwnd, 0};
+                TrackMouseEvent(&track);
+                Call(h, kBehaviourMouseEnter);
+            }
+            CallAt(h, kBehaviourMouseMove, lParam);
+            return 0;
+        case WM_MOUSELEAVE:
+            h->inside = false;
+            Call(h, kBehaviourMouseExit);
+            return 0;
+        case WM_LBUTTONUP:
+            if (h->pressed) {
+                h->pressed = false;
+                ReleaseCapture();
+                CallAt(h, kBehaviourMouseUp, lParam);
+            }
+            return 0;
+        case WM_CAPTURECHANGED:
+            h->pressed = false;
+            return 0;
+        case WM_SETFOCUS:
+            Call(h, kBehaviourGotFocus);
+            return 0;
+        case WM_KILLFOCUS:
+            Call(h, kBehaviourLostFocus);
+            return 0;
+        case WM_CHAR: {
+            auto routine =
+                reinterpret_cast<uint8_t (*)(ObjectHandle, int32_t, int32_t, int32_t)>(Entry(h, kBehaviourKeyDown));
+            if (routine && routine(h->instance, int32_t(wParam & 0xFF), int32_t((lParam >> 16) & 0xFF), Modifiers()))
+                return 0;
+            break;
+        }
+        case WM_GETDLGCODE:
+            return DLGC_WANTCHARS | DLGC_WANTARROWS;
+        case WM_SETCURSOR:
+            if (h->definition->flags & kControlOwnCursor) return TRUE;
+            break;
+        case WM_DESTROY: {
+            if (h->idle.run) RemovePeriodicTask(&h->idle);
+            Call(h, kBehaviourPaneClose);
+            WNDPROC pane = h->paneProcedure;
+            RemovePropA(hwnd, kHostedProp);
+            delete h;
+            return CallWindowProcA(pane, hwnd, message, wParam, lParam);
+        }
+        default:
+            break;
+    }
+    return CallWindowProcA(h->paneProcedure, hwnd, message, wParam, lParam);
+}
+
+// Makes the pane of a plug-in control: a "VX_Pane" window the user
+// interface moves, shows and destroys with the control, its messages taken
+// here first; a control with an idle entry gets an idle task for its pane.
+void HostPane(ui::ControlObject* c, ui::WindowObject* w) {
+    const PluginControlDefinition* d = DefinitionFor(c->header.cls);
+    if (!d || (d->flags & kControlNoPane)) return;
+    auto* p = new ui::Pane();
+    p->control = c;
+    p->visible = c->visible != 0;
+    p->enabled = c->enabled != 0;
+    c->pane = p;
+    DWORD style = WS_CHILD | WS_CLIPSIBLINGS | (p->visible ? WS_VISIBLE : 0) | (p->enabled ? 0 : WS_DISABLED);
+    p->hwnd = CreateWindowExA(0, ui::kPaneClass, "", style, c->rect.left, c->rect.top, c->rect.right - c->rect.left,
+                              c->rect.bottom - c->rect.top, w->hwnd, nullptr, Process().instance, nullptr);
+    if (!p->hwnd) return;
+    SetWindowLongPtrA(p->hwnd, 0, reinterpret_cast<LONG_PTR>(p));
+    SetPropA(p->hwnd, ui::kInstanceProp, p);
+    auto* h = new Hosted;
+    h->definition = d;
+    h->instance = &c->header;
+    SetPropA(p->hwnd, kHostedProp, h);
+    h->paneProcedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(p->hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HostedProcedure)));
+    Call(h, kBehaviourPaneOpen);
+    if (Entry(h, kBehaviourIdle)) {
+        h->idle.run = [](void* hosted) { Call(static_cast<Hosted*>(hosted), kBehaviourIdle); };
+        h->idle.context = h;
+        AddPeriodicTask(&h->idle);
+    }
+    InvalidateRect(p->hwnd, nullptr, TRUE);
+}
+
+}  // namespace
+
+ClassObject* ControlBaseClass() { return FindBuiltinClass("RectControl"); }
+
+void PrepareControlClass(ClassObject*, const PluginControlDefinition*) { ui::SetForeignPaneHost(HostPane); }
+
+void InvalidateControl(ObjectHandle control) { RuntimeControlRefresh(control); }
+
+}  // namespace vx::plugins

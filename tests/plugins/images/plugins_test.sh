@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# Runs the plug-in test images under Wine: every record kind and the
+# delivered plug-ins (results and debugger output), a planted library in the
+# install folder, the guide's sample plug-in, a plug-in control in a window, a damaged list (the installation message, read by the UI
+# driver) and folderpick through the real folder browser.
+# usage: plugins_test.sh BUILD_DIR UIDRIVER_EXE
+set -u
+out=$1 driver=$2
+work=$(mktemp -d "${TMPDIR:-/tmp}/plugins_test.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+passed=0 failed=0
+
+run() { timeout 120 "$VX_WINE_ENV" run "$@"; }
+winpath() { echo "Z:${1//\//\\}"; }
+pass() { echo "PASS: $1"; passed=$((passed + 1)); }
+fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
+
+# The texts a process sent to the debugger output, one call a line.
+debug_texts() { sed -n 's/^.*:debugstr:OutputDebugStringA "\(.*\)"\r\{0,1\}$/\1/p' "$1"; }
+
+expected_kinds="ratio_x1000=2500
+scale_x100=75
+count=-7
+flag=1
+label=hello
+tint=1193046
+other_same=1
+doubled=-14
+describe=hello:-7
+fire_unhandled=-1
+triple=15
+header_intact=1
+fire_handled=40
+circle_offset=36
+circle_weight=9
+circle_radius_x10=15
+circle_ping=7
+base_ping=-1
+interface_run=42
+interface_new=0
+add=5
+add_after_assign=7
+missing_entry=0
+resolves_in_any_case=1
+register_late=0
+late_class=0
+twin_is_shape=1
+twin_offset=24
+v1_answer=101
+v1_control_offset=96
+v1_control=1
+v2_control=0
+v2_class=0
+v4_answer=401
+v4_interface=1
+v4_class=1
+no_such_class=0
+available_memory=0
+what_shared=5
+what_low16=4464
+modifiers=65535
+message=-123456
+when=0
+wherex=0
+mask_a=3
+mask_b=0
+action_calls=0
+done"
+
+# kinds NAME: runs the kinds image in a fresh folder; leaves $dir.
+kinds() {
+  dir=$(mktemp -d "$work/run.XXXX")
+  (cd "$dir" && WINEDEBUG=+debugstr run "$out/plugins_kinds.exe" 2>"$dir/debug.txt")
+  local rc=$? got
+  got=$(tr -d '\r' <"$dir/result.txt" 2>/dev/null)
+  if [ "$rc" -ne 0 ]; then fail "$1: exit code $rc"; return 1; fi
+  if [ "$got" != "$expected_kinds" ]; then
+    fail "$1"
+    diff <(echo "$expected_kinds") <(echo "$got")
+    return 1
+  fi
+  pass "$1"
+}
+
+kinds "record kinds, versions 1, 2 and 4, debugplug and eventwatch"
+texts=$(debug_texts "$dir/debug.txt")
+for want in \
+  'Invalid plugin method format: Broken(value Integer)' \
+  'Unknown type \"Widget\" in plugin method Strange() as Widget' \
+  'Invalid return type: Odd() as 12' \
+  'PluginRegisterClass called outside VEXAPluginMain: nothing registered'; do
+  if grep -qF -- "$want\\n" <<<"$texts"; then pass "diagnostic: $want"; else fail "diagnostic missing: $want"; fi
+done
+# Wine shortens long debugger texts: look for the start of this one.
+if grep -qF -- 'OutputDebugStringA "Invalid plugin method format: Many(a0 as Integer' "$dir/debug.txt"; then
+  pass "diagnostic: 33 parameters"
+else
+  fail "diagnostic missing: 33 parameters"
+fi
+# debugplug: the message and its line feed as two calls; nothing while disabled;
+# a nil message still gives the line feed.
+log=$(grep -E '^(first message|hidden message|last message|\\n)$' <<<"$texts" | tr '\n' '|')
+if [ "$log" = 'first message|\n|\n|last message|\n|' ]; then pass "debugplug log"; else fail "debugplug log: $log"; fi
+
+# The install folder holds each library under its content key; a file of
+# the same name with other bytes is replaced, never loaded.
+installed=$(find "$VX_WINE_STATE/prefix/drive_c" -path '*Morvane/Plugins/*/testlater.dll' 2>/dev/null | head -1)
+if [ -z "$installed" ]; then
+  fail "installed testlater.dll not found"
+else
+  if cmp -s "$installed" "$out/testlater.dll"; then pass "installed library equals the built one"; else fail "installed library differs"; fi
+  printf 'MZ planted' >"$installed"
+  kinds "a planted library is replaced and the application runs unchanged"
+  if debug_texts "$dir/debug.txt" | grep -q 'testlater.dll differs from the embedded library: replaced, not loaded'; then
+    pass "planted library reported"
+  else
+    fail "planted library not reported"
+  fi
+  if cmp -s "$installed" "$out/testlater.dll"; then pass "planted library replaced"; else fail "planted library still there"; fi
+fi
+
+# The guide's sample plug-in, built with its one command, loads and answers.
+dir=$(mktemp -d "$work/sample.XXXX")
+(cd "$dir" && run "$out/plugins_sample.exe")
+got=$(tr -d '\r' <"$dir/result.txt" 2>/dev/null)
+if [ "$got" = "greet=Hello, World
+done" ]; then pass "sample plug-in"; else fail "sample plug-in: $got"; fi
+
+# A plug-in control in a window: drawn by its paint entry; a click reaches
+# its press entry, which raises Pressed into compiled code, and focuses it;
+# a key and the pointer moving over it reach their entries.
+dir=$(mktemp -d "$work/control.XXXX")
+(cd "$dir" && run "$out/plugins_control.exe") &
+app=$!
+window=$(run "$driver" find --title PluginControl --timeout 60 | tr -d '\r')
+pixel=$(run "$driver" pixel "$window" 30 40 | tr -d '\r')
+run "$driver" click "$window" 50 45 >/dev/null
+run "$driver" keys "$window" a >/dev/null
+run "$driver" move "$window" 60 40 >/dev/null
+run "$driver" move "$window" 62 42 >/dev/null
+run "$driver" sync "$window" 30 >/dev/null
+run "$driver" click "$window" 50 45 >/dev/null
+run "$driver" close "$window" >/dev/null
+wait "$app"
+got=$(tr -d '\r' <"$dir/result.txt" 2>/dev/null | tr '\n' ' ')
+if [ "$pixel" = "FF0000" ] &&
+  [ "$got" = "clicks=1 pressed_x=30 pressed_y=15 pane_opened=1 idle_ran=1 clicks=2 focused=1 last_key=97 entered=1 moved=1 done " ]; then
+  pass "plug-in control: painted, clicked, focused, keys and mouse, event raised"
+else
+  fail "plug-in control: pixel $pixel, result: $got"
+fi
+
+# A damaged list: the installation message, then the process ends (code 0).
+dir=$(mktemp -d "$work/damaged.XXXX")
+(cd "$dir" && WINEDEBUG=+debugstr run "$out/plugins_damaged.exe" 2>"$dir/debug.txt") &
+app=$!
+seen=$(run "$driver" dialog --timeout 60 | tr -d '\r')
+wait "$app"
+rc=$?
+got=$(tr -d '\r' <"$dir/result.txt" 2>/dev/null)
+if [ "$rc" -eq 0 ] && grep -q "text: The application cannot continue because a needed file cannot be installed" <<<"$seen" &&
+  [ -z "$got" ] && debug_texts "$dir/debug.txt" | grep -q 'negative name length'; then
+  pass "damaged list: message and end"
+else
+  fail "damaged list: exit $rc, driver: $seen, result: $got"
+fi
+
+# folderpick: the browser opens on the current directory; OK answers it,
+# Cancel answers nil. The directory is one the system does not change (the
+# browser under Wine cannot select a folder changed since it was last read).
+drive_c="$VX_WINE_STATE/prefix/drive_c"
+pick() {
+  local name=$1 press=$2 want=$3
+  rm -f "$drive_c/folderpick-result.txt"
+  (cd "$drive_c/windows" && run "$out/plugins_folder.exe") &
+  local app=$!
+  local seen
+  seen=$(run "$driver" filedialog --timeout 60 --wait-text 'C:\windows' --press "$press" | tr -d '\r')
+  wait "$app"
+  local got
+  got=$(tr -d '\r' <"$drive_c/folderpick-result.txt" 2>/dev/null | head -1)
+  if [ "$got" = "$want" ]; then pass "$name"; else fail "$name: got '$got', wanted '$want'; driver: $seen"; fi
+}
+pick "folderpick: OK on the current directory" ok 'folder=C:\windows'
+pick "folderpick: Cancel gives nil" cancel "folder=nil"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,78 @@
+/* A test plug-in control, PlugButton: painted red through the Graphics
+   object of its paint entry; a press counts in its data (the supplied
+   Clicks property) and raises Pressed(x, y) into compiled code; the pane's
+   opening, the idle, focus, key, mouse-enter and mouse-move entries leave
+   marks in its data too. */
+#include "morvaneplugin.h"
+
+typedef struct {
+    int32_t clicks;
+    int32_t opened;
+    int32_t idles;
+    int32_t focused;  /* 1 after the got-focus entry */
+    int32_t lastKey;  /* the character of the last key entry */
+    int32_t entered;  /* 1 after the mouse-enter entry */
+    int32_t moves;    /* calls of the mouse-move entry */
+} ButtonData;
+
+static PluginControlDefinition g_control;
+static PluginEventRecord g_events[] = {{"Pressed(x as Integer, y as Integer)", 0}};
+static PluginPropertyRecord g_properties[] = {
+    {0, "Clicks", "Integer", 0, VX_PLUGIN_SUPPLIED_ACCESSOR, VX_PLUGIN_SUPPLIED_ACCESSOR, 0, {0}},
+    {0, "PaneOpened", "Integer", 0, VX_PLUGIN_SUPPLIED_ACCESSOR, 0, 4, {0}},
+    {0, "Idles", "Integer", 0, VX_PLUGIN_SUPPLIED_ACCESSOR, 0, 8, {0}},
+    {0, "Focused", "Integer", 0, VX_PLUGIN_SUPPLIED_ACCESSOR, 0, 12, {0}},
+    {0, "LastKey", "Integer", 0, VX_PLUGIN_SUPPLIED_ACCESSOR, 0, 16, {0}},
+    {0, "Entered", "Integer", 0, VX_PLUGIN_SUPPLIED_ACCESSOR, 0, 20, {0}},
+    {0, "Moves", "Integer", 0, VX_PLUGIN_SUPPLIED_ACCESSOR, 0, 24, {0}},
+};
+
+static ButtonData* Data(ObjectHandle self) { return (ButtonData*)((char*)self + g_control.dataOffset); }
+
+static void Paint(ObjectHandle self, ObjectHandle g) {
+    graphicsForeColorSetter(g, 0, 0xFF0000);
+    RuntimeGraphicsFillRect(g, 0, 0, 1000, 1000);
+}
+
+static uint8_t MouseDown(ObjectHandle self, int32_t x, int32_t y) {
+    typedef void (*Pressed)(ObjectHandle, int32_t, int32_t);
+    ++Data(self)->clicks;
+    Pressed handler = (Pressed)GetEventInstance(self, (const struct EventDeclaration*)g_events[0].identity);
+    if (handler) handler(self, x, y);
+    return 1;
+}
+
+static void PaneOpen(ObjectHandle self) { Data(self)->opened = 1; }
+static void Idle(ObjectHandle self) { ++Data(self)->idles; }
+static void GotFocus(ObjectHandle self) { Data(self)->focused = 1; }
+static uint8_t KeyDown(ObjectHandle self, int32_t character, int32_t keyCode, int32_t modifiers) {
+    Data(self)->lastKey = character;
+    return 1;
+}
+static void MouseEnter(ObjectHandle self) { Data(self)->entered = 1; }
+static void MouseMove(ObjectHandle self, int32_t x, int32_t y) { ++Data(self)->moves; }
+
+static void* g_behaviour[kBehaviourEntryCount];
+
+void PluginEntry(void) {
+    g_behaviour[kBehaviourPaint] = (void*)Paint;
+    g_behaviour[kBehaviourMouseDown] = (void*)MouseDown;
+    g_behaviour[kBehaviourPaneOpen] = (void*)PaneOpen;
+    g_behaviour[kBehaviourIdle] = (void*)Idle;
+    g_behaviour[kBehaviourGotFocus] = (void*)GotFocus;
+    g_behaviour[kBehaviourKeyDown] = (void*)KeyDown;
+    g_behaviour[kBehaviourMouseEnter] = (void*)MouseEnter;
+    g_behaviour[kBehaviourMouseMove] = (void*)MouseMove;
+    g_control.version = 4;
+    g_control.name = "PlugButton";
+    g_control.dataSize = sizeof(ButtonData);
+    g_control.flags = kControlTakesFocus;
+    g_control.defaultWidth = 80;
+    g_control.defaultHeight = 30;
+    g_control.properties = g_properties;
+    g_control.propertyCount = sizeof g_properties / sizeof g_properties[0];
+    g_control.events = g_events;
+    g_control.eventCount = 1;
+    g_control.behaviour = g_behaviour;
+    PluginRegisterControl(&g_control);
+}

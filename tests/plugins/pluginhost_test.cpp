@@ -1,0 +1,443 @@
+#include "runtime/plugins/pluginhost.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/core/base/debugoutput.h"
+#include "runtime/core/base/heap.h"
+#include "runtime/core/image/memberfinder.h"
+#include "runtime/core/objects/classkit.h"
+
+namespace {
+
+using namespace vx;
+using namespace vx::plugins;
+
+std::vector<std::string> g_diagnostics;
+void Capture(const char* text) { g_diagnostics.push_back(text); }
+
+// Each test starts with no plug-ins and reads the diagnostics it caused.
+class PluginHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetPluginHostForTesting();
+        g_diagnostics.clear();
+        previous_ = SetDebugOutputCaptureForTesting(Capture);
+    }
+    void TearDown() override {
+        SetDebugOutputCaptureForTesting(previous_);
+        ResetPluginHostForTesting();
+    }
+    // Runs `body` as the VEXAPluginMain of a plug-in of `version`.
+    template <typename F>
+    void AsPlugin(int32_t version, F body) {
+        BeginPlugin("test.dll");
+        RegisterPluginVersion(version);
+        body();
+        EndPlugin();
+    }
+    bool Diagnosed(const std::string& text) const {
+        for (const std::string& d : g_diagnostics)
+            if (d == text + "\n") return true;
+        return false;
+    }
+    DebugOutputCapture previous_ = nullptr;
+};
+
+PluginClassDefinition Definition(const char* name, const char* superclass, int32_t dataSize) {
+    PluginClassDefinition d = {};
+    d.version = 5;
+    d.name = name;
+    d.superclassName = superclass;
+    d.dataSize = dataSize;
+    return d;
+}
+
+int32_t PropertyCount(const ClassObject* cls) {
+    int32_t n = 0;
+    for (const PropertyRecord* p = cls->properties; p; p = p->next) ++n;
+    return n;
+}
+
+TEST_F(PluginHostTest, BuildsSuperclassesFirstWhateverTheLoadOrder) {
+    // The subclass comes from the first plug-in, its superclass from a later one.
+    PluginClassDefinition derived = Definition("HostDerived", "HostBase", 12);
+    PluginClassDefinition base = Definition("HostBase", nullptr, 8);
+    PluginClassDefinition onWindow = Definition("HostOnRuntime", "Object", 4);
+    AsPlugin(5, [&] { EXPECT_NE(PluginRegisterClass(&derived), nullptr); });
+    AsPlugin(5, [&] {
+        EXPECT_NE(PluginRegisterClass(&base), nullptr);
+        EXPECT_NE(PluginRegisterClass(&onWindow), nullptr);
+    });
+    BuildPluginClasses();
+    ClassObject* baseClass = pluginObjectType("hostbase");
+    ClassObject* derivedClass = pluginObjectType("HOSTDERIVED");
+    ASSERT_NE(baseClass, nullptr);
+    ASSERT_NE(derivedClass, nullptr);
+    EXPECT_EQ(derivedClass->superclass, baseClass);
+    EXPECT_EQ(base.dataOffset, kClassDataOffset);
+    EXPECT_EQ(baseClass->instanceSize, kClassDataOffset + 8);
+    EXPECT_EQ(derived.dataOffset, kClassDataOffset + 8);
+    EXPECT_EQ(derivedClass->instanceSize, kClassDataOffset + 20);
+    EXPECT_EQ(baseClass->superclass, RootClass());
+    EXPECT_EQ(onWindow.dataOffset, kClassDataOffset);
+    EXPECT_TRUE(g_diagnostics.empty());
+}
+
+TEST_F(PluginHostTest, AMissingSuperclassIsDiagnosedAndTheClassStandsAlone) {
+    PluginClassDefinition orphan = Definition("HostOrphan", "NoSuchClass", 4);
+    AsPlugin(5, [&] { PluginRegisterClass(&orphan); });
+    BuildPluginClasses();
+    EXPECT_TRUE(Diagnosed("Couldn't find HostOrphan superclass: NoSuchClass"));
+    EXPECT_EQ(orphan.dataOffset, kClassDataOffset);
+    EXPECT_EQ(pluginObjectType("HostOrphan")->superclass, RootClass());
+}
+
+TEST_F(PluginHostTest, ASuperclassChainThatLoopsIsCut) {
+    PluginClassDefinition a = Definition("HostLoopA", "HostLoopB", 4);
+    PluginClassDefinition b = Definition("HostLoopB", "HostLoopA", 4);
+    PluginClassDefinition self = Definition("HostSelf", "HostSelf", 4);
+    AsPlugin(5, [&] {
+        PluginRegisterClass(&a);
+        PluginRegisterClass(&b);
+        PluginRegisterClass(&self);
+    });
+    BuildPluginClasses();
+    // Whichever is built first keeps the other as superclass; the chain ends.
+    for (const char* name : {"HostLoopA", "HostLoopB", "HostSelf"}) {
+        int depth = 0;
+        for (const ClassObject* c = pluginObjectType(name); c; c = c->superclass) ASSERT_LT(++depth, 5) << name;
+    }
+    EXPECT_EQ(pluginObjectType("HostSelf")->superclass, RootClass());
+    EXPECT_GE(g_diagnostics.size(), 2u);
+}
+
+TEST_F(PluginHostTest, ASecondClassOfTheSameNameGetsTheFirstAndAFittingOffset) {
+    PluginClassDefinition first = Definition("HostTwice", nullptr, 16);
+    PluginClassDefinition second = Definition("HostTwice", nullptr, 8);
+    PluginClassDefinition larger = Definition("HostTwice", nullptr, 64);
+    PluginClassDefinition runtimeName = Definition("Object", nullptr, 4);
+    ClassObject* one = nullptr;
+    AsPlugin(5, [&] { one = PluginRegisterClass(&first); });
+    AsPlugin(5, [&] {
+        EXPECT_EQ(PluginRegisterClass(&second), one);
+        // More data than the class has would put fields past the instance.
+        EXPECT_EQ(PluginRegisterClass(&larger), nullptr);
+        EXPECT_EQ(PluginRegisterClass(&runtimeName), nullptr);
+    });
+    BuildPluginClasses();
+    EXPECT_EQ(first.dataOffset, kClassDataOffset);
+    EXPECT_EQ(second.dataOffset, kClassDataOffset);
+    EXPECT_EQ(larger.dataOffset, 0);
+    EXPECT_EQ(one->instanceSize, kClassDataOffset + 16);
+}
+
+TEST_F(PluginHostTest, VersionRulesAndTheCurrentPlugin) {
+    PluginClassDefinition c2 = Definition("HostVersion2", nullptr, 0);
+    PluginClassDefinition c3 = Definition("HostVersion3", nullptr, 0);
+    PluginClassDefinition outside = Definition("HostOutside", nullptr, 0);
+    PluginInterfaceDefinition i3 = {5, "HostInterface3", nullptr, 0};
+    PluginInterfaceDefinition i4 = {5, "HostInterface4", nullptr, 0};
+    AsPlugin(2, [&] { EXPECT_EQ(PluginRegisterClass(&c2), nullptr); });
+    AsPlugin(3, [&] {
+        EXPECT_NE(PluginRegisterClass(&c3), nullptr);
+        EXPECT_EQ(PluginRegisterInterface(&i3), nullptr);
+    });
+    AsPlugin(4, [&] { EXPECT_NE(PluginRegisterInterface(&i4), nullptr); });
+    EXPECT_EQ(PluginRegisterClass(&outside), nullptr);
+    EXPECT_TRUE(Diagnosed("PluginRegisterClass called outside VEXAPluginMain: nothing registered"));
+    EXPECT_EQ(pluginObjectType("HostOutside"), nullptr);
+    ClassObject* i = pluginObjectType("HostInterface4");
+    ASSERT_NE(i, nullptr);
+    EXPECT_TRUE(i->isInterface);
+    EXPECT_EQ(i->superclass, nullptr);
+    EXPECT_EQ(FirstPlugin()->version, 4);
+}
+
+int32_t g_calls = 0;
+void One() { ++g_calls; }
+void OneSecond() {}
+void Two() {}
+
+TEST_F(PluginHostTest, GlobalMethodsByVersionAndThroughDeferredLinks) {
+    PluginMethodRecord current[] = {{reinterpret_cast<void*>(One), reinterpret_cast<void*>(OneSecond), "HostOne()"},
+                                    {reinterpret_cast<void*>(Two), nullptr, "HostOne(x as Integer)"},
+                                    {reinterpret_cast<void*>(Two), nullptr, "HostBad(x Integer)"}};
+    PluginMethodRecord ignored = {reinterpret_cast<void*>(Two), nullptr, "HostIgnored"};
+    PluginExportEntry exports[] = {{0, nullptr, 0}, {0, reinterpret_cast<void*>(Two), 0}};
+    PluginMethodRecordV1 old = {1, "HostOld(s as String) as Integer"};
+    AsPlugin(5, [&] {
+        for (PluginMethodRecord& r : current) PluginRegisterMethod(&r);
+    });
+    AsPlugin(2, [&] { PluginRegisterMethod(&ignored); });
+    AsPlugin(1, [&] {
+        RegisterPluginExports(exports);
+        PluginRegisterMethod(&old);
+    });
+    EXPECT_EQ(FindGlobalMethod('M', "hostone"), reinterpret_cast<void*>(One));
+    EXPECT_EQ(FindGlobalMethod('W', "HostOne"), reinterpret_cast<void*>(OneSecond));
+    EXPECT_EQ(FindGlobalMethod('G', "HostOne"), nullptr);
+    EXPECT_EQ(FindGlobalMethod('M', "HostIgnored"), nullptr);
+    EXPECT_EQ(FindGlobalMethod('M', "HostBad"), nullptr);
+    EXPECT_EQ(FindGlobalMethod('M', "HostOld"), reinterpret_cast<void*>(Two));
+    EXPECT_TRUE(Diagnosed("Invalid plugin method format: HostBad(x Integer)"));
+
+    DeferredMemberName global = {'M', "", "HostOld"};
+    EXPECT_EQ(FindDeferredMember(global), reinterpret_cast<void*>(Two));
+}
+
+struct Sample {
+    ObjectHeader header;
+    int32_t word;
+};
+
+void* g_raised = nullptr;
+PluginEventRecord g_events[2] = {{"Changed(value as Integer) as Boolean", 0}, {"Broken(x", 0}};
+
+void Construct(void* instance) {
+    g_raised = GetEventInstance(static_cast<ObjectHandle>(instance),
+                                reinterpret_cast<const EventDeclaration*>(g_events[0].identity));
+}
+uint8_t Handler(ObjectHandle, int32_t) { return 1; }
+int32_t CountGetter(ObjectHandle, int32_t parameter) { return parameter; }
+void Bump(ObjectHandle) {}
+
+TEST_F(PluginHostTest, ClassMembersAccessorsAndEvents) {
+    PluginPropertyRecord properties[] = {
+        {nullptr, "Ratio", "Double", 0, VX_PLUGIN_SUPPLIED_ACCESSOR, VX_PLUGIN_SUPPLIED_ACCESSOR, 0, {}},
+        {nullptr, "Scale", "single", 0x2, VX_PLUGIN_SUPPLIED_ACCESSOR, VX_PLUGIN_SUPPLIED_ACCESSOR, 8, {}},
+        {nullptr, "Count", "Integer", 0, VX_PLUGIN_SUPPLIED_ACCESSOR, VX_PLUGIN_SUPPLIED_ACCESSOR, 12, {}},
+        {nullptr, "Flag", "Boolean", 0, VX_PLUGIN_SUPPLIED_ACCESSOR, VX_PLUGIN_SUPPLIED_ACCESSOR, 16, {}},
+        {nullptr, "Label", "String", 0, VX_PLUGIN_SUPPLIED_ACCESSOR, VX_PLUGIN_SUPPLIED_ACCESSOR, 20, {}},
+        {nullptr, "Computed", "Integer", 0, reinterpret_cast<void*>(CountGetter), nullptr, 7, {}},
+        {nullptr, "Outside", "Double", 0, VX_PLUGIN_SUPPLIED_ACCESSOR, nullptr, 40, {}},
+    };
+    PluginMethodRecord methods[] = {{reinterpret_cast<void*>(Bump), nullptr, "Bump()"}};
+    PluginPropertyRecord baseProperties[] = {
+        {nullptr, "BaseWord", "Integer", 0, VX_PLUGIN_SUPPLIED_ACCESSOR, VX_PLUGIN_SUPPLIED_ACCESSOR, 0, {}}};
+    PluginClassDefinition base = Definition("HostMembersBase", nullptr, 4);
+    base.properties = baseProperties;
+    base.propertyCount = 1;
+    PluginClassDefinition d = Definition("HostMembers", "HostMembersBase", 44);
+    d.properties = properties;
+    d.propertyCount = int32_t(std::size(properties));
+    d.methods = methods;
+    d.methodCount = 1;
+    d.events = g_events;
+    d.eventCount = 2;
+    d.constructor = Construct;
+    AsPlugin(5, [&] {
+        PluginRegisterClass(&d);
+        PluginRegisterClass(&base);
+    });
+    BuildPluginClasses();
+    ClassObject* cls = pluginObjectType("HostMembers");
+    ASSERT_NE(cls, nullptr);
+    EXPECT_EQ(d.dataOffset, kClassDataOffset + 4);
+    EXPECT_EQ(PropertyCount(cls), 6);
+    EXPECT_TRUE(Diagnosed("Property Outside of HostMembers lies outside the plug-in's data: left out"));
+    EXPECT_TRUE(Diagnosed("Invalid plugin method format: Broken(x"));
+    EXPECT_NE(g_events[0].identity, 0u);
+    EXPECT_EQ(g_events[1].identity, 0u);
+
+    // A handler of the event in a subclass is what GetEventInstance finds
+    // for the plug-in, already in its constructor.
+    ClassObject* sub = NewClassObject();
+    sub->superclass = cls;
+    sub->instanceSize = cls->instanceSize;
+    auto* h = static_cast<EventHandlerRecord*>(RuntimeAllocateRecord(sizeof(EventHandlerRecord)));
+    h->name = NewStringFromCString("changed");
+    h->routine = reinterpret_cast<void*>(Handler);
+    sub->handlers = h;
+    g_raised = nullptr;
+    ObjectHandle o = CreateInstance(sub);
+    EXPECT_EQ(g_raised, reinterpret_cast<void*>(Handler));
+
+    char* data = reinterpret_cast<char*>(o) + d.dataOffset;
+    auto property = [&](const char* name) { return FindProperty(cls, name, int32_t(std::strlen(name))); };
+    const PropertyRecord* ratio = property("Ratio");
+    reinterpret_cast<void (*)(ObjectHandle, int32_t, double)>(ratio->setter)(o, ratio->parameter, 2.5);
+    double stored;
+    std::memcpy(&stored, data, 8);
+    EXPECT_EQ(stored, 2.5);
+    EXPECT_EQ(reinterpret_cast<double (*)(ObjectHandle, int32_t)>(ratio->getter)(o, ratio->parameter), 2.5);
+    EXPECT_EQ(ratio->type, kPropertyDouble);
+
+    const PropertyRecord* scale = property("Scale");
+    reinterpret_cast<void (*)(ObjectHandle, int32_t, float)>(scale->setter)(o, scale->parameter, 0.75f);
+    float storedScale;
+    std::memcpy(&storedScale, data + 8, 4);
+    EXPECT_EQ(storedScale, 0.75f);
+    EXPECT_EQ(reinterpret_cast<float (*)(ObjectHandle, int32_t)>(scale->getter)(o, scale->parameter), 0.75f);
+    EXPECT_EQ(scale->flags, 1u);
+
+    const PropertyRecord* count = property("Count");
+    reinterpret_cast<void (*)(ObjectHandle, int32_t, int32_t)>(count->setter)(o, count->parameter, -7);
+    int32_t storedCount;
+    std::memcpy(&storedCount, data + 12, 4);
+    EXPECT_EQ(storedCount, -7);
+
+    const PropertyRecord* flag = property("Flag");
+    reinterpret_cast<void (*)(ObjectHandle, int32_t, uint8_t)>(flag->setter)(o, flag->parameter, 1);
+    EXPECT_EQ(data[16], 1);
+    EXPECT_EQ(data[17], 0);
+
+    const PropertyRecord* label = property("Label");
+    StringHandle text = NewStringFromCString("hello");
+    reinterpret_cast<void (*)(ObjectHandle, int32_t, StringHandle)>(label->setter)(o, label->parameter, text);
+    StringHandle back = reinterpret_cast<StringHandle (*)(ObjectHandle, int32_t)>(label->getter)(o, label->parameter);
+    EXPECT_EQ(StringToText(back), "hello");
+    RuntimeUnlockString(back);
+    reinterpret_cast<void (*)(ObjectHandle, int32_t, StringHandle)>(label->setter)(o, label->parameter, nullptr);
+    RuntimeUnlockString(text);
+
+    // The superclass's supplied accessor keeps to its own data offset.
+    const PropertyRecord* baseWord = property("BaseWord");
+    reinterpret_cast<void (*)(ObjectHandle, int32_t, int32_t)>(baseWord->setter)(o, baseWord->parameter, 99);
+    int32_t storedBase;
+    std::memcpy(&storedBase, reinterpret_cast<char*>(o) + kClassDataOffset, 4);
+    EXPECT_EQ(storedBase, 99);
+    EXPECT_EQ(reinterpret_cast<int32_t (*)(ObjectHandle, int32_t)>(count->getter)(o, count->parameter), -7);
+
+    const PropertyRecord* computed = property("Computed");
+    EXPECT_EQ(computed->parameter, 7);
+    EXPECT_EQ(computed->getter, reinterpret_cast<void*>(CountGetter));
+
+    // The object header and the superclass's data are untouched.
+    EXPECT_EQ(o->refCount, 1);
+    EXPECT_EQ(o->cls, sub);
+    RuntimeUnlockObject(o);
+
+    DeferredMemberName method = {'M', "HostMembers", "bump"};
+    EXPECT_EQ(FindDeferredMember(method), reinterpret_cast<void*>(Bump));
+    DeferredMemberName getter = {'G', "HostMembers", "Ratio"};
+    EXPECT_EQ(FindDeferredMember(getter), ratio->getter);
+}
+
+TEST_F(PluginHostTest, HandlerBindingsInterfacesAndExtensions) {
+    PluginMethodRecord interfaceMethods[] = {{nullptr, nullptr, "Run()"}};
+    PluginInterfaceDefinition runnable = {5, "HostRunnable", interfaceMethods, 1};
+    PluginMethodRecord methods[] = {{reinterpret_cast<void*>(Bump), nullptr, "Run()"}};
+    PluginEventHandlerBinding bindings[] = {{"Open", reinterpret_cast<void*>(Bump)}};
+    PluginClassDefinition d = Definition("HostRunner", nullptr, 4);
+    d.methods = methods;
+    d.methodCount = 1;
+    d.handlers = bindings;
+    d.handlerCount = 1;
+    d.interfaces = "HostRunnable, NoSuchInterface";
+    PluginPropertyRecord extra[] = {
+        {nullptr, "Extra", "Integer", 0, VX_PLUGIN_SUPPLIED_ACCESSOR, VX_PLUGIN_SUPPLIED_ACCESSOR, 0, {}},
+        {nullptr, "TooFar", "Integer", 0, VX_PLUGIN_SUPPLIED_ACCESSOR, VX_PLUGIN_SUPPLIED_ACCESSOR, 4, {}}};
+    PluginClassDefinition extension = Definition("HostRunner", nullptr, 0);
+    extension.properties = extra;
+    extension.propertyCount = 2;
+    AsPlugin(5, [&] {
+        PluginRegisterInterface(&runnable);
+        PluginRegisterClass(&d);
+    });
+    BuildPluginClasses();
+    AsPlugin(5, [&] { PluginRegisterClassExtension(&extension); });
+    ClassObject* cls = pluginObjectType("HostRunner");
+    ASSERT_NE(cls->interfaces, nullptr);
+    EXPECT_EQ(cls->interfaces->interfaceClass, pluginObjectType("HostRunnable"));
+    EXPECT_TRUE(Diagnosed("Couldn't find HostRunner interface : NoSuchInterface"));
+    ASSERT_NE(cls->handlers, nullptr);
+    EXPECT_EQ(StringToText(cls->handlers->name), "Open");
+
+    ObjectHandle o = PluginNewInstance("hostrunner");
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(GetInterfaceRoutine(o, "HostRunnable", "run"), reinterpret_cast<void*>(Bump));
+    EXPECT_EQ(GetInterfaceRoutine(o, "HostRunner", "Run"), nullptr);
+    EXPECT_EQ(PluginNewInstance("HostRunnable"), nullptr);
+    EXPECT_EQ(PluginNewInstance("NoSuchClassAnywhere"), nullptr);
+    RuntimeUnlockObject(o);
+
+    // Instances have 4 bytes of data: the extension, counting from 24, reaches them only.
+    EXPECT_NE(FindProperty(cls, "Extra", 5), nullptr);
+    EXPECT_EQ(FindProperty(cls, "TooFar", 6), nullptr);
+}
+
+int32_t g_behaviour = 0;
+void ControlOpen(ObjectHandle) { g_behaviour |= 1; }
+void ControlClose(ObjectHandle) { g_behaviour |= 2; }
+void Exported(ObjectHandle) {}
+
+TEST_F(PluginHostTest, ControlsByRecordVersion) {
+    void* behaviour[kBehaviourEntryCount] = {reinterpret_cast<void*>(ControlOpen),
+                                             reinterpret_cast<void*>(ControlClose)};
+    PluginPropertyRecordV1 oldProperties[] = {{nullptr, "Level", "Integer", 0, 4}};
+    PluginExportEntry exports[] = {{0, reinterpret_cast<void*>(Exported), 0}};
+    PluginMethodRecordV1 oldMethods[] = {{0, "Poke()"}};
+    PluginControlDefinitionV1 old = {};
+    old.version = 1;
+    old.name = "HostOldControl";
+    old.dataSize = 8;
+    old.properties = oldProperties;
+    old.propertyCount = 1;
+    old.methods = oldMethods;
+    old.methodCount = 1;
+    old.behaviour = behaviour;
+    PluginControlDefinition ignored = {};
+    ignored.version = 2;
+    ignored.name = "HostIgnoredControl";
+    PluginControlDefinition current = {};
+    current.version = 4;
+    current.name = "HostControl";
+    current.dataSize = 4;
+    AsPlugin(5, [&] {
+        RegisterPluginExports(exports);
+        PluginRegisterControl(&old);
+        PluginRegisterControl(&ignored);
+        PluginRegisterControl(&current);
+    });
+    EXPECT_EQ(pluginObjectType("HostIgnoredControl"), nullptr);
+    ClassObject* cls = pluginObjectType("HostOldControl");
+    ASSERT_NE(cls, nullptr);
+    EXPECT_EQ(old.dataOffset, 96);
+    EXPECT_EQ(current.dataOffset, 96);
+    EXPECT_EQ(cls->instanceSize, 104);
+    const PluginControlDefinition* converted = ControlDefinitionOf(cls);
+    ASSERT_NE(converted, nullptr);
+    EXPECT_EQ(converted->version, 4);
+    EXPECT_EQ(converted->defaultWidth, 100);
+    EXPECT_EQ(converted->defaultHeight, 100);
+    EXPECT_EQ(converted->methods[0].routine, reinterpret_cast<void*>(Exported));
+
+    g_behaviour = 0;
+    ObjectHandle o = CreateInstance(cls);
+    EXPECT_EQ(g_behaviour, 1);
+    const PropertyRecord* level = FindProperty(cls, "Level", 5);
+    ASSERT_NE(level, nullptr);
+    reinterpret_cast<void (*)(ObjectHandle, int32_t, int32_t)>(level->setter)(o, level->parameter, 42);
+    int32_t stored;
+    std::memcpy(&stored, reinterpret_cast<char*>(o) + 100, 4);
+    EXPECT_EQ(stored, 42);
+    RuntimeUnlockObject(o);
+    EXPECT_EQ(g_behaviour, 3);
+}
+
+TEST_F(PluginHostTest, TheSmallEntriesOfTheFamily) {
+    StringHandle font = PluginDefaultControlFont();
+    EXPECT_EQ(StringToText(font), "System");
+    RuntimeUnlockString(font);
+    StringHandle caption = PluginDefaultControlCaption();
+    EXPECT_EQ(StringToText(caption), "Untitled");
+    RuntimeUnlockString(caption);
+    EXPECT_EQ(PluginDefaultControlFontSize(), 12);
+    StringHandle s = NewStringFromCString("constant");
+    int32_t before = s->refCount;
+    EXPECT_EQ(PluginInterpretConstantValue(s), s);
+    EXPECT_EQ(s->refCount, before + 1);
+    RuntimeUnlockString(s);
+    RuntimeUnlockString(s);
+    EXPECT_EQ(GetEventInstancePPC(&before), nullptr);
+
+    PluginMarkSocketUsage();  // outside VEXAPluginMain: no plug-in to mark
+    AsPlugin(5, [] { PluginMarkSocketUsage(); });
+    EXPECT_TRUE(FirstPlugin()->usesSockets);
+}
+
+}  // namespace
