@@ -3,6 +3,9 @@
 
 #include "tools/imagebuilder/datablocklayout.h"
 #include "tools/imagebuilder/descriptionparser.h"
+#include "tools/imagebuilder/descriptionprinter.h"
+#include "tools/imagebuilder/imagedumper.h"
+#include "tools/imagebuilder/imagelinker.h"
 #include "tools/imagebuilder/builderror.h"
 #include "runtime/plugins/pluginlist.h"
 
@@ -43,6 +46,20 @@ TEST(EmbeddedListTest, TheBuilderWritesWhatTheRuntimeReads) {
     EXPECT_EQ(read[1].size, 0u);
     EXPECT_EQ(read[2].fileName, "one.dll");
     EXPECT_EQ(std::vector<uint8_t>(read[2].bytes, read[2].bytes + read[2].size), (std::vector<uint8_t>{'M', 'Z', 1}));
+}
+
+// The dumper finds a list that a word refers to and prints it back.
+TEST(EmbeddedListTest, AnImageWithAListDumpsBackToItsDescription) {
+    const char kText[] = "entry code+0x0\nword d_0008 d_000C\nplugins d_000C { \"a.dll\" \"B.DLL\" }\n";
+    Description d = ParseDescription(kText, "p.vxd");
+    d.items[1].plugins[1].bytes = {'M', 'Z'};
+    ImageBlocks image = BuildImage(d, {}, {});
+    std::vector<std::string> problems;
+    Description dumped = RecoverDescription(image, &problems);
+    EXPECT_EQ(PrintDescription(dumped), kText);
+    EXPECT_TRUE(problems.empty());
+    ASSERT_EQ(dumped.items.size(), 2u);
+    EXPECT_EQ(dumped.items[1].plugins[1].bytes, (std::vector<uint8_t>{'M', 'Z'}));
 }
 
 TEST(EmbeddedListTest, TheBuilderRefusesListsItCannotWrite) {

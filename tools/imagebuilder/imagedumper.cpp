@@ -1,5 +1,7 @@
 #include "imagedumper.h"
 
+#include <cctype>
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -122,6 +124,39 @@ public:
         if (IsCode(at)) w.kind = Word::kCodeOffset;
         if (IsData(at)) w.kind = Word::kDataOffset;
         return w;
+    }
+
+    // An embedded plug-in list at `at`: elements back to back, each chained
+    // to the next by a data reference (0 after the last), with a name of 1 to
+    // 127 bytes ending in ".dll" and a size that covers the name. Sets *end
+    // past the last element.
+    bool PluginListAt(uint32_t at, std::vector<EmbeddedLibrary>* libraries, uint32_t* end) const {
+        constexpr uint32_t kHeader = 5;  // the unread word and the name length byte
+        libraries->clear();
+        for (uint32_t p = at;;) {
+            uint32_t next, size;
+            if (p % kRecordAlignment || !Read32(p, &next) || !Read32(uint64_t(p) + 4, &size)) return false;
+            if (uint64_t(p) + 13 > data_.size()) return false;
+            uint32_t nameLength = data_[p + 12];
+            if (nameLength == 0 || nameLength > 127 || size < kHeader + nameLength) return false;
+            uint64_t elementEnd = uint64_t(p) + 8 + size;
+            if (elementEnd > data_.size()) return false;
+            EmbeddedLibrary library;
+            library.fileName.assign(reinterpret_cast<const char*>(&data_[p + 13]), nameLength);
+            if (library.fileName.size() < 5) return false;
+            std::string suffix = library.fileName.substr(library.fileName.size() - 4);
+            for (char& c : suffix) c = char(std::tolower(static_cast<unsigned char>(c)));
+            if (suffix != ".dll") return false;
+            library.bytes.assign(data_.begin() + p + 13 + nameLength, data_.begin() + long(elementEnd));
+            libraries->push_back(std::move(library));
+            uint32_t following = AlignUp4(elementEnd);
+            if (next == 0 && !IsData(p)) {
+                *end = following;
+                return true;
+            }
+            if (!IsData(p) || next != following) return false;
+            p = following;
+        }
     }
 
     // A string constant whose record is at r; sets *start to its text.
@@ -394,6 +429,10 @@ public:
             return true;
         }
         f->start = at;
+        if (PluginListAt(at, &f->item.plugins, &f->end)) {
+            f->item.kind = Item::kPlugins;
+            return true;
+        }
         if (WindowAt(at, &f->item.window, &f->end)) {
             f->item.kind = Item::kWindow;
             return true;

@@ -117,6 +117,26 @@ else
     fail "planted library not reported"
   fi
   if cmp -s "$installed" "$out/testlater.dll"; then pass "planted library replaced"; else fail "planted library still there"; fi
+
+  # A library that cannot be written (a file stands where its folder
+  # belongs): the installation message, then the process ends unloaded.
+  folder=$(dirname "$installed")
+  rm -rf "$folder"
+  printf 'not a folder' >"$folder"
+  dir=$(mktemp -d "$work/blocked.XXXX")
+  (cd "$dir" && WINEDEBUG=+debugstr run "$out/plugins_kinds.exe" 2>"$dir/debug.txt") &
+  app=$!
+  seen=$(run "$driver" dialog --timeout 60 | tr -d '\r')
+  wait "$app"
+  rc=$?
+  got=$(tr -d '\r' <"$dir/result.txt" 2>/dev/null)
+  if [ "$rc" -eq 0 ] && grep -q "text: The application cannot continue because a needed file cannot be installed" <<<"$seen" &&
+    [ -z "$got" ] && debug_texts "$dir/debug.txt" | grep -q 'Plug-in installation failed: cannot write'; then
+    pass "a library that cannot be installed: message and end"
+  else
+    fail "a library that cannot be installed: exit $rc, driver: $seen, result: $got"
+  fi
+  rm -f "$folder"
 fi
 
 # The guide's sample plug-in, built with its one command, loads and answers.
@@ -163,6 +183,16 @@ if [ "$rc" -eq 0 ] && grep -q "text: The application cannot continue because a n
   pass "damaged list: message and end"
 else
   fail "damaged list: exit $rc, driver: $seen, result: $got"
+fi
+
+# A library whose name holds a path is refused; the application goes on.
+dir=$(mktemp -d "$work/badname.XXXX")
+(cd "$dir" && WINEDEBUG=+debugstr run "$out/plugins_badname.exe" 2>"$dir/debug.txt")
+got=$(tr -d '\r' <"$dir/result.txt" 2>/dev/null | tr '\n' ' ')
+if [ "$got" = "survived=1 done " ] && debug_texts "$dir/debug.txt" | grep -qF 'Plug-in library name refused: \"..\\x.dll'; then
+  pass "a library name with a path is refused"
+else
+  fail "a library name with a path: result $got; $(debug_texts "$dir/debug.txt" | grep -i refused)"
 fi
 
 # folderpick: the browser opens on the current directory; OK answers it,
