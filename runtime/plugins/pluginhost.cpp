@@ -504,8 +504,17 @@ extern "C" void PluginRegisterClassExtension(PluginClassDefinition* d) {
     // The plug-in counts from offset 24 and may only reach fields the
     // instance has.
     int32_t room = cls->instanceSize - kClassDataOffset;
+    // The extension's members go before the class's own: where both have a
+    // member of one name, lookups by name (compiled code's deferred links,
+    // properties set by name) reach the one the extension provides.
+    PropertyRecord* ownProperties = cls->properties;
+    MethodRecord* ownMethods = cls->methods;
+    cls->properties = nullptr;
+    cls->methods = nullptr;
     AddProperties(cls, d->properties, d->propertyCount, kClassDataOffset, room > 0 ? room : 0, false);
     AddMethods(cls, d->methods, d->methodCount);
+    Append(cls->properties, ownProperties);
+    Append(cls->methods, ownMethods);
     AddEvents(cls, d->events, d->eventCount);
 }
 

@@ -9,6 +9,8 @@ extern const char kPlugins[];
 int32_t MB_Address(ObjectHandle b, int32_t offset);
 uint8_t MB_Bool(ObjectHandle b, int32_t offset);
 void MB_Bool_Assign(ObjectHandle b, int32_t offset, uint8_t value);
+double MB_DoubleValue(ObjectHandle b, int32_t offset);
+void MB_DoubleValue_Assign(ObjectHandle b, int32_t offset, double value);
 StringHandle MB_OSType(ObjectHandle b, int32_t offset);
 void MB_OSType_Assign(ObjectHandle b, int32_t offset, StringHandle value);
 StringHandle MB_GetString(ObjectHandle b, int32_t offset, int32_t numBytes);
@@ -65,24 +67,24 @@ static int SameText(const char* a, int n, const char* b) {
     return i == n && !b[i];
 }
 
-/* The routine of the record `back` places before the last of that name. */
-static void* ExtensionMethod(ObjectHandle block, const char* name, int back, int second) {
+/* The routine of the record of that name at place `index` (0 is the first,
+   which the extension's members are, ahead of the class's own). */
+static void* ExtensionMethod(ObjectHandle block, const char* name, int index, int second) {
     const Member* found[8];
     int n = 0;
     for (const Member* m = *(Member* const*)((const char*)block->cls + 48); m; m = m->next)
         if (m->name && SameText((const char*)m->name->text + 1, m->name->length, name) && n < 8) found[n++] = m;
-    if (n <= back) return 0;
-    return second ? found[n - 1 - back]->secondRoutine : found[n - 1 - back]->routine;
+    if (n <= index) return 0;
+    return second ? found[index]->secondRoutine : found[index]->routine;
 }
 
 static void* ExtensionGetter(ObjectHandle block, const char* name) {
-    void* last = 0;
     for (const Property* p = *(Property* const*)((const char*)block->cls + 44); p; p = p->next) {
         int n = 0;
         while (p->name && p->name[n]) ++n;
-        if (p->name && SameText(p->name, n, name)) last = p->getter;
+        if (p->name && SameText(p->name, n, name)) return p->getter;
     }
-    return last;
+    return 0;
 }
 
 /* ---- Output ---- */
@@ -191,18 +193,15 @@ static void AddressAndTypes(void) {
     RuntimeUnlockString(ab);
     RuntimeUnlockString(long_);
 
-    /* DoubleValue and Size of the extension (see ExtensionMethod). */
-    double (*getDouble)(ObjectHandle, int32_t) =
-        (double (*)(ObjectHandle, int32_t))ExtensionMethod(b, "DoubleValue", 0, 0);
-    void (*setDouble)(ObjectHandle, int32_t, double) =
-        (void (*)(ObjectHandle, int32_t, double))ExtensionMethod(b, "DoubleValue", 0, 1);
+    /* DoubleValue and Size, which the class has too: links by name and
+       lookups reach the extension's (whose DoubleValue can be assigned). */
     int32_t (*size)(ObjectHandle, int32_t) = (int32_t(*)(ObjectHandle, int32_t))ExtensionGetter(b, "Size");
-    CheckInt("extension members present", getDouble && setDouble && size, 1);
-    if (getDouble && setDouble && size) {
-        setDouble(b, 2, -2.5);
-        CheckInt("double at size-8", (int64_t)(getDouble(b, 2) * 10), -25);
-        setDouble(b, 3, 1.0);
-        CheckInt("double at size-7 refused", (int64_t)(getDouble(b, 3) * 10), 0);
+    CheckInt("extension's Size found first", size != 0, 1);
+    MB_DoubleValue_Assign(b, 2, -2.5);
+    CheckInt("double at size-8", (int64_t)(MB_DoubleValue(b, 2) * 10), -25);
+    MB_DoubleValue_Assign(b, 3, 1.0);
+    CheckInt("double at size-7 refused", (int64_t)(MB_DoubleValue(b, 3) * 10), 0);
+    if (size) {
         CheckInt("size", size(b, 0), 10);
         CheckInt("size of nil", size(0, 0), 0);
     }
@@ -352,9 +351,9 @@ static void Transfers(void) {
     ObjectHandle b = newMemoryBlock(16);
     uint8_t *pa = Bytes(a), *pb = Bytes(b);
     void (*copyBetween)(ObjectHandle, int32_t, int32_t, ObjectHandle, int32_t) =
-        (void (*)(ObjectHandle, int32_t, int32_t, ObjectHandle, int32_t))ExtensionMethod(a, "CopyBytes", 0, 0);
+        (void (*)(ObjectHandle, int32_t, int32_t, ObjectHandle, int32_t))ExtensionMethod(a, "CopyBytes", 1, 0);
     void (*copyWithin)(ObjectHandle, int32_t, int32_t, int32_t) =
-        (void (*)(ObjectHandle, int32_t, int32_t, int32_t))ExtensionMethod(a, "CopyBytes", 1, 0);
+        (void (*)(ObjectHandle, int32_t, int32_t, int32_t))ExtensionMethod(a, "CopyBytes", 0, 0);
     CheckInt("both copybytes forms present", copyBetween && copyWithin, 1);
     if (!copyBetween || !copyWithin) return;
 
