@@ -164,7 +164,8 @@ public:
           tables_(std::move(tables)),
           columns_(std::move(columns)),
           rows_(std::move(rows)),
-          editable_(editable) {}
+          editable_(editable),
+          seen_(engine->database()->changeCount()) {}
 
     int fieldCount() const override { return int(columns_.size()); }
     std::string fieldName(int i) const override { return valid(i) ? columns_[size_t(i)].name : std::string(); }
@@ -218,17 +219,25 @@ public:
             if (!changed_[s]) continue;
             TableInfo& t = *tables_[s];
             std::vector<Value> key = identity(t, r.rows[s], r.rowIds[s]);
-            // Start from the row as stored now, so only the edited fields change.
+            // Start from the row as stored now, so only the edited fields
+            // change; the row read by the query is current while nothing but
+            // this cursor changed the database since.
             Row stored;
             bool found = false;
-            if (!engine_->report(db->find(t, key, stored, found))) return false;
-            if (!found) return failWith(kEngineErrorBase + int(Err::Invalid), "The record was deleted");
+            if (db->changeCount() == seen_) {
+                stored = r.rows[s];
+            } else {
+                if (!engine_->report(db->find(t, key, stored, found))) return false;
+                if (!found) return failWith(kEngineErrorBase + int(Err::Invalid), "The record was deleted");
+            }
             stored.resize(t.columns.size());
             for (size_t c = 0; c < stored.size(); ++c)
                 if (!(pending_[s][c] == r.rows[s][c])) stored[c] = pending_[s][c];
-            if (!engine_->report(db->update(t.name, key, stored, found))) return false;
+            bool ok = engine_->report(db->update(t.name, key, stored, found));
+            seen_ = db->changeCount();
+            if (!ok) return false;
             if (!found) return failWith(kEngineErrorBase + int(Err::Invalid), "The record was deleted");
-            r.rows[s] = stored;
+            r.rows[s] = std::move(stored);
         }
         return true;
     }
@@ -240,8 +249,9 @@ public:
         ResultRow& r = rows_[size_t(pos_)];
         bool found = false;
         Database* db = engine_->database();
-        if (!engine_->report(db->remove(tables_[0]->name, identity(*tables_[0], r.rows[0], r.rowIds[0]), found)))
-            return false;
+        bool ok = engine_->report(db->remove(tables_[0]->name, identity(*tables_[0], r.rows[0], r.rowIds[0]), found));
+        seen_ = db->changeCount();
+        if (!ok) return false;
         r.deleted = true;
         return true;
     }
@@ -270,6 +280,7 @@ private:
     std::vector<ResultColumn> columns_;
     std::vector<ResultRow> rows_;
     bool editable_;
+    uint64_t seen_;  // the database's change count when this cursor's rows were last current
     long pos_ = 0;
     bool editing_ = false;
     std::vector<Row> pending_;
@@ -338,30 +349,39 @@ public:
         return true;
     }
 
-    // Reads the rows of every source that pass the comparisons on that
-    // source alone; a single source is filtered by the whole condition.
-    bool gather(const Compiled* where) {
-        std::vector<const Compiled*> terms = conjuncts(where);
-        for (size_t s = 0; s < sources_.size(); ++s) {
-            std::vector<const Compiled*> local;
-            if (sources_.size() == 1) {
-                if (where) local.push_back(where);
-            } else {
-                for (const Compiled* t : terms) {
-                    std::vector<bool> used(sources_.size(), false);
-                    sourcesOf(*t, used);
-                    if (used[s] && std::count(used.begin(), used.end(), true) == 1) local.push_back(t);
-                }
-            }
-            if (!scan(int(s), terms, local)) return false;
-        }
-        return true;
-    }
-
-    // Calls `f` for each combination of rows that passes the condition.
+    // Calls `f` for each combination of rows that passes the condition. A
+    // single table streams its rows; several are read first (each filtered
+    // by the comparisons on it alone) and joined by nested loops.
     template <typename F>
     bool combine(const Compiled* where, F&& f) {
         RowSet set(sources_.size(), nullptr);
+        std::vector<const Compiled*> terms = conjuncts(where);
+        if (sources_.size() == 1) {
+            std::vector<const Compiled*> filter;
+            if (where) filter.push_back(where);
+            return scan(0, terms, filter, [&](Source::Candidate& c) {
+                set[0] = &c;
+                return f(set);
+            });
+        }
+        for (size_t s = 0; s < sources_.size(); ++s) {
+            std::vector<const Compiled*> local;
+            for (const Compiled* t : terms) {
+                std::vector<bool> used(sources_.size(), false);
+                sourcesOf(*t, used);
+                if (used[s] && std::count(used.begin(), used.end(), true) == 1) local.push_back(t);
+            }
+            std::vector<Source::Candidate>& rows = sources_[s].rows;
+            bool ok = scan(int(s), terms, local, [&](Source::Candidate& c) {
+                if (rows.size() >= kMaxResultRows) {
+                    e_.fail(kErrInvalid, "The query's result is too large");
+                    return false;
+                }
+                rows.push_back(std::move(c));
+                return true;
+            });
+            if (!ok) return false;
+        }
         return combineFrom(0, where, set, f);
     }
 
@@ -420,9 +440,9 @@ private:
         return false;
     }
 
-    bool scan(int s, const std::vector<const Compiled*>& terms, const std::vector<const Compiled*>& filter) {
-        Source& src = sources_[size_t(s)];
-        TableInfo& t = *src.table;
+    template <typename G>
+    bool scan(int s, const std::vector<const Compiled*>& terms, const std::vector<const Compiled*>& filter, G&& take) {
+        TableInfo& t = *sources_[size_t(s)].table;
         // Equality on a prefix of the key, then a range on the next key column.
         std::vector<Value> eq;
         Value lower, upper;
@@ -467,8 +487,8 @@ private:
             st = cursor->seek(seekKey, Cursor::Seek::GE);
         const size_t rangeColumn = eq.size() < t.key.size() ? size_t(t.key[eq.size()]) : 0;
         RowSet one(sources_.size(), nullptr);
+        Source::Candidate cand;
         while (st && cursor->valid()) {
-            Source::Candidate cand;
             st = cursor->row(cand.row, &cand.rowId);
             if (!st) break;
             e_.countRow();
@@ -483,13 +503,7 @@ private:
             one[size_t(s)] = &cand;
             bool pass = true;
             for (const Compiled* f : filter) pass = pass && Evaluator::test(*f, one);
-            if (pass) {
-                if (src.rows.size() >= kMaxResultRows) {
-                    e_.fail(kErrInvalid, "The query's result is too large");
-                    return false;
-                }
-                src.rows.push_back(std::move(cand));
-            }
+            if (pass && !take(cand)) return false;
             st = cursor->next();
         }
         return e_.report(st);
@@ -758,8 +772,6 @@ std::unique_ptr<RecordCursor> BuiltinEngine::query(const SelectQuery& q) {
     int groupSrc = -1, groupCol = 0;
     if (q.grouped && !run.locate(q.groupTable, q.groupColumn, groupSrc, groupCol)) return nullptr;
 
-    if (!run.gather(where.get())) return nullptr;
-
     std::vector<ResultRow> rows;
     if (!aggregate) {
         size_t produced = 0;
@@ -769,8 +781,13 @@ std::unique_ptr<RecordCursor> BuiltinEngine::query(const SelectQuery& q) {
                 return false;
             }
             ResultRow r;
+            r.rows.reserve(set.size());
             for (const Source::Candidate* c : set) {
-                r.rows.push_back(c->row);
+                // A single table's row is handed over; joined rows are shared.
+                if (set.size() == 1)
+                    r.rows.push_back(std::move(const_cast<Source::Candidate*>(c)->row));
+                else
+                    r.rows.push_back(c->row);
                 r.rowIds.push_back(c->rowId);
             }
             rows.push_back(std::move(r));
@@ -793,7 +810,10 @@ std::unique_ptr<RecordCursor> BuiltinEngine::query(const SelectQuery& q) {
             if (it == groups.end()) it = groups.emplace(g, fresh()).first;
             for (size_t i = 0; i < columns.size(); ++i) {
                 if (functions[i] == Aggregate::None) continue;
-                it->second[i].add(columns[i].src < 0 ? Value() : set[size_t(columns[i].src)]->row[size_t(columns[i].col)]);
+                if (columns[i].src < 0)
+                    it->second[i].add(Value());
+                else
+                    it->second[i].add(set[size_t(columns[i].src)]->row[size_t(columns[i].col)]);
             }
             return true;
         });
@@ -817,13 +837,25 @@ std::unique_ptr<RecordCursor> BuiltinEngine::query(const SelectQuery& q) {
             }
             return r.rows[size_t(k.src)][size_t(k.col)];
         };
-        std::stable_sort(rows.begin(), rows.end(), [&](const ResultRow& a, const ResultRow& b) {
-            for (const SortKey& k : keys) {
-                int r = compareValues(valueOf(a, k), valueOf(b, k));
-                if (r != 0) return k.descending ? r > 0 : r < 0;
+        // Sorts positions over the sort values gathered once, then moves
+        // each row once.
+        const size_t nk = keys.size();
+        std::vector<const Value*> sortValues(rows.size() * nk);
+        for (size_t i = 0; i < rows.size(); ++i)
+            for (size_t k = 0; k < nk; ++k) sortValues[i * nk + k] = &valueOf(rows[i], keys[k]);
+        std::vector<uint32_t> order(rows.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = uint32_t(i);
+        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+            for (size_t k = 0; k < nk; ++k) {
+                int r = compareValues(*sortValues[a * nk + k], *sortValues[b * nk + k]);
+                if (r != 0) return keys[k].descending ? r > 0 : r < 0;
             }
             return false;
         });
+        std::vector<ResultRow> sorted;
+        sorted.reserve(rows.size());
+        for (uint32_t i : order) sorted.push_back(std::move(rows[i]));
+        rows = std::move(sorted);
     }
     return std::make_unique<ResultCursor>(this, std::move(tables), std::move(columns), std::move(rows), !aggregate);
 }

@@ -220,8 +220,9 @@ int compareValues(const Value& a, const Value& b) {
         return x < y ? -1 : x > y;
     }
     if (a.type == b.type && (a.type == ColType::Date || a.type == ColType::Time)) return std::memcmp(a.raw, b.raw, 6);
-    const std::string sa = isText(a.type) ? a.s : formatValue(a);
-    const std::string sb = isText(b.type) ? b.s : formatValue(b);
+    std::string fa, fb;
+    const std::string& sa = isText(a.type) ? a.s : (fa = formatValue(a));
+    const std::string& sb = isText(b.type) ? b.s : (fb = formatValue(b));
     size_t n = std::min(sa.size(), sb.size());
     for (size_t i = 0; i < n; ++i) {
         uint8_t x = kCollation[uint8_t(sa[i])], y = kCollation[uint8_t(sb[i])];
