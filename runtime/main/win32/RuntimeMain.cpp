@@ -8,6 +8,7 @@
 #include "runtime/core/base/heap.h"
 #include "runtime/core/win32/loader.h"
 #include "runtime/core/text/string.h"
+#include "runtime/database/win32/databaseinstall.h"
 #include "runtime/files/win32/filesstartup.h"
 #include "runtime/net/win32/netinstall.h"
 #include "runtime/services/win32/servicesinstall.h"
@@ -81,6 +82,7 @@ int RuntimeMainRoutine(HINSTANCE instance, const char* commandTail, int showComm
     InstallFiles();
     InstallServices();
     InstallNet();
+    InstallDatabase();
     if (IsWindowsXP()) LoadThemeLibrary();
     LoadApplicationImage();
     if (g_themeLibrary) {
