@@ -119,6 +119,8 @@ TEST_F(DatabaseClasses, RecordsBecomeInserts) {
     databaseRecordColumnSetter(r, Text("n"), Text("7"));
     databaseRecordIntegerColumnSetter(r, Text("N"), 8);  // keeps the text type of the first setter
     databaseRecordDoubleColumnSetter(r, Text("d"), 0.1 + 0.2);
+    databaseRecordColumnSetter(r, Text("ok"), Text("TRUE"));
+    EXPECT_TRUE(databaseRecordBooleanColumnGetter(r, Text("ok")));
     databaseRecordBooleanColumnSetter(r, Text("ok"), 1);
     EXPECT_EQ(databaseRecordFieldCountGetter(r, 0), 5);
     EXPECT_EQ(Take(databaseRecordColumnGetter(r, Text("d"))), "0.30000000000000004");
@@ -249,8 +251,17 @@ TEST_F(DatabaseClasses, ErrorsCommitRollbackAndClose) {
     cursorDeleteRecord(c);
     EXPECT_TRUE(databaseErrorGetter(db, 0));
     RuntimeUnlockObject(c);
+    // The next statement opens the file again; without the file it reports
+    // that the database is not open.
+    EXPECT_EQ(Select("select id from t"), "2;");
+    databaseClose(db);
+    vfs.data("c.db");
+    auto kept = vfs.files()["c.db"];
+    vfs.remove("c.db");
     databaseSQLExecute(db, Text("insert into t (id) values (3)"));
     EXPECT_EQ(databaseErrorCodeGetter(db, 0), 2010);
+    EXPECT_EQ(Take(databaseErrorMessageGetter(db, 0)), "The database is not open");
+    vfs.files()["c.db"] = kept;
 
     // The file kept the committed row.
     ObjectHandle again = NewDatabaseAt("c.db", false);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "runtime/core/objects/classkit.h"
 #include "runtime/core/text/stringnumber.h"
@@ -20,13 +21,15 @@ namespace dbclasses {
 
 struct DatabaseState {
     std::string path;
-    bool deferred = false;  // opened on first use
     std::unique_ptr<vxdb::sql::BuiltinEngine> engine;
+    // Engines closed before a reopen: cursors made on them stay valid.
+    std::vector<std::unique_ptr<vxdb::sql::BuiltinEngine>> closed;
     vxdb::sql::FrontEnd frontEnd;
 };
 
 struct CursorState {
     ObjectHandle database = nullptr;  // locked
+    vxdb::sql::Engine* engine = nullptr;  // the engine the cursor reads
     std::unique_ptr<vxdb::sql::RecordCursor> cursor;
 };
 
@@ -57,14 +60,16 @@ RecordState* RecordOf(ObjectHandle o) { return o ? reinterpret_cast<DatabaseReco
 
 StringHandle Make(const std::string& s) { return NewString(s.data(), int32_t(s.size())); }
 
-// The engine of a database, opening a deferred one on first use.
+// The front end of a database. A database that is not open (a resource
+// not used yet, or one closed) is opened again from its path; when that
+// fails, statements report that the database is not open.
 sql::FrontEnd* FrontEndOf(ObjectHandle db) {
     DatabaseState* s = StateOf(db);
     if (!s) return nullptr;
-    if (s->deferred && !s->engine && g_vfs) {
-        s->deferred = false;
+    if ((!s->engine || !s->engine->isOpen()) && g_vfs && !s->path.empty()) {
         std::unique_ptr<vxdb::Database> file;
         if (vxdb::Database::open(*g_vfs, s->path, file).ok()) {
+            if (s->engine) s->closed.push_back(std::move(s->engine));
             s->engine = std::make_unique<sql::BuiltinEngine>(std::move(file));
             s->frontEnd.setEngine(s->engine.get());
         }
@@ -143,15 +148,21 @@ ObjectHandle NewCursorObject(ObjectHandle db, std::unique_ptr<sql::RecordCursor>
     ObjectHandle o = CreateInstance(DatabaseCursorClass());
     CursorState* s = CursorOf(o);
     s->database = RuntimeLockObject(db);
+    s->engine = StateOf(db)->engine.get();
     s->cursor = std::move(cursor);
     return o;
 }
 
-// The cursor's engine error goes to its database's front end, which the
-// error properties read.
+// A failed cursor operation: its engine's error goes to the database's
+// front end, which the error properties read (the database may have been
+// closed and opened again since the cursor was made).
 void CursorFailed(CursorState* s, const char* what) {
-    sql::FrontEnd* fe = FrontEndOf(s->database);
-    if (fe && !fe->error()) fe->setError(vxdb::sql::kErrInvalid, what);
+    DatabaseState* d = StateOf(s->database);
+    if (!d) return;
+    if (s->engine && s->engine->errorCode() != 0)
+        d->frontEnd.setError(s->engine->errorCode(), s->engine->errorMessage());
+    else
+        d->frontEnd.setError(vxdb::sql::kErrInvalid, what);
 }
 
 sql::RecordCursor* RecordCursorOf(ObjectHandle cursor) {
@@ -163,8 +174,8 @@ sql::RecordCursor* RecordCursorOf(ObjectHandle cursor) {
 sql::RecordCursor* Begin(ObjectHandle cursor) {
     CursorState* s = CursorOf(cursor);
     if (!s || !s->cursor) return nullptr;
-    sql::FrontEnd* fe = FrontEndOf(s->database);
-    if (fe) fe->clearErrors();
+    if (DatabaseState* d = StateOf(s->database)) d->frontEnd.clearErrors();
+    if (s->engine) s->engine->clearError();
     return s->cursor.get();
 }
 
@@ -386,7 +397,6 @@ ObjectHandle NewDatabaseAt(const std::string& path, bool create) {
 ObjectHandle NewDeferredDatabase(const std::string& path) {
     ObjectHandle o = CreateInstance(DatabaseClass());
     StateOf(o)->path = path;
-    StateOf(o)->deferred = true;
     return o;
 }
 
@@ -515,7 +525,6 @@ void databaseClose(ObjectHandle db) {
     if (!s) return;
     s->frontEnd.clearErrors();
     if (s->engine) s->engine->close();
-    s->deferred = false;
 }
 
 void VEXADatabaseSetError(ObjectHandle db, int32_t code, const char* message) {
@@ -570,15 +579,18 @@ ObjectHandle cursorGetFieldByName(ObjectHandle cursor, StringHandle name) {
 }
 
 void cursorDeleteRecord(ObjectHandle cursor) {
-    if (sql::RecordCursor* c = Begin(cursor)) c->deleteRecord();
+    sql::RecordCursor* c = Begin(cursor);
+    if (c && !c->deleteRecord()) CursorFailed(CursorOf(cursor), "The record can't be deleted");
 }
 
 void cursorEdit(ObjectHandle cursor) {
-    if (sql::RecordCursor* c = Begin(cursor)) c->edit();
+    sql::RecordCursor* c = Begin(cursor);
+    if (c && !c->edit()) CursorFailed(CursorOf(cursor), "The record can't be edited");
 }
 
 void cursorUpdate(ObjectHandle cursor) {
-    if (sql::RecordCursor* c = Begin(cursor)) c->update();
+    sql::RecordCursor* c = Begin(cursor);
+    if (c && !c->update()) CursorFailed(CursorOf(cursor), "The record can't be updated");
 }
 
 void cursorClose(ObjectHandle cursor) {

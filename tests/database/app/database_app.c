@@ -167,6 +167,7 @@ static void Run(void) {
     Exec(db, "commit");
     LogError(db);
 
+    /* A statement after Close opens the file again. */
     databaseClose(db);
     Exec(db, "commit");
     LogError(db);

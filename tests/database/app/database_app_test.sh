@@ -29,7 +29,7 @@ error 1 1012 [NotNull column violation]
 error 1 200 [Expecting closing quote ']
 error 1 201 [Only COUNT(*) supported]
 error 0 0 []
-error 1 2010 [The database is not open]
+error 0 0 []
 reopened
 1|Ann|2.5
 2|O'Neil|3.0000000000000004
