@@ -4,6 +4,13 @@
 // trees, SELECT queries) and the record cursor an engine gives back.
 // The built-in engine (builtin_engine.h) provides every operation; an
 // engine registered by a plug-in provides what its table lists.
+//
+// Not wired yet: plug-in engines. PluginRegisterDBEngine and
+// PluginRegisterDBCursor belong to the plug-in host, which is to adapt a
+// registered C operation table (and its cursor operations) to Engine and
+// RecordCursor, and hand Database objects the adapted engine; the front end
+// already skips absent operations and passes whole statements to an engine
+// that executes or selects by itself.
 #pragma once
 #include <cstdint>
 #include <memory>
