@@ -66,7 +66,6 @@ TEST(SqlLexer, Tokens) {
         {"'it''s' \"q\"\"\"", {"Qit's", "Qq\""}},
         {"-12.5.1 7x", {"N-12.5.1", "N7", "Wx"}},
         {"[first name].x", {"Bfirst name", "S.", "Wx"}},
-        {std::string("a\0b", 3).c_str(), {"Wa"}},  // c_str stops at NUL: see Nul below
         {"(a,b)", {"S(", "Wa", "S,", "Wb", "S)"}},
         {"'open", {"EExpecting closing quote '"}},
         {"[open", {"EExpecting ']'"}},
