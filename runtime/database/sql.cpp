@@ -302,9 +302,10 @@ bool parseCreate(Parser& p, std::string& table, std::vector<ColumnDef>& columns,
     if (!p.identifier(table, kErrInvalid, "Invalid table name")) return false;
     if (!p.expect("(", kErrExpecting, "Expecting '('")) return false;
     bool keyClause = false;
-    for (;;) {
+    for (bool first = true;; first = false) {
         Token t;
         if (!p.take(t)) return false;
+        if (first && t.is(")")) break;  // no items at all
         if (t.is("primary")) {
             if (!p.expect("key", kErrExpecting, "Expecting 'KEY'")) return false;
             if (keyClause) return p.fail(kErrInvalid, "Only one PRIMARY KEY clause is allowed");
