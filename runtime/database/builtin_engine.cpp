@@ -150,9 +150,12 @@ struct ResultColumn {
 };
 
 struct ResultRow {
+    struct Part {
+        Row row;
+        uint32_t rowId = 0;
+    };
     std::vector<Value> computed;
-    std::vector<Row> rows;  // one per source
-    std::vector<uint32_t> rowIds;
+    std::vector<Part> parts;  // one per source
     bool deleted = false;
 };
 
@@ -183,14 +186,15 @@ public:
         const ResultColumn& c = columns_[size_t(i)];
         const ResultRow& r = rows_[size_t(pos_)];
         if (c.src < 0) return r.computed[size_t(c.col)];
-        const Row& row = editing_ ? pending_[size_t(c.src)] : r.rows[size_t(c.src)];
+        const Row& row = editing_ ? pending_[size_t(c.src)] : r.parts[size_t(c.src)].row;
         return row[size_t(c.col)];
     }
 
     bool edit() override {
         if (!editable_) return failWith(kErrInvalid, "The rows of this query can't be edited");
         if (!current()) return failWith(kEngineErrorBase + int(Err::Invalid), "No current record");
-        pending_ = rows_[size_t(pos_)].rows;
+        pending_.clear();
+        for (const ResultRow::Part& part : rows_[size_t(pos_)].parts) pending_.push_back(part.row);
         changed_.assign(tables_.size(), false);
         editing_ = true;
         return true;
@@ -218,26 +222,26 @@ public:
         for (size_t s = 0; s < tables_.size(); ++s) {
             if (!changed_[s]) continue;
             TableInfo& t = *tables_[s];
-            std::vector<Value> key = identity(t, r.rows[s], r.rowIds[s]);
+            std::vector<Value> key = identity(t, r.parts[s].row, r.parts[s].rowId);
             // Start from the row as stored now, so only the edited fields
             // change; the row read by the query is current while nothing but
             // this cursor changed the database since.
             Row stored;
             bool found = false;
             if (db->changeCount() == seen_) {
-                stored = r.rows[s];
+                stored = r.parts[s].row;
             } else {
                 if (!engine_->report(db->find(t, key, stored, found))) return false;
                 if (!found) return failWith(kEngineErrorBase + int(Err::Invalid), "The record was deleted");
             }
             stored.resize(t.columns.size());
             for (size_t c = 0; c < stored.size(); ++c)
-                if (!(pending_[s][c] == r.rows[s][c])) stored[c] = pending_[s][c];
+                if (!(pending_[s][c] == r.parts[s].row[c])) stored[c] = pending_[s][c];
             bool ok = engine_->report(db->update(t.name, key, stored, found));
             seen_ = db->changeCount();
             if (!ok) return false;
             if (!found) return failWith(kEngineErrorBase + int(Err::Invalid), "The record was deleted");
-            r.rows[s] = std::move(stored);
+            r.parts[s].row = std::move(stored);
         }
         return true;
     }
@@ -249,7 +253,7 @@ public:
         ResultRow& r = rows_[size_t(pos_)];
         bool found = false;
         Database* db = engine_->database();
-        bool ok = engine_->report(db->remove(tables_[0]->name, identity(*tables_[0], r.rows[0], r.rowIds[0]), found));
+        bool ok = engine_->report(db->remove(tables_[0]->name, identity(*tables_[0], r.parts[0].row, r.parts[0].rowId), found));
         seen_ = db->changeCount();
         if (!ok) return false;
         r.deleted = true;
@@ -781,14 +785,14 @@ std::unique_ptr<RecordCursor> BuiltinEngine::query(const SelectQuery& q) {
                 return false;
             }
             ResultRow r;
-            r.rows.reserve(set.size());
-            for (const Source::Candidate* c : set) {
+            r.parts.resize(set.size());
+            for (size_t i = 0; i < set.size(); ++i) {
                 // A single table's row is handed over; joined rows are shared.
                 if (set.size() == 1)
-                    r.rows.push_back(std::move(const_cast<Source::Candidate*>(c)->row));
+                    r.parts[i].row = std::move(const_cast<Source::Candidate*>(set[i])->row);
                 else
-                    r.rows.push_back(c->row);
-                r.rowIds.push_back(c->rowId);
+                    r.parts[i].row = set[i]->row;
+                r.parts[i].rowId = set[i]->rowId;
             }
             rows.push_back(std::move(r));
             return true;
@@ -833,9 +837,9 @@ std::unique_ptr<RecordCursor> BuiltinEngine::query(const SelectQuery& q) {
         auto valueOf = [&](const ResultRow& r, const SortKey& k) -> const Value& {
             if (k.result >= 0) {
                 const ResultColumn& c = columns[size_t(k.result)];
-                return c.src < 0 ? r.computed[size_t(c.col)] : r.rows[size_t(c.src)][size_t(c.col)];
+                return c.src < 0 ? r.computed[size_t(c.col)] : r.parts[size_t(c.src)].row[size_t(c.col)];
             }
-            return r.rows[size_t(k.src)][size_t(k.col)];
+            return r.parts[size_t(k.src)].row[size_t(k.col)];
         };
         // Sorts positions over the sort values gathered once, then moves
         // each row once.
