@@ -243,7 +243,7 @@ public:
         return true;
     }
 
-    // Optional "where" condition; `stopWords` may follow instead.
+    // An optional "where" condition.
     bool optionalWhere(std::unique_ptr<Condition>& out) {
         Token t = lx_.peek();
         if (!t.is("where")) return true;
@@ -703,7 +703,7 @@ std::unique_ptr<RecordCursor> FrontEnd::select(const std::string& statement) {
     if (engine_->has(Engine::kSelect)) return engine_->select(statement);
     Parser p(stripTrailing(statement));
     SelectQuery q;
-    if (!parseSelect(p, q) || !checkGrouping(p, q)) {
+    if (!parseSelect(p, q)) {
         setError(p.failure.code, p.failure.message);
         return nullptr;
     }
@@ -721,10 +721,11 @@ std::unique_ptr<RecordCursor> FrontEnd::select(const std::string& statement) {
             setError(p.failure.code, p.failure.message);
             return nullptr;
         }
-        if (!checkGrouping(p, q)) {
-            setError(p.failure.code, p.failure.message);
-            return nullptr;
-        }
+    }
+    // Names compare as resolved (table filled in) when the engine describes its tables.
+    if (!checkGrouping(p, q)) {
+        setError(p.failure.code, p.failure.message);
+        return nullptr;
     }
     if (engine_->has(Engine::kQuery)) return engine_->query(q);
     bool plain = q.tables.size() == 1 && q.orderBy.empty() && !q.grouped &&

@@ -313,6 +313,7 @@ TEST_F(SqlTest, StatementsAndResults) {
         {"", "select count(*), min(age), max(age), sum(age), avg(score) from people", "4|25|31|87|1.75;"},
         {"", "select count(*), sum(age), min(name) from people where id > 10", "0|NULL|NULL;"},
         {"", "select age, count(*), max(name) from people group by age", "NULL|1|D'x;25|1|bob;31|2|Cy;"},
+        {"", "select people.age, count(*) from people where age > 0 group by age", "25|1;31|2;"},
         {"", "select name from people order by age desc, name", "Ann;Cy;bob;D'x;"},
         {"", "select name, age from people order by 2, 1 desc", "D'x|NULL;bob|25;Cy|31;Ann|31;"},
         {"", "select name from people order by name", "Ann;bob;Cy;D'x;"},
