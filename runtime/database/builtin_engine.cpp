@@ -681,26 +681,22 @@ std::unique_ptr<RecordCursor> BuiltinEngine::openCursor(const std::string& table
         if (!item.star) item.column = c;
         q.items.push_back(item);
     }
-    // The condition is read in place: query() only compiles it.
-    struct Borrow {
-        std::unique_ptr<Condition>& slot;
-        ~Borrow() { (void)slot.release(); }
-    } borrow{q.where};
-    q.where.reset(const_cast<Condition*>(where));
-    return query(q);
+    return run(q, where);
 }
 
-std::unique_ptr<RecordCursor> BuiltinEngine::query(const SelectQuery& q) {
+std::unique_ptr<RecordCursor> BuiltinEngine::query(const SelectQuery& q) { return run(q, q.where.get()); }
+
+std::unique_ptr<RecordCursor> BuiltinEngine::run(const SelectQuery& q, const Condition* condition) {
     if (!isOpen()) {
         report(Status(Err::Closed, "the database is not open"));
         return nullptr;
     }
-    Query run(*this, *db_);
+    Query plan(*this, *db_);
     for (const std::string& t : q.tables)
-        if (!run.addTable(t)) return nullptr;
+        if (!plan.addTable(t)) return nullptr;
     std::unique_ptr<Compiled> where;
-    if (!run.compile(q.where.get(), where)) return nullptr;
-    std::vector<Source>& sources = run.sources();
+    if (!plan.compile(condition, where)) return nullptr;
+    std::vector<Source>& sources = plan.sources();
     std::vector<TableInfo*> tables;
     for (Source& s : sources) tables.push_back(s.table);
 
@@ -726,7 +722,7 @@ std::unique_ptr<RecordCursor> BuiltinEngine::query(const SelectQuery& q) {
             rc.type = ColType::Integer;
         } else {
             int src, col;
-            if (!run.locate(item.table, item.column, src, col)) return nullptr;
+            if (!plan.locate(item.table, item.column, src, col)) return nullptr;
             const Column& c = sources[size_t(src)].table->columns[size_t(col)];
             rc.src = src;
             rc.col = col;
@@ -760,7 +756,7 @@ std::unique_ptr<RecordCursor> BuiltinEngine::query(const SelectQuery& q) {
             }
             sk.result = k.position - 1;
         } else {
-            if (!run.locate(k.table, k.column, sk.src, sk.col)) return nullptr;
+            if (!plan.locate(k.table, k.column, sk.src, sk.col)) return nullptr;
             if (aggregate) {
                 for (size_t i = 0; i < columns.size(); ++i)
                     if (functions[i] == Aggregate::None && columns[i].src == sk.src && columns[i].col == sk.col)
@@ -774,12 +770,12 @@ std::unique_ptr<RecordCursor> BuiltinEngine::query(const SelectQuery& q) {
         keys.push_back(sk);
     }
     int groupSrc = -1, groupCol = 0;
-    if (q.grouped && !run.locate(q.groupTable, q.groupColumn, groupSrc, groupCol)) return nullptr;
+    if (q.grouped && !plan.locate(q.groupTable, q.groupColumn, groupSrc, groupCol)) return nullptr;
 
     std::vector<ResultRow> rows;
     if (!aggregate) {
         size_t produced = 0;
-        bool ok = run.combine(where.get(), [&](const RowSet& set) {
+        bool ok = plan.combine(where.get(), [&](const RowSet& set) {
             if (++produced > kMaxResultRows) {
                 fail(kErrInvalid, "The query's result is too large");
                 return false;
@@ -808,7 +804,7 @@ std::unique_ptr<RecordCursor> BuiltinEngine::query(const SelectQuery& q) {
             return acc;
         };
         if (!q.grouped) groups.emplace(Value(), fresh());
-        bool ok = run.combine(where.get(), [&](const RowSet& set) {
+        bool ok = plan.combine(where.get(), [&](const RowSet& set) {
             Value g = q.grouped ? set[size_t(groupSrc)]->row[size_t(groupCol)] : Value();
             auto it = groups.find(g);
             if (it == groups.end()) it = groups.emplace(g, fresh()).first;

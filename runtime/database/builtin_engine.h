@@ -64,6 +64,7 @@ public:
     void countRow() { ++rowsExamined_; }
 
 private:
+    std::unique_ptr<RecordCursor> run(const SelectQuery& q, const Condition* where);
     std::unique_ptr<Database> db_;
     bool open_ = true;
     int code_ = 0;
