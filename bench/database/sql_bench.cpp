@@ -63,8 +63,8 @@ Workload makeWorkload(int rows) {
     for (int i = 0; i < rows; ++i) {
         char buf[160];
         std::snprintf(buf, sizeof buf,
-                      "insert into items (id, name, qty, price) values (%d, 'item number %d', %d, %.2f)", w.ids[size_t(i)],
-                      w.ids[size_t(i)], w.qty[size_t(i)], w.price[size_t(i)]);
+                      "insert into items (id, name, qty, price) values (%d, 'item number %d', %d, %.2f)",
+                      w.ids[size_t(i)], w.ids[size_t(i)], w.qty[size_t(i)], w.price[size_t(i)]);
         w.inserts.push_back(buf);
     }
     for (int i = 0; i < kSelects; ++i) {

@@ -253,7 +253,8 @@ public:
         ResultRow& r = rows_[size_t(pos_)];
         bool found = false;
         Database* db = engine_->database();
-        bool ok = engine_->report(db->remove(tables_[0]->name, identity(*tables_[0], r.parts[0].row, r.parts[0].rowId), found));
+        bool ok = engine_->report(
+            db->remove(tables_[0]->name, identity(*tables_[0], r.parts[0].row, r.parts[0].rowId), found));
         seen_ = db->changeCount();
         if (!ok) return false;
         r.deleted = true;
@@ -641,8 +642,8 @@ bool BuiltinEngine::addColumn(const std::string& table, const ColumnDef& d) {
         std::unique_ptr<Cursor> cursor;
         if (!report(db_->openCursor(table, cursor)) || !report(cursor->first())) return false;
         if (cursor->valid())
-            return report(Status(Err::NotNull, "Unable to add column " + c.name +
-                                                   ": NotNull column violation (the table has rows)"));
+            return report(Status(Err::NotNull,
+                                 "Unable to add column " + c.name + ": NotNull column violation (the table has rows)"));
     }
     return report(db_->addColumn(table, c));
 }
@@ -700,9 +701,8 @@ std::unique_ptr<RecordCursor> BuiltinEngine::run(const SelectQuery& q, const Con
     std::vector<TableInfo*> tables;
     for (Source& s : sources) tables.push_back(s.table);
 
-    bool aggregate = q.grouped || std::any_of(q.items.begin(), q.items.end(), [](const SelectItem& i) {
-                         return i.function != Aggregate::None;
-                     });
+    bool aggregate = q.grouped || std::any_of(q.items.begin(), q.items.end(),
+                                              [](const SelectItem& i) { return i.function != Aggregate::None; });
     // The result's columns.
     std::vector<ResultColumn> columns;
     std::vector<Aggregate> functions;  // per column when aggregating
@@ -728,7 +728,8 @@ std::unique_ptr<RecordCursor> BuiltinEngine::run(const SelectQuery& q, const Con
             rc.col = col;
             rc.table = sources[size_t(src)].table->name;
             rc.type = c.type;
-            rc.name = item.function == Aggregate::None ? c.name : std::string(functionName(item.function)) + "(" + c.name + ")";
+            rc.name = item.function == Aggregate::None ? c.name
+                                                       : std::string(functionName(item.function)) + "(" + c.name + ")";
             if ((item.function == Aggregate::Sum || item.function == Aggregate::Avg) &&
                 (!isNumeric(c.type) || c.type == ColType::Boolean)) {
                 fail(kErrInvalid, std::string(item.function == Aggregate::Sum ? "SUM" : "AVG") +

@@ -102,7 +102,7 @@ public:
             const char* word;
             uint8_t type;
         };
-        static const Simple simple[] = {{"smallint", 2}, {"integer", 3}, {"float", 6},    {"double", 7},
+        static const Simple simple[] = {{"smallint", 2}, {"integer", 3}, {"float", 6},     {"double", 7},
                                         {"date", 8},     {"time", 9},    {"timestamp", 10}};
         for (const Simple& s : simple)
             if (t.is(s.word)) {
@@ -608,8 +608,8 @@ private:
 
 // Aggregates and GROUP BY: every plain item must be the grouped column.
 bool checkGrouping(Parser& p, SelectQuery& q) {
-    bool aggregate = std::any_of(q.items.begin(), q.items.end(),
-                                 [](const SelectItem& i) { return i.function != Aggregate::None; });
+    bool aggregate =
+        std::any_of(q.items.begin(), q.items.end(), [](const SelectItem& i) { return i.function != Aggregate::None; });
     if (!aggregate && !q.grouped) return true;
     for (const SelectItem& i : q.items) {
         if (i.function != Aggregate::None) continue;
@@ -667,7 +667,8 @@ void FrontEnd::execute(const std::string& statement) {
         std::vector<int> fields;
         for (const Assignment& a : set) {
             int index = c->fieldIndex(a.column);
-            if (index < 0) return setError(kErrUnresolved, "The column " + a.column + " does not exist in table " + table);
+            if (index < 0)
+                return setError(kErrUnresolved, "The column " + a.column + " does not exist in table " + table);
             fields.push_back(index);
         }
         while (!c->eof()) {
@@ -728,9 +729,9 @@ std::unique_ptr<RecordCursor> FrontEnd::select(const std::string& statement) {
         return nullptr;
     }
     if (engine_->has(Engine::kQuery)) return engine_->query(q);
-    bool plain = q.tables.size() == 1 && q.orderBy.empty() && !q.grouped &&
-                 std::all_of(q.items.begin(), q.items.end(),
-                             [](const SelectItem& i) { return i.function == Aggregate::None; });
+    bool plain =
+        q.tables.size() == 1 && q.orderBy.empty() && !q.grouped &&
+        std::all_of(q.items.begin(), q.items.end(), [](const SelectItem& i) { return i.function == Aggregate::None; });
     if (!plain || !engine_->has(Engine::kOpenCursor)) {
         setError(kErrInvalid, "This database engine does not support this SELECT");
         return nullptr;

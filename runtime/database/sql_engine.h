@@ -109,15 +109,15 @@ public:
 
 // Error codes of the front end.
 enum : int {
-    kErrExpecting = 200,     // a required word or symbol is missing
-    kErrInvalid = 201,       // an invalid name, operator, constraint or unsupported construct
-    kErrUnresolved = 202,    // a table or column that does not resolve
-    kErrInternal = 203,      // "Internal validation error"
-    kErrNoColumns = 206,     // "CREATE TABLE requires at least one column defined"
-    kErrMismatched = 208,    // "Mismatched INSERT columns"
-    kErrDropTable = 2007,    // dropping tables
-    kErrDropColumn = 2008,   // dropping columns
-    kErrNotOpen = 2010,      // the database is closed
+    kErrExpecting = 200,    // a required word or symbol is missing
+    kErrInvalid = 201,      // an invalid name, operator, constraint or unsupported construct
+    kErrUnresolved = 202,   // a table or column that does not resolve
+    kErrInternal = 203,     // "Internal validation error"
+    kErrNoColumns = 206,    // "CREATE TABLE requires at least one column defined"
+    kErrMismatched = 208,   // "Mismatched INSERT columns"
+    kErrDropTable = 2007,   // dropping tables
+    kErrDropColumn = 2008,  // dropping columns
+    kErrNotOpen = 2010,     // the database is closed
 };
 
 // The operation table. `operations()` lists the ones present; the front end

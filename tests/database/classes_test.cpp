@@ -68,7 +68,8 @@ TEST(RecordSql, UpdateTextGroupsByTableAndCondition) {
     std::string error;
     ASSERT_TRUE(vxdb::sql::updateStatements(changes, out, error)) << error;
     std::vector<std::string> expected = {"UPDATE [t] SET [a] = 'x''y', [c] = '3' WHERE id = 1",
-                                         "UPDATE [u] SET [b] = '2' WHERE id = 1", "UPDATE [t] SET [a] = '4' WHERE id = 2"};
+                                         "UPDATE [u] SET [b] = '2' WHERE id = 1",
+                                         "UPDATE [t] SET [a] = '4' WHERE id = 2"};
     EXPECT_EQ(out, expected);
     out.clear();
     EXPECT_FALSE(vxdb::sql::updateStatements({{"t", "a", "1", ""}}, out, error)) << "a row that can't be identified";

@@ -89,10 +89,13 @@ protected:
                 const char* type = c.second == 'i' ? "integer" : c.second == 'd' ? "double" : "varchar(6)";
                 ours += std::string(i ? ", " : "") + c.first + " " + type;
                 theirs += std::string(i ? ", " : "") + c.first + " " +
-                          (c.second == 'i' ? "INTEGER" : c.second == 'd' ? "REAL" : "TEXT COLLATE VX");
+                          (c.second == 'i'   ? "INTEGER"
+                           : c.second == 'd' ? "REAL"
+                                             : "TEXT COLLATE VX");
             }
             std::string key;
-            for (size_t k = 0; k < t.key.size(); ++k) key += std::string(k ? ", " : "") + t.columns[size_t(t.key[k])].first;
+            for (size_t k = 0; k < t.key.size(); ++k)
+                key += std::string(k ? ", " : "") + t.columns[size_t(t.key[k])].first;
             if (!key.empty()) {
                 ours += ", primary key (" + key + ")";
                 theirs += ", primary key (" + key + ")";
@@ -133,7 +136,8 @@ protected:
         }
     }
     static std::string name(const Col& c) {
-        return std::string(kTables[size_t(c.table)].name) + "." + kTables[size_t(c.table)].columns[size_t(c.index)].first;
+        return std::string(kTables[size_t(c.table)].name) + "." +
+               kTables[size_t(c.table)].columns[size_t(c.index)].first;
     }
 
     // One comparison, written for each side.

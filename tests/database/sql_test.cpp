@@ -104,10 +104,10 @@ TEST(SqlLike, Patterns) {
         bool match;
     };
     const Case cases[] = {
-        {"abc", "abc", true},   {"abc", "ab", false},  {"abc", "a%", true},     {"abc", "%c", true},
-        {"abc", "%b%", true},   {"abc", "a_c", true},  {"abc", "a__c", false},  {"", "%", true},
-        {"", "_", false},       {"aXbXc", "a%b%c", true}, {"abcb", "%b", true}, {"ab", "a%b%", true},
-        {"abab", "%ab%ab", true}, {"aab", "%aab", true}, {"ABC", "abc", false},  {"a%b", "a%b", true},
+        {"abc", "abc", true},     {"abc", "ab", false},     {"abc", "a%", true},    {"abc", "%c", true},
+        {"abc", "%b%", true},     {"abc", "a_c", true},     {"abc", "a__c", false}, {"", "%", true},
+        {"", "_", false},         {"aXbXc", "a%b%c", true}, {"abcb", "%b", true},   {"ab", "a%b%", true},
+        {"abab", "%ab%ab", true}, {"aab", "%aab", true},    {"ABC", "abc", false},  {"a%b", "a%b", true},
     };
     for (const Case& c : cases) EXPECT_EQ(likeMatch(c.text, c.pattern), c.match) << c.text << " " << c.pattern;
     // The backtracking blow-up pattern finishes at once.
@@ -200,8 +200,7 @@ TEST_F(SqlTest, ParseErrors) {
         {"update people name = 'x'", 200, "Expecting 'SET'"},
         {"update people set name 'x'", 200, "Expecting '='"},
         {"update people set name = 'x' where", 201, "Invalid column/table identifier"},
-        {"update people set name = 'x' garbage", 201,
-         "Unexpected text after the end of the statement: garbage"},
+        {"update people set name = 'x' garbage", 201, "Unexpected text after the end of the statement: garbage"},
         {"delete people", 200, "Expecting 'FROM'"},
         {"delete from people where id ! 3", 201, "Invalid operator !"},
         {"delete from people where upper name = 'x'", 200, "Expected '('"},
@@ -232,8 +231,7 @@ TEST_F(SqlTest, ParseErrors) {
         {"select id from people, people2", 202, "Invalid table people2"},
         {"select other.id from people", 202, "Invalid table other"},
         {"select id from people order by 9", 201, "Invalid column index"},
-        {"select name, count(*) from people", 201,
-         "Column name must be the GROUP BY column or inside a function"},
+        {"select name, count(*) from people", 201, "Column name must be the GROUP BY column or inside a function"},
         {"select sum(name) from people", 201, "SUM needs a numeric column: name"},
     };
     for (const Case& c : cases) {
@@ -323,7 +321,8 @@ TEST_F(SqlTest, StatementsAndResults) {
         {"delete from people where age = 31", "select id from people", "1;2;4;5;"},
         {"create table pets (owner integer, pet varchar)\ninsert into pets (owner, pet) values (1, 'cat')\n"
          "insert into pets (owner, pet) values (1, 'dog')\ninsert into pets (owner, pet) values (2, 'eel')",
-         "select people.name, pet from people, pets where people.id = pets.owner order by pet", "Ann|cat;Ann|dog;bob|eel;"},
+         "select people.name, pet from people, pets where people.id = pets.owner order by pet",
+         "Ann|cat;Ann|dog;bob|eel;"},
         {"", "select name from people, pets where id = owner and pet = 'eel'", "bob;"},
         {"", "select count(*) from people, pets", "12;"},
         {"create table twin (id integer)", "select id from people, twin", "error 202 Ambiguous column reference: id"},
@@ -368,8 +367,7 @@ TEST_F(SqlTest, UpdateChangesNothingOnUnknownColumnAndStopsAtFirstFailure) {
     // A key moved past rows still to be visited is changed once only.
     run("update people set id = 100 where id = 2");
     run("create table seq (k integer, v integer, primary key (k))");
-    for (int i = 1; i <= 50; ++i)
-        run("insert into seq (k, v) values (" + std::to_string(i) + ", 0)");
+    for (int i = 1; i <= 50; ++i) run("insert into seq (k, v) values (" + std::to_string(i) + ", 0)");
     run("update seq set v = 1, k = '1000' where k = 1");
     EXPECT_EQ(rows("select count(*), sum(v) from seq"), "50|1;");
     run("update seq set v = 2 where k > 10");
@@ -391,8 +389,9 @@ TEST_F(SqlTest, UnsafeText) {
     for (int i = 1; i < kMaxConditionTerms; ++i) ok += " or id = 3";
     EXPECT_EQ(rows(ok), "2;3;");
     // No statement reaches the system tables.
-    for (const char* s : {"select * from sys$tables", "delete from sys$fields", "insert into sys$blob (blob) values (1)",
-                          "update [sys$tables] set name = 'x'", "select * from [sys$tables]"}) {
+    for (const char* s :
+         {"select * from sys$tables", "delete from sys$fields", "insert into sys$blob (blob) values (1)",
+          "update [sys$tables] set name = 'x'", "select * from [sys$tables]"}) {
         fe.execute(s);
         EXPECT_TRUE(fe.error()) << s;
     }

@@ -28,7 +28,7 @@ struct DatabaseState {
 };
 
 struct CursorState {
-    ObjectHandle database = nullptr;  // locked
+    ObjectHandle database = nullptr;      // locked
     vxdb::sql::Engine* engine = nullptr;  // the engine the cursor reads
     std::unique_ptr<vxdb::sql::RecordCursor> cursor;
 };
@@ -77,7 +77,9 @@ sql::FrontEnd* FrontEndOf(ObjectHandle db) {
     return &s->frontEnd;
 }
 
-void ConstructDatabase(ObjectHandle o, ClassObject*) { reinterpret_cast<DatabaseObject*>(o)->state = new DatabaseState; }
+void ConstructDatabase(ObjectHandle o, ClassObject*) {
+    reinterpret_cast<DatabaseObject*>(o)->state = new DatabaseState;
+}
 void DestroyDatabase(ObjectHandle o, ClassObject*) {
     DatabaseState* s = StateOf(o);
     if (s && s->engine) s->engine->close();
@@ -85,7 +87,9 @@ void DestroyDatabase(ObjectHandle o, ClassObject*) {
     reinterpret_cast<DatabaseObject*>(o)->state = nullptr;
 }
 
-void ConstructCursor(ObjectHandle o, ClassObject*) { reinterpret_cast<DatabaseCursorObject*>(o)->state = new CursorState; }
+void ConstructCursor(ObjectHandle o, ClassObject*) {
+    reinterpret_cast<DatabaseCursorObject*>(o)->state = new CursorState;
+}
 void DestroyCursor(ObjectHandle o, ClassObject*) {
     CursorState* s = CursorOf(o);
     if (s) {
@@ -102,7 +106,9 @@ void DestroyField(ObjectHandle o, ClassObject*) {
     f->cursor = nullptr;
 }
 
-void ConstructRecord(ObjectHandle o, ClassObject*) { reinterpret_cast<DatabaseRecordObject*>(o)->state = new RecordState; }
+void ConstructRecord(ObjectHandle o, ClassObject*) {
+    reinterpret_cast<DatabaseRecordObject*>(o)->state = new RecordState;
+}
 void DestroyRecord(ObjectHandle o, ClassObject*) {
     delete RecordOf(o);
     reinterpret_cast<DatabaseRecordObject*>(o)->state = nullptr;
@@ -290,10 +296,14 @@ void DefineDatabaseClasses() {
             ReadOnlyProperty("ErrorMessage", databaseErrorMessageGetter),
         };
         const BuiltinMethodDefinition methods[] = {
-            Method("SQLExecute", databaseSQLExecute),   Method("SQLSelect", databaseSQLSelect),
-            Method("InsertRecord", databaseInsertRecord), Method("TableSchema", databaseTableSchema),
-            Method("FieldSchema", databaseFieldSchema), Method("Commit", databaseCommit),
-            Method("Rollback", databaseRollback),       Method("Property", getDatabaseProperty),
+            Method("SQLExecute", databaseSQLExecute),
+            Method("SQLSelect", databaseSQLSelect),
+            Method("InsertRecord", databaseInsertRecord),
+            Method("TableSchema", databaseTableSchema),
+            Method("FieldSchema", databaseFieldSchema),
+            Method("Commit", databaseCommit),
+            Method("Rollback", databaseRollback),
+            Method("Property", getDatabaseProperty),
             Method("Close", databaseClose),
         };
         BuiltinClassDefinition d = {};
@@ -314,11 +324,16 @@ void DefineDatabaseClasses() {
             ReadOnlyProperty("FieldCount", cursorFieldCountGetter),
         };
         const BuiltinMethodDefinition methods[] = {
-            Method("MoveNext", cursorMoveNext),         Method("Field", cursorGetFieldByName),
-            Method("IdxField", cursorGetFieldByIndex),  Method("DeleteRecord", cursorDeleteRecord),
-            Method("Edit", cursorEdit),                 Method("Update", cursorUpdate),
-            Method("Close", cursorClose),               Method("MovePrevious", CursorMovePrev),
-            Method("MoveFirst", CursorMoveFirst),       Method("MoveLast", CursorMoveLast),
+            Method("MoveNext", cursorMoveNext),
+            Method("Field", cursorGetFieldByName),
+            Method("IdxField", cursorGetFieldByIndex),
+            Method("DeleteRecord", cursorDeleteRecord),
+            Method("Edit", cursorEdit),
+            Method("Update", cursorUpdate),
+            Method("Close", cursorClose),
+            Method("MovePrevious", CursorMovePrev),
+            Method("MoveFirst", CursorMoveFirst),
+            Method("MoveLast", CursorMoveLast),
         };
         BuiltinClassDefinition d = {};
         d.name = "DatabaseCursor";
@@ -493,11 +508,11 @@ ObjectHandle databaseFieldSchema(ObjectHandle db, StringHandle table) {
                         Value::boolean(c.notNull), Value::integer(int32_t(c.length))});
     }
     return NewCursorObject(
-        db, std::make_unique<ListCursor>(
-                std::vector<std::string>{"ColumnName", "FieldType", "IsPrimary", "NotNull", "Length"},
-                std::vector<ColType>{ColType::Char, ColType::Integer, ColType::Boolean, ColType::Boolean,
-                                     ColType::Integer},
-                std::move(rows)));
+        db,
+        std::make_unique<ListCursor>(
+            std::vector<std::string>{"ColumnName", "FieldType", "IsPrimary", "NotNull", "Length"},
+            std::vector<ColType>{ColType::Char, ColType::Integer, ColType::Boolean, ColType::Boolean, ColType::Integer},
+            std::move(rows)));
 }
 
 void databaseCommit(ObjectHandle db) {
@@ -666,9 +681,7 @@ void cursorFieldDateSetter(ObjectHandle field, int32_t, ObjectHandle date) {
 }
 
 StringHandle databaseCursorFieldGetString(ObjectHandle field) { return cursorFieldStringGetter(field, 0); }
-void databaseCursorFieldSetString(ObjectHandle field, StringHandle value) {
-    cursorFieldStringSetter(field, 0, value);
-}
+void databaseCursorFieldSetString(ObjectHandle field, StringHandle value) { cursorFieldStringSetter(field, 0, value); }
 
 StringHandle databaseRecordColumnGetter(ObjectHandle record, StringHandle name) {
     const sql::RecordEntry* e = Entry(record, name);

@@ -7,9 +7,9 @@
 // A Database closes its file (committing) when it is closed or released;
 // a statement after Close opens the file again from its path, and reports
 // a database that is not open when that fails. A cursor keeps its database
-// alive; after Close its operations report the closed database. Edits of a cursor's fields are written by Update through
-// the engine's own cursor; InsertRecord becomes SQL text (record_sql.h).
-// Nothing raises: failures show in Error, ErrorCode and ErrorMessage.
+// alive; after Close its operations report the closed database. Edits of a cursor's fields are written by Update
+// through the engine's own cursor; InsertRecord becomes SQL text (record_sql.h). Nothing raises: failures show in
+// Error, ErrorCode and ErrorMessage.
 #pragma once
 
 #include <cstddef>
