@@ -387,6 +387,16 @@ public:
             });
             if (!ok) return false;
         }
+        planJoins(terms);
+        // Tables joined without a relating equality multiply: refuse at once
+        // what could not finish (the count of visits stops the rest).
+        double unrelated = 1;
+        for (size_t s = 0; s < sources_.size(); ++s)
+            if (!joins_[s].used) unrelated *= double(sources_[s].rows.size());
+        if (unrelated > double(kMaxJoinCombinations)) {
+            e_.fail(kErrInvalid, "The join is too large: add conditions that relate its tables");
+            return false;
+        }
         return combineFrom(0, where, set, f);
     }
 
@@ -405,16 +415,78 @@ private:
         return false;
     }
 
+    // For each table after the first, an equality of one of its columns with
+    // a column of an earlier table (from the leading "and" terms) lets the
+    // join visit only the rows with that value: they are sorted by it once.
+    struct JoinKey {
+        bool used = false;
+        int col = 0, otherSrc = 0, otherCol = 0;
+        std::vector<uint32_t> order;  // rows sorted by col
+    };
+
+    void planJoins(const std::vector<const Compiled*>& terms) {
+        joins_.assign(sources_.size(), JoinKey());
+        for (size_t s = 1; s < sources_.size(); ++s) {
+            for (const Compiled* t : terms) {
+                if (t->kind != Condition::Kind::Compare || t->op != Op::Eq || !t->operandIsColumn ||
+                    t->caseMode != CaseMode::None)
+                    continue;
+                JoinKey& j = joins_[s];
+                if (size_t(t->src) == s && size_t(t->osrc) < s) {
+                    j = {true, t->col, t->osrc, t->ocol, {}};
+                } else if (size_t(t->osrc) == s && size_t(t->src) < s) {
+                    j = {true, t->ocol, t->src, t->col, {}};
+                } else {
+                    continue;
+                }
+                // Values of unrelated kinds compare as text, which is not the
+                // order the rows are sorted in: such an equality is only tested.
+                ColType a = sources_[s].table->columns[size_t(j.col)].type;
+                ColType b = sources_[size_t(j.otherSrc)].table->columns[size_t(j.otherCol)].type;
+                if (!(a == b || (isNumeric(a) && isNumeric(b)) || (isText(a) && isText(b)))) {
+                    j.used = false;
+                    continue;
+                }
+                const std::vector<Source::Candidate>& rows = sources_[s].rows;
+                j.order.resize(rows.size());
+                for (size_t i = 0; i < rows.size(); ++i) j.order[i] = uint32_t(i);
+                std::sort(j.order.begin(), j.order.end(), [&](uint32_t a, uint32_t b) {
+                    return compareValues(rows[a].row[size_t(j.col)], rows[b].row[size_t(j.col)]) < 0;
+                });
+                break;
+            }
+        }
+    }
+
     template <typename F>
     bool combineFrom(size_t s, const Compiled* where, RowSet& set, F& f) {
         if (s == sources_.size()) {
             if (sources_.size() > 1 && where && !Evaluator::test(*where, set)) return true;
             return f(set);
         }
-        for (const Source::Candidate& c : sources_[s].rows) {
+        const std::vector<Source::Candidate>& rows = sources_[s].rows;
+        auto visit = [&](const Source::Candidate& c) {
+            if (++combinations_ > kMaxJoinCombinations) {
+                e_.fail(kErrInvalid, "The join is too large: add conditions that relate its tables");
+                return false;
+            }
             set[s] = &c;
-            if (!combineFrom(s + 1, where, set, f)) return false;
+            return combineFrom(s + 1, where, set, f);
+        };
+        if (s > 0 && joins_[s].used) {
+            const JoinKey& j = joins_[s];
+            const Value& v = set[size_t(j.otherSrc)]->row[size_t(j.otherCol)];
+            if (v.isNull()) return true;
+            for (auto it = std::lower_bound(j.order.begin(), j.order.end(), v,
+                                            [&](uint32_t a, const Value&probe) {
+                                                return compareValues(rows[a].row[size_t(j.col)], probe) < 0;
+                                            });
+                 it != j.order.end() && compareValues(rows[*it].row[size_t(j.col)], v) == 0; ++it)
+                if (!visit(rows[*it])) return false;
+            return true;
         }
+        for (const Source::Candidate& c : rows)
+            if (!visit(c)) return false;
         return true;
     }
 
@@ -517,6 +589,8 @@ private:
     BuiltinEngine& e_;
     Database& db_;
     std::vector<Source> sources_;
+    std::vector<JoinKey> joins_;
+    uint64_t combinations_ = 0;
 };
 
 struct Accumulator {

@@ -21,8 +21,11 @@ namespace sql {
 
 constexpr int kEngineErrorBase = 1000;
 // A query whose result would hold more rows than this fails instead of
-// exhausting memory (joins without a condition multiply row counts).
+// exhausting memory.
 constexpr size_t kMaxResultRows = 5000000;
+// Nor may a join look at more combinations of rows than this (a join of
+// large tables without conditions that relate them would run for hours).
+constexpr uint64_t kMaxJoinCombinations = 50000000;
 
 class BuiltinEngine : public Engine {
 public:

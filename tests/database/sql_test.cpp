@@ -398,6 +398,24 @@ TEST_F(SqlTest, UnsafeText) {
     EXPECT_TRUE(engine->database()->check().ok());
 }
 
+TEST_F(SqlTest, JoinsAreBounded) {
+    // Equalities between tables visit matching rows only; 400^3 unrelated
+    // combinations are refused instead of running for minutes.
+    for (const char* t : {"a", "b", "c"}) {
+        run(std::string("create table ") + t + " (k integer, v integer, primary key (k))");
+        for (int i = 0; i < 400; ++i)
+            run(std::string("insert into ") + t + " (k, v) values (" + std::to_string(i) + ", " +
+                std::to_string(i % 7) + ")");
+    }
+    EXPECT_EQ(rows("select count(*) from a, b, c where a.k = b.k and c.k = b.k and a.v = 3"), "57;");
+    EXPECT_EQ(rows("select count(*) from a, b where b.v = a.v and a.k < 10"), "572;");
+    run("create table t (s varchar(5))");
+    for (const char* v : {"2", "10", "x"}) run(std::string("insert into t (s) values ('") + v + "')");
+    EXPECT_EQ(rows("select t.s from a, t where a.k = t.s order by 1"), "10;2;");
+    EXPECT_EQ(rows("select count(*) from a, b, c where a.k = b.k or c.k = b.k"),
+              "error 201 The join is too large: add conditions that relate its tables");
+}
+
 TEST_F(SqlTest, ClosedDatabaseReportsAnError) {
     people();
     ASSERT_TRUE(engine->close());
