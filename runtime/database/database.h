@@ -95,6 +95,8 @@ public:
     Status check();
 
     Pager& pager() { return pager_; }
+    // Grows with every change to rows or tables (a rollback counts too).
+    uint64_t changeCount() const { return changes_; }
 
 private:
     friend class Cursor;

@@ -199,14 +199,22 @@ Status encodeRow(uint32_t rowId, const Row& row, uint32_t generation, std::strin
 Status decodeRow(const uint8_t* rec, size_t len, size_t columnCount, uint32_t& rowId, Row& out) {
     if (len < kRowFields) return corrupt("short row record");
     rowId = get32(rec + kRowId);
-    out.assign(columnCount, Value());
+    // Values are reset in place, so a row buffer read into again keeps its
+    // text buffers instead of freeing and allocating them per row.
+    out.resize(columnCount);
+    for (Value& v : out) {
+        v.type = ColType::Null;
+        v.i = 0;
+        v.d = 0;
+        v.s.clear();
+    }
     size_t p = kRowFields;
     while (p < len) {
         if (len - p < 2) return corrupt("truncated field header");
         uint8_t c = rec[p], t = rec[p + 1];
         p += 2;
         if (c >= columnCount) return corrupt("field for column " + std::to_string(c) + " past the table's columns");
-        Value v;
+        Value& v = out[c];
         v.type = ColType(t);
         if (t == 5 || t == 14) {
             if (len - p < 4) return corrupt("truncated field length");
@@ -251,7 +259,6 @@ Status decodeRow(const uint8_t* rec, size_t len, size_t columnCount, uint32_t& r
             }
             p += size_t(f);
         }
-        out[c] = std::move(v);
     }
     return Status();
 }

@@ -1,0 +1,293 @@
+// The database classes natively over a file held in memory: records and the
+// SQL text they become, cursors and their fields, edits through the
+// engine's cursor, the schema cursors and the error properties.
+#include "runtime/database/classes/databaseclasses.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "runtime/core/objects/classkit.h"
+#include "runtime/database/memory_vfs.h"
+#include "runtime/database/record_sql.h"
+#include "runtime/database/status.h"
+
+namespace {
+
+using namespace vx;
+using vxdb::sql::FieldChange;
+using vxdb::sql::RecordEntry;
+
+// A string argument that is released after the call.
+struct Text {
+    explicit Text(const std::string& s) : h(NewString(s.data(), int32_t(s.size()))) {}
+    ~Text() { RuntimeUnlockString(h); }
+    operator StringHandle() const { return h; }
+    StringHandle h;
+};
+
+std::string Take(StringHandle s) {
+    std::string t = StringToText(s);
+    RuntimeUnlockString(s);
+    return t;
+}
+
+TEST(RecordSql, InsertText) {
+    struct Case {
+        std::vector<RecordEntry> entries;  // front first
+        const char* text;                  // null: refused
+    };
+    const Case cases[] = {
+        {{{"b", "2", 5}, {"a", "1", 5}}, "insert into t(b,a) values ('2','1')"},
+        {{{"n", "it's", 5}}, "insert into t(n) values ('it''s')"},
+        {{{"n", "12", 3}, {"d", "-2.5", 7}}, "insert into t(n,d) values (12,-2.5)"},
+        // Text kept in a number's entry stays text.
+        {{{"n", "1); delete from t where (1", 3}}, "insert into t(n) values ('1); delete from t where (1')"},
+        {{{"d", "1e+300", 7}}, "insert into t(d) values ('1e+300')"},
+        {{{"first name", "x", 5}}, "insert into t([first name]) values ('x')"},
+        {{{"a)b", "x", 5}}, nullptr},
+        {{{"d", "nan", 7, true}}, nullptr},
+        {{}, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string out, error;
+        bool ok = vxdb::sql::insertStatement("t", c.entries, out, error);
+        EXPECT_EQ(ok, c.text != nullptr) << out << error;
+        if (ok && c.text) EXPECT_EQ(out, c.text);
+    }
+    std::string out, error;
+    EXPECT_FALSE(vxdb::sql::insertStatement("t;drop", {{"a", "1", 5}}, out, error));
+}
+
+TEST(RecordSql, UpdateTextGroupsByTableAndCondition) {
+    std::vector<FieldChange> changes = {
+        {"t", "a", "x'y", "id = 1"}, {"u", "b", "2", "id = 1"}, {"T", "c", "3", "id = 1"}, {"t", "a", "4", "id = 2"}};
+    std::vector<std::string> out;
+    std::string error;
+    ASSERT_TRUE(vxdb::sql::updateStatements(changes, out, error)) << error;
+    std::vector<std::string> expected = {"UPDATE [t] SET [a] = 'x''y', [c] = '3' WHERE id = 1",
+                                         "UPDATE [u] SET [b] = '2' WHERE id = 1",
+                                         "UPDATE [t] SET [a] = '4' WHERE id = 2"};
+    EXPECT_EQ(out, expected);
+    out.clear();
+    EXPECT_FALSE(vxdb::sql::updateStatements({{"t", "a", "1", ""}}, out, error)) << "a row that can't be identified";
+}
+
+class DatabaseClasses : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetDatabaseFileLayer(&vfs);
+        DefineDatabaseClasses();
+        db = NewDatabaseAt("c.db", true);
+        ASSERT_NE(db, nullptr);
+    }
+    void TearDown() override {
+        RuntimeUnlockObject(db);
+        SetDatabaseFileLayer(nullptr);
+    }
+    void Exec(const std::string& s) {
+        databaseSQLExecute(db, Text(s));
+        ASSERT_FALSE(databaseErrorGetter(db, 0)) << s << ": " << Take(databaseErrorMessageGetter(db, 0));
+    }
+    // Every row of a cursor as "a|b;" text, releasing the cursor.
+    std::string Rows(ObjectHandle cursor) {
+        std::string out;
+        if (!cursor) return "nil";
+        for (; !cursorEOFGetter(cursor, 0); cursorMoveNext(cursor)) {
+            for (int i = 1; i <= cursorFieldCountGetter(cursor, 0); ++i) {
+                ObjectHandle f = cursorGetFieldByIndex(cursor, i);
+                out += (i > 1 ? "|" : "") + Take(cursorFieldStringGetter(f, 0));
+                RuntimeUnlockObject(f);
+            }
+            out += ";";
+        }
+        RuntimeUnlockObject(cursor);
+        return out;
+    }
+    std::string Select(const std::string& s) { return Rows(databaseSQLSelect(db, Text(s))); }
+
+    vxdb::MemoryVfs vfs;
+    ObjectHandle db = nullptr;
+};
+
+TEST_F(DatabaseClasses, RecordsBecomeInserts) {
+    Exec("create table t (id integer, name varchar(20), n integer, d double, ok boolean, primary key (id))");
+    ObjectHandle r = CreateInstance(DatabaseRecordClass());
+    databaseRecordIntegerColumnSetter(r, Text("id"), 1);
+    databaseRecordColumnSetter(r, Text("name"), Text("O'Hara"));
+    databaseRecordColumnSetter(r, Text("n"), Text("7"));
+    databaseRecordIntegerColumnSetter(r, Text("N"), 8);  // keeps the text type of the first setter
+    databaseRecordDoubleColumnSetter(r, Text("d"), 0.1 + 0.2);
+    databaseRecordColumnSetter(r, Text("ok"), Text("TRUE"));
+    EXPECT_TRUE(databaseRecordBooleanColumnGetter(r, Text("ok")));
+    databaseRecordBooleanColumnSetter(r, Text("ok"), 1);
+    EXPECT_EQ(databaseRecordFieldCountGetter(r, 0), 5);
+    EXPECT_EQ(Take(databaseRecordColumnGetter(r, Text("d"))), "0.30000000000000004");
+    EXPECT_EQ(databaseRecordDoubleColumnGetter(r, Text("d")), 0.1 + 0.2);
+    EXPECT_TRUE(databaseRecordBooleanColumnGetter(r, Text("OK")));
+    EXPECT_EQ(databaseRecordColumnGetter(r, Text("missing")), nullptr);
+    databaseInsertRecord(db, Text("t"), r);
+    EXPECT_FALSE(databaseErrorGetter(db, 0)) << Take(databaseErrorMessageGetter(db, 0));
+    EXPECT_EQ(Select("select id, name, n, d, ok from t"), "1|O'Hara|8|0.30000000000000004|true;");
+
+    // Text put into a number's entry stays one value, and a double that has
+    // no text form is refused.
+    databaseRecordIntegerColumnSetter(r, Text("id"), 2);
+    databaseRecordColumnSetter(r, Text("id"), Text("3); delete from t where (id = 1"));
+    databaseInsertRecord(db, Text("t"), r);
+    EXPECT_EQ(databaseErrorCodeGetter(db, 0), 1000 + int(vxdb::Err::Invalid));
+    databaseRecordIntegerColumnSetter(r, Text("id"), 4);
+    databaseRecordDoubleColumnSetter(r, Text("d"), std::numeric_limits<double>::infinity());
+    databaseInsertRecord(db, Text("t"), r);
+    EXPECT_EQ(databaseErrorCodeGetter(db, 0), 201);
+    EXPECT_EQ(Take(databaseErrorMessageGetter(db, 0)), "The value of column d is not a finite number");
+    EXPECT_EQ(Select("select count(*) from t"), "1;");
+    RuntimeUnlockObject(r);
+}
+
+TEST_F(DatabaseClasses, CursorsEditUpdateAndDelete) {
+    Exec("create table t (id integer, name varchar(20), n integer, primary key (id))");
+    Exec("create table log (what varchar(10), n integer)");
+    for (int i = 1; i <= 5; ++i) Exec("insert into t (id, name, n) values (" + std::to_string(i) + ", 'x', 0)");
+    Exec("insert into log (what, n) values ('a', 1)");
+    Exec("insert into log (what, n) values ('a', 1)");
+    ObjectHandle c = databaseSQLSelect(db, Text("select id, n from t where id >= 2 order by id desc"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(cursorFieldCountGetter(c, 0), 2);
+    ObjectHandle id = cursorGetFieldByName(c, Text("ID"));
+    ObjectHandle n = cursorGetFieldByIndex(c, 2);
+    ASSERT_NE(id, nullptr);
+    EXPECT_EQ(cursorGetFieldByName(c, Text("nope")), nullptr);
+    EXPECT_EQ(cursorGetFieldByIndex(c, 3), nullptr);
+    EXPECT_EQ(Take(cursorFieldNameGetter(n, 0)), "n");
+    // Keys moved past rows still to come are not met again.
+    while (!cursorEOFGetter(c, 0)) {
+        cursorEdit(c);
+        cursorFieldIntegerSetter(n, 0, cursorFieldIntegerGetter(id, 0) * 10);
+        cursorFieldIntegerSetter(id, 0, cursorFieldIntegerGetter(id, 0) + 100);
+        cursorUpdate(c);
+        ASSERT_FALSE(databaseErrorGetter(db, 0)) << Take(databaseErrorMessageGetter(db, 0));
+        cursorMoveNext(c);
+    }
+    CursorMoveFirst(c);
+    EXPECT_EQ(cursorFieldIntegerGetter(id, 0), 105);
+    cursorDeleteRecord(c);
+    CursorMoveLast(c);
+    EXPECT_EQ(cursorFieldDoubleGetter(n, 0), 20.0);
+    RuntimeUnlockObject(id);
+    RuntimeUnlockObject(n);
+    RuntimeUnlockObject(c);
+    EXPECT_EQ(Select("select id, n from t"), "1|0;102|20;103|30;104|40;");
+
+    // Equal rows of a table without a key are changed one at a time.
+    c = databaseSQLSelect(db, Text("select n from log"));
+    ObjectHandle f = cursorGetFieldByIndex(c, 1);
+    cursorEdit(c);
+    databaseCursorFieldSetString(f, Text("2"));
+    cursorUpdate(c);
+    RuntimeUnlockObject(f);
+    RuntimeUnlockObject(c);
+    EXPECT_EQ(Select("select n from log order by n"), "1;2;");
+
+    // A bad value reports an error and leaves the row.
+    c = databaseSQLSelect(db, Text("select n from t where id = 1"));
+    f = cursorGetFieldByIndex(c, 1);
+    cursorEdit(c);
+    cursorFieldStringSetter(f, 0, Text("many"));
+    EXPECT_TRUE(databaseErrorGetter(db, 0));
+    RuntimeUnlockObject(f);
+    RuntimeUnlockObject(c);
+    EXPECT_EQ(Select("select n from t where id = 1"), "0;");
+}
+
+TEST_F(DatabaseClasses, SchemaCursors) {
+    Exec("create table a (x integer not null, y varchar(9), primary key (x))");
+    Exec("create table b (z long varchar)");
+    EXPECT_EQ(Rows(databaseTableSchema(db)), "a;b;");
+    EXPECT_EQ(Rows(databaseFieldSchema(db, Text("A"))), "x|3|true|true|0;y|5|false|false|9;");
+    EXPECT_EQ(Rows(databaseFieldSchema(db, Text("sys$tables"))), "nil");
+    EXPECT_EQ(databaseErrorCodeGetter(db, 0), 202);
+}
+
+TEST_F(DatabaseClasses, ErrorsCommitRollbackAndClose) {
+    Exec("create table t (id integer, primary key (id))");
+    Exec("commit");
+    Exec("insert into t (id) values (1)");
+    databaseRollback(db);
+    EXPECT_EQ(Select("select count(*) from t"), "0;");
+    Exec("insert into t (id) values (2)");
+    databaseCommit(db);
+    EXPECT_FALSE(databaseErrorGetter(db, 0));
+
+    struct Case {
+        const char* sql;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"drop table t", 2007, "Dropping tables from this database is not currently supported."},
+        {"insert into t (id) values (2)", 1000 + int(vxdb::Err::Duplicate), "Insert failed: primary key violation"},
+        {"select x from t", 202, "Unknown column: x"},
+        {"commit", 0, ""},
+    };
+    for (const Case& c : cases) {
+        if (std::string(c.sql).rfind("select", 0) == 0)
+            EXPECT_EQ(databaseSQLSelect(db, Text(c.sql)), nullptr);
+        else
+            databaseSQLExecute(db, Text(c.sql));
+        EXPECT_EQ(databaseErrorGetter(db, 0), c.code != 0) << c.sql;
+        EXPECT_EQ(databaseErrorCodeGetter(db, 0), c.code) << c.sql;
+        EXPECT_EQ(Take(databaseErrorMessageGetter(db, 0)), c.message) << c.sql;
+    }
+    VEXADatabaseSetError(db, 42, "engine says no");
+    EXPECT_EQ(databaseErrorCodeGetter(db, 0), 42);
+    EXPECT_EQ(Take(databaseErrorMessageGetter(db, 0)), "engine says no");
+
+    // A cursor outlives Close and reports the closed database.
+    ObjectHandle c = databaseSQLSelect(db, Text("select id from t"));
+    ASSERT_NE(c, nullptr);
+    databaseClose(db);
+    cursorDeleteRecord(c);
+    EXPECT_TRUE(databaseErrorGetter(db, 0));
+    RuntimeUnlockObject(c);
+    // The next statement opens the file again; without the file it reports
+    // that the database is not open.
+    EXPECT_EQ(Select("select id from t"), "2;");
+    databaseClose(db);
+    vfs.data("c.db");
+    auto kept = vfs.files()["c.db"];
+    vfs.remove("c.db");
+    databaseSQLExecute(db, Text("insert into t (id) values (3)"));
+    EXPECT_EQ(databaseErrorCodeGetter(db, 0), 2010);
+    EXPECT_EQ(Take(databaseErrorMessageGetter(db, 0)), "The database is not open");
+    vfs.files()["c.db"] = kept;
+
+    // The file kept the committed row.
+    ObjectHandle again = NewDatabaseAt("c.db", false);
+    ASSERT_NE(again, nullptr);
+    std::swap(db, again);
+    EXPECT_EQ(Select("select id from t"), "2;");
+    RuntimeUnlockObject(again);
+    EXPECT_EQ(NewDatabaseAt("c.db", true), nullptr) << "create refuses an existing file";
+    EXPECT_EQ(NewDatabaseAt("none.db", false), nullptr);
+}
+
+TEST_F(DatabaseClasses, DeferredDatabaseOpensOnFirstUse) {
+    Exec("create table t (id integer)");
+    Exec("insert into t (id) values (5)");
+    databaseClose(db);
+    ObjectHandle deferred = NewDeferredDatabase("c.db");
+    EXPECT_FALSE(IsDatabaseOpen(deferred));
+    std::swap(db, deferred);
+    EXPECT_EQ(Select("select id from t"), "5;");
+    EXPECT_TRUE(IsDatabaseOpen(db));
+    RuntimeUnlockObject(deferred);
+    ObjectHandle missing = NewDeferredDatabase("missing.db");
+    databaseSQLExecute(missing, Text("commit"));
+    EXPECT_EQ(databaseErrorCodeGetter(missing, 0), 2010);
+    RuntimeUnlockObject(missing);
+}
+
+}  // namespace

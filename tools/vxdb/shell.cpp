@@ -1,0 +1,217 @@
+#include "tools/vxdb/shell.h"
+
+#include <algorithm>
+#include <istream>
+#include <ostream>
+
+#include "runtime/database/builtin_engine.h"
+#include "runtime/database/sql.h"
+#include "runtime/database/sql_lexer.h"
+#include "runtime/database/value_text.h"
+
+namespace vxdb {
+namespace {
+
+const char* const kUsage =
+    "usage: vxdb [--csv] [--schema] FILE [SQL ...]\n"
+    "  Opens FILE (creating it when missing) and runs each SQL argument, or,\n"
+    "  without any, the statements read from standard input (one per line or\n"
+    "  ended by ';'). Changes are committed when the shell ends.\n";
+
+std::string typeName(const Column& c) {
+    switch (c.type) {
+        case ColType::Smallint:
+            return "smallint";
+        case ColType::Integer:
+            return "integer";
+        case ColType::Char:
+            return c.length ? "varchar(" + std::to_string(c.length) + ")" : "varchar";
+        case ColType::Float:
+            return "float";
+        case ColType::Double:
+            return "double";
+        case ColType::Date:
+            return "date";
+        case ColType::Time:
+            return "time";
+        case ColType::Boolean:
+            return "boolean";
+        case ColType::LongVarchar:
+            return "long varchar";
+        case ColType::LongVarbinary:
+            return "long varbinary";
+        default:
+            return "type " + std::to_string(int(c.type));
+    }
+}
+
+std::string quoteName(const std::string& name) {
+    return sql::validIdentifier(name) && name.find(' ') == std::string::npos ? name : "[" + name + "]";
+}
+
+std::string csvField(const std::string& s) {
+    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+    std::string q = "\"";
+    for (char c : s) {
+        if (c == '"') q += '"';
+        q += c;
+    }
+    return q + "\"";
+}
+
+// Splits text into statements at ';' and line ends outside quotes and brackets.
+std::vector<std::string> statements(const std::string& text) {
+    std::vector<std::string> out;
+    std::string cur;
+    char open = 0;
+    for (char c : text) {
+        if (open) {
+            cur += c;
+            if (c == open) open = 0;
+            continue;
+        }
+        if (c == '\'' || c == '"') open = c;
+        if (c == '[') open = ']';
+        if (c == ';' || c == '\n') {
+            out.push_back(cur);
+            cur.clear();
+            continue;
+        }
+        cur += c;
+    }
+    out.push_back(cur);
+    out.erase(std::remove_if(out.begin(), out.end(),
+                             [](const std::string& s) { return s.find_first_not_of(" \t\r") == std::string::npos; }),
+              out.end());
+    return out;
+}
+
+bool isSelect(const std::string& s) {
+    size_t i = s.find_first_not_of(" \t\r");
+    if (i == std::string::npos || s.size() - i < 6) return false;
+    std::string word = s.substr(i, 6);
+    std::transform(word.begin(), word.end(), word.begin(), [](char c) { return char(c | 0x20); });
+    return word == "select" && (s.size() == i + 6 || uint8_t(s[i + 6]) <= ' ');
+}
+
+void printRows(sql::RecordCursor& c, bool csv, std::ostream& out) {
+    const int n = c.fieldCount();
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> header;
+    for (int i = 0; i < n; ++i) header.push_back(c.fieldName(i));
+    rows.push_back(header);
+    for (; !c.eof(); c.moveNext()) {
+        std::vector<std::string> r;
+        for (int i = 0; i < n; ++i) r.push_back(c.value(i).isNull() ? (csv ? "" : "NULL") : c.text(i));
+        rows.push_back(r);
+    }
+    if (csv) {
+        for (const auto& r : rows) {
+            for (int i = 0; i < n; ++i) out << (i ? "," : "") << csvField(r[size_t(i)]);
+            out << "\n";
+        }
+        return;
+    }
+    std::vector<size_t> width(size_t(n), 0);
+    for (const auto& r : rows)
+        for (int i = 0; i < n; ++i) width[size_t(i)] = std::max(width[size_t(i)], r[size_t(i)].size());
+    auto line = [&](const std::vector<std::string>& r) {
+        std::string s;
+        for (int i = 0; i < n; ++i) {
+            bool numeric = isNumeric(c.fieldType(i)) && &r != &rows[0];
+            std::string pad(width[size_t(i)] - r[size_t(i)].size(), ' ');
+            s += (i ? "  " : "") + (numeric ? pad + r[size_t(i)] : r[size_t(i)] + pad);
+        }
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        out << s << "\n";
+    };
+    line(rows[0]);
+    std::string rule;
+    for (int i = 0; i < n; ++i) rule += (i ? "  " : "") + std::string(width[size_t(i)], '-');
+    out << rule << "\n";
+    for (size_t r = 1; r < rows.size(); ++r) line(rows[r]);
+    out << "(" << rows.size() - 1 << (rows.size() == 2 ? " row)\n" : " rows)\n");
+}
+
+void printSchema(Database& db, std::ostream& out) {
+    for (const std::string& name : db.tableNames()) {
+        TableInfo* t = db.table(name);
+        if (!t) continue;
+        out << "create table " << quoteName(t->name) << " (";
+        for (size_t i = 0; i < t->columns.size(); ++i) {
+            const Column& c = t->columns[i];
+            out << (i ? ", " : "") << quoteName(c.name) << " " << typeName(c) << (c.notNull ? " not null" : "");
+        }
+        if (!t->key.empty()) {
+            out << ", primary key (";
+            for (size_t k = 0; k < t->key.size(); ++k)
+                out << (k ? ", " : "") << quoteName(t->columns[size_t(t->key[k])].name);
+            out << ")";
+        }
+        out << ")\n";
+    }
+}
+
+}  // namespace
+
+int runShell(Vfs& vfs, const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+    bool csv = false, schema = false;
+    std::string path;
+    std::vector<std::string> sqlArgs;
+    for (const std::string& a : args) {
+        if (path.empty() && a == "--csv") {
+            csv = true;
+        } else if (path.empty() && a == "--schema") {
+            schema = true;
+        } else if (path.empty() && (a == "--help" || a == "-h" || (a.size() > 1 && a[0] == '-'))) {
+            err << kUsage;
+            return a == "--help" || a == "-h" ? 0 : 2;
+        } else if (path.empty()) {
+            path = a;
+        } else {
+            sqlArgs.push_back(a);
+        }
+    }
+    if (path.empty()) {
+        err << kUsage;
+        return 2;
+    }
+    std::unique_ptr<Database> db;
+    Status s = vfs.exists(path) ? Database::open(vfs, path, db) : Database::create(vfs, path, db);
+    if (!s) {
+        err << "vxdb: cannot open " << path << ": " << s.message << "\n";
+        return 2;
+    }
+    sql::BuiltinEngine engine(std::move(db));
+    sql::FrontEnd fe(&engine);
+    int status = 0;
+    if (schema) printSchema(*engine.database(), out);
+    std::vector<std::string> todo;
+    if (!sqlArgs.empty()) {
+        for (const std::string& a : sqlArgs)
+            for (const std::string& st : statements(a)) todo.push_back(st);
+    } else if (!schema) {
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        todo = statements(text);
+    }
+    for (const std::string& st : todo) {
+        if (isSelect(st)) {
+            std::unique_ptr<sql::RecordCursor> c = fe.select(st);
+            if (c) printRows(*c, csv, out);
+        } else {
+            fe.execute(st);
+        }
+        if (fe.error()) {
+            err << "error " << fe.errorCode() << ": " << fe.errorMessage() << "\n";
+            status = 1;
+            break;
+        }
+    }
+    if (!engine.close()) {
+        err << "error " << engine.errorCode() << ": " << engine.errorMessage() << "\n";
+        return 1;
+    }
+    return status;
+}
+
+}  // namespace vxdb
