@@ -298,7 +298,7 @@ Status treeFind(Tree& t, const std::string& key, PageRef& page, uint16_t& offset
     if (!s) return s;
     std::string scratch;
     for (size_t i = ub; i-- > 0;) {
-        int c;
+        int c = 0;
         s = compareAt(t, leaf, i, key, scratch, c);
         if (!s) return s;
         if (c != 0) break;

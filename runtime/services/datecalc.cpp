@@ -134,7 +134,7 @@ int DayOfYear(int64_t moment, const CalendarFields& fields) {
 
 int WeekOfYear(int64_t moment, const CalendarFields& fields) {
     const int n = DayOfYear(moment, fields) - 1;
-    CalendarFields january;
+    CalendarFields january = {};
     CalendarFromTicks(TicksOfDay(fields.year, 1, 1), &january);
     return (n + january.dayOfWeek) / 7 + 1;
 }

@@ -102,7 +102,9 @@ TEST(DatabaseTree, LeafSplitsFollowTheThreeCases) {
         for (size_t i = 0; i < entries.size(); ++i) {
             EXPECT_EQ(leafKeys(*db, entries[i].child), c.leaves[i]) << "leaf " << i;
             EXPECT_EQ(entries[i].count, c.counts[i]) << "entry " << i;
-            if (i > 0) EXPECT_EQ(entries[i].key, intKey(c.leaves[i][0])) << "separator " << i;
+            if (i > 0) {
+                EXPECT_EQ(entries[i].key, intKey(c.leaves[i][0])) << "separator " << i;
+            }
         }
         // Freed bytes are zero, and the tree checks out after a reopen.
         PageRef p;
@@ -279,7 +281,9 @@ TEST(DatabaseTree, CursorsSeekRangesBothWays) {
     while (c->valid()) {
         Row r;
         ASSERT_TRUE(c->row(r).ok());
-        if (r[0].i % 4 == 0) ASSERT_TRUE(c->erase().ok());
+        if (r[0].i % 4 == 0) {
+            ASSERT_TRUE(c->erase().ok());
+        }
         ++seen;
         ASSERT_TRUE(c->next().ok());
     }

@@ -55,7 +55,9 @@ TEST(RecordSql, InsertText) {
         std::string out, error;
         bool ok = vxdb::sql::insertStatement("t", c.entries, out, error);
         EXPECT_EQ(ok, c.text != nullptr) << out << error;
-        if (ok && c.text) EXPECT_EQ(out, c.text);
+        if (ok && c.text) {
+            EXPECT_EQ(out, c.text);
+        }
     }
     std::string out, error;
     EXPECT_FALSE(vxdb::sql::insertStatement("t;drop", {{"a", "1", 5}}, out, error));

@@ -128,8 +128,9 @@ TEST(DatabaseCrash, EveryStopPointRecoversTheCommittedState) {
                 Status r = Database::open(*after, "c.db", reader, true);
                 ASSERT_TRUE(r.ok()) << r.message;
                 State seen = readState(*reader);
-                if (!(wasCommitting && seen == run.inFlight))
+                if (!(wasCommitting && seen == run.inFlight)) {
                     EXPECT_TRUE(seen == run.committed) << "read-only: rows in t: " << seen["t"].size();
+                }
             }
             std::unique_ptr<Database> again;
             Status s = Database::open(*after, "c.db", again);

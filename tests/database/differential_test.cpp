@@ -145,7 +145,9 @@ TEST(DatabaseDifferential, RandomOperationsMatchSqlite) {
                         sqlite3_bind_int(st, 4, k * 3);
                 });
                 ASSERT_EQ(s.ok(), rc == SQLITE_DONE) << "insert " << k << ": " << s.message;
-                if (!s) ASSERT_EQ(s.code, Err::Duplicate);
+                if (!s) {
+                    ASSERT_EQ(s.code, Err::Duplicate);
+                }
             } else if (op < 50) {
                 std::string name = text();
                 Status s = db->insert("s", {Value::text(name), Value::integer(k)});
@@ -206,7 +208,7 @@ TEST(DatabaseDifferential, RandomOperationsMatchSqlite) {
                 o.exec("BEGIN");
             }
             ASSERT_EQ(rowsOf(*db, "t"), o.query("SELECT k, v, d, n FROM t ORDER BY k")) << "step " << step;
-            if (op >= 40 && op < 50 || op >= 88) {
+            if ((op >= 40 && op < 50) || op >= 88) {
                 auto mine = rowsOf(*db, "s");
                 auto theirs = o.query("SELECT name, k FROM s");
                 ASSERT_TRUE(std::is_sorted(mine.begin(), mine.end(), collatedLess));

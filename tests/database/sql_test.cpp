@@ -149,7 +149,9 @@ TEST(SqlValues, ParseAndFormat) {
         Value v;
         Status s = parseValue(c.type, c.text, v);
         EXPECT_EQ(s.ok(), c.formatted != nullptr) << c.text;
-        if (s.ok() && c.formatted) EXPECT_EQ(formatValue(v), c.formatted) << c.text;
+        if (s.ok() && c.formatted) {
+            EXPECT_EQ(formatValue(v), c.formatted) << c.text;
+        }
     }
     for (double d : {0.1, 1.0 / 3, 2.5e-308, 123456789012345678.0, -0.0, 5e-324})
         EXPECT_EQ(std::strtod(shortestDouble(d).c_str(), nullptr), d) << shortestDouble(d);

@@ -453,7 +453,7 @@ public:
         d.hasEntry = true;
         d.entry = WordAt(kDataEntryRoutineOffset);
         std::map<uint32_t, Found> items;  // by start
-        uint32_t appAt;
+        uint32_t appAt = 0;
         Read32(kDataApplicationRecordOffset, &appAt);
         if (IsData(kDataApplicationRecordOffset)) {
             Found f;
