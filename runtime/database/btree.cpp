@@ -277,7 +277,7 @@ Status treeInsert(Tree& t, const std::string& key, const std::string& record) {
     if (!s) return s;
     std::string scratch;
     for (size_t i = ub; i-- > 0;) {
-        int c;
+        int c = 0;
         s = compareAt(t, leaf, i, key, scratch, c);
         if (!s) return s;
         if (c != 0) break;
