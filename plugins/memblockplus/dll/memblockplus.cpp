@@ -110,7 +110,8 @@ int32_t FindBytes(ObjectHandle block, int32_t srcOfs, int32_t maxBytes, ObjectHa
     return memblockplus::FindBytes(ViewOf(block), srcOfs, maxBytes, ViewOf(target), targOfs, targLen);
 }
 
-// File specifications of another system: no item to give, nothing to store.
+// FSSpec values name files in a form this platform has no item for: the
+// getter gives nil and the setter keeps nothing.
 ObjectHandle FSSpecGet(ObjectHandle, int32_t) { return nullptr; }
 void FSSpecSet(ObjectHandle, int32_t, ObjectHandle) {}
 

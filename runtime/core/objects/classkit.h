@@ -93,4 +93,22 @@ void ObjectFieldSetter(ObjectHandle o, int32_t offset, ObjectHandle value);
 // The bytes of a string as text (nil is "").
 std::string StringToText(StringHandle s);
 
+// Defines a built-in class with its property and method tables; a null
+// constructor or destructor leaves the class without one.
+template <size_t P, size_t M>
+ClassObject* DefineClassWith(const char* name, size_t instanceSize, ObjectLifecycleRoutine constructor,
+                             ObjectLifecycleRoutine destructor, const BuiltinPropertyDefinition (&properties)[P],
+                             const BuiltinMethodDefinition (&methods)[M]) {
+    BuiltinClassDefinition d = {};
+    d.name = name;
+    d.instanceSize = int32_t(instanceSize);
+    d.constructor = constructor;
+    d.destructor = destructor;
+    d.properties = properties;
+    d.propertyCount = P;
+    d.methods = methods;
+    d.methodCount = M;
+    return DefineBuiltinClass(d);
+}
+
 }  // namespace vx

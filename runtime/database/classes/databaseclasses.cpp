@@ -306,16 +306,7 @@ void DefineDatabaseClasses() {
             Method("Property", getDatabaseProperty),
             Method("Close", databaseClose),
         };
-        BuiltinClassDefinition d = {};
-        d.name = "Database";
-        d.instanceSize = sizeof(DatabaseObject);
-        d.constructor = ConstructDatabase;
-        d.destructor = DestroyDatabase;
-        d.properties = properties;
-        d.propertyCount = std::size(properties);
-        d.methods = methods;
-        d.methodCount = std::size(methods);
-        g_database = DefineBuiltinClass(d);
+        g_database = DefineClassWith("Database", sizeof(DatabaseObject), ConstructDatabase, DestroyDatabase, properties, methods);
     }
     {
         const BuiltinPropertyDefinition properties[] = {
@@ -335,16 +326,7 @@ void DefineDatabaseClasses() {
             Method("MoveFirst", CursorMoveFirst),
             Method("MoveLast", CursorMoveLast),
         };
-        BuiltinClassDefinition d = {};
-        d.name = "DatabaseCursor";
-        d.instanceSize = sizeof(DatabaseCursorObject);
-        d.constructor = ConstructCursor;
-        d.destructor = DestroyCursor;
-        d.properties = properties;
-        d.propertyCount = std::size(properties);
-        d.methods = methods;
-        d.methodCount = std::size(methods);
-        g_cursor = DefineBuiltinClass(d);
+        g_cursor = DefineClassWith("DatabaseCursor", sizeof(DatabaseCursorObject), ConstructCursor, DestroyCursor, properties, methods);
     }
     {
         const BuiltinPropertyDefinition properties[] = {
@@ -359,15 +341,7 @@ void DefineDatabaseClasses() {
             Method("getString", databaseCursorFieldGetString),
             Method("setString", databaseCursorFieldSetString),
         };
-        BuiltinClassDefinition d = {};
-        d.name = "DatabaseCursorField";
-        d.instanceSize = sizeof(DatabaseCursorFieldObject);
-        d.destructor = DestroyField;
-        d.properties = properties;
-        d.propertyCount = std::size(properties);
-        d.methods = methods;
-        d.methodCount = std::size(methods);
-        g_field = DefineBuiltinClass(d);
+        g_field = DefineClassWith("DatabaseCursorField", sizeof(DatabaseCursorFieldObject), nullptr, DestroyField, properties, methods);
     }
     {
         const BuiltinPropertyDefinition properties[] = {
@@ -383,16 +357,7 @@ void DefineDatabaseClasses() {
             Method("IntegerColumn", databaseRecordIntegerColumnGetter),
             Method("DateColumn", databaseRecordDateColumnGetter),
         };
-        BuiltinClassDefinition d = {};
-        d.name = "DatabaseRecord";
-        d.instanceSize = sizeof(DatabaseRecordObject);
-        d.constructor = ConstructRecord;
-        d.destructor = DestroyRecord;
-        d.properties = properties;
-        d.propertyCount = std::size(properties);
-        d.methods = methods;
-        d.methodCount = std::size(methods);
-        g_record = DefineBuiltinClass(d);
+        g_record = DefineClassWith("DatabaseRecord", sizeof(DatabaseRecordObject), ConstructRecord, DestroyRecord, properties, methods);
     }
 }
 
