@@ -54,17 +54,23 @@ uint64_t keyPrefix(const uint8_t* k, size_t n) {
 
 uint64_t keyPrefix(const std::string& k) { return keyPrefix(reinterpret_cast<const uint8_t*>(k.data()), k.size()); }
 
-Status ensurePrefixes(Tree& t, const View& v) {
+void ensurePrefixSlots(const View& v) {
     Page* p = v.ref.get();
-    if (p->prefixed) return Status();
-    p->prefixes.resize(v.size());
-    std::string k;
-    for (size_t i = 0; i < v.size(); ++i) {
-        Status s = recordKey(v.type, v.rec(i), v.len(i), t.keyColumns, k);
-        if (!s) return s;
-        p->prefixes[i] = keyPrefix(k);
-    }
+    if (p->prefixed) return;
+    p->prefixes.assign(v.size(), 0);
+    p->prefixKnown.assign(v.size(), 0);
     p->prefixed = true;
+}
+
+Status prefixAt(Tree& t, const View& v, size_t i, std::string& scratch, uint64_t& out) {
+    Page* p = v.ref.get();
+    if (!p->prefixKnown[i]) {
+        Status s = recordKey(v.type, v.rec(i), v.len(i), t.keyColumns, scratch);
+        if (!s) return s;
+        p->prefixes[i] = keyPrefix(scratch);
+        p->prefixKnown[i] = 1;
+    }
+    out = p->prefixes[i];
     return Status();
 }
 
@@ -72,17 +78,19 @@ Status ensurePrefixes(Tree& t, const View& v) {
 Status bound(Tree& t, const View& v, const std::string& key, bool orEqual, size_t& out) {
     size_t lo = 0, hi = v.size();
     std::string scratch;
-    const std::vector<uint64_t>* prefixes = nullptr;
-    if (v.type != kInterior) {
-        Status s = ensurePrefixes(t, v);
-        if (!s) return s;
-        prefixes = &v.ref->prefixes;
-    }
+    bool leaf = v.type != kInterior;
+    if (leaf) ensurePrefixSlots(v);
     uint64_t want = keyPrefix(key);
     while (lo < hi) {
         size_t mid = lo + (hi - lo) / 2;
         int c;
-        uint64_t have = prefixes ? (*prefixes)[mid] : keyPrefix(v.rec(mid) + kIntKey, v.len(mid) - kIntKey);
+        uint64_t have;
+        if (leaf) {
+            Status s = prefixAt(t, v, mid, scratch, have);
+            if (!s) return s;
+        } else {
+            have = keyPrefix(v.rec(mid) + kIntKey, v.len(mid) - kIntKey);
+        }
         if (have != want) {
             c = have < want ? -1 : 1;
         } else {
@@ -124,7 +132,7 @@ Status descend(Tree& t, const std::string& key, bool strict, std::vector<Step>& 
             leaf = std::move(v);
             return Status();
         }
-        size_t i;
+        size_t i = 0;
         s = route(t, v, key, strict, i);
         if (!s) return s;
         path.push_back({no, i});
@@ -133,10 +141,6 @@ Status descend(Tree& t, const std::string& key, bool strict, std::vector<Step>& 
 }
 
 void insertOffsets(Page* p, size_t idx, uint32_t at, const std::string& blob, const std::string& key) {
-    if (p->prefixed && get32(p->data + kPgType) != kInterior)
-        p->prefixes.insert(p->prefixes.begin() + long(idx), keyPrefix(key));
-    else
-        p->prefixed = false;
     if (!p->parsed) {
         p->prefixed = false;
         return;
@@ -147,6 +151,12 @@ void insertOffsets(Page* p, size_t idx, uint32_t at, const std::string& blob, co
     for (uint32_t q = 0; q < c; q += get16(reinterpret_cast<const uint8_t*>(blob.data()) + q))
         added.push_back(uint16_t(at + q));
     p->offsets.insert(p->offsets.begin() + long(idx), added.begin(), added.end());
+    if (p->prefixed && get32(p->data + kPgType) != kInterior && added.size() == 1) {
+        p->prefixes.insert(p->prefixes.begin() + long(idx), keyPrefix(key));
+        p->prefixKnown.insert(p->prefixKnown.begin() + long(idx), 1);
+    } else {
+        p->prefixed = false;
+    }
 }
 
 // Inserts `blob` (one or more whole records, `blobCount` of them, the first

@@ -304,12 +304,27 @@ Status Pager::evictIfNeeded() {
             }
             lruRemove(p);
             index_[p->no] = nullptr;
-            delete p;
+            if (spare_)
+                delete p;
+            else
+                spare_.reset(p);
             --cached_;
         }
         p = prev;
     }
     return Status();
+}
+
+Page* Pager::takePage(uint32_t no) {
+    Page* p = spare_ ? spare_.release() : new Page;
+    p->no = no;
+    p->dirty = false;
+    p->pins = 0;
+    p->parsed = false;
+    p->prefixed = false;
+    p->lruPrev = p->lruNext = nullptr;
+    p->lastUse = 0;
+    return p;
 }
 
 void Pager::cleanLeaf(Page* p) {
@@ -347,8 +362,7 @@ Status Pager::get(uint32_t no, PageRef& out) {
     if (!p) {
         Status s = evictIfNeeded();
         if (!s) return s;
-        std::unique_ptr<Page> fresh(new Page);
-        fresh->no = no;
+        std::unique_ptr<Page> fresh(takePage(no));
         auto before = overlay_.find(no);
         if (before != overlay_.end()) {
             std::memcpy(fresh->data, before->second.data(), kPageSize);
@@ -465,9 +479,8 @@ Status Pager::allocate(uint32_t type, PageRef& out) {
     if (pageCount_ >= 0xFFFFFFF0u) return Status(Err::TooLong, "the database file is full");
     Status s = evictIfNeeded();
     if (!s) return s;
-    Page* p = new Page;
+    Page* p = takePage(pageCount_++);
     std::memset(p->data, 0, kPageSize);
-    p->no = pageCount_++;
     put32(p->data + kPgType, type);
     put32(p->data + kPgNumber, p->no);
     index_.push_back(p);

@@ -29,9 +29,12 @@ struct Page {
     std::vector<uint16_t> offsets;  // records of the image; valid when parsed
     bool parsed = false;
     // First 8 bytes of each leaf record's key, big-endian, zero-padded: lets
-    // a search compare integers and build whole keys only on a tie.
+    // a search compare integers and build whole keys only on a tie. Filled
+    // as a search probes them (`prefixKnown`), so a page read for one lookup
+    // costs a few key builds rather than one per record.
     std::vector<uint64_t> prefixes;
-    bool prefixed = false;
+    std::vector<uint8_t> prefixKnown;
+    bool prefixed = false;  // both vectors are sized to `offsets`
     Page* lruPrev = nullptr;
     Page* lruNext = nullptr;
     uint64_t lastUse = 0;
@@ -114,6 +117,7 @@ private:
     Status journalPage(Page* p);
     Status writeBack(Page* p);
     Status evictIfNeeded();
+    Page* takePage(uint32_t no);
     void dropCache();
     void cleanLeaf(Page* p);
     void lruTouch(Page* p);
@@ -153,6 +157,10 @@ private:
     uint32_t journalPageCount_ = 0;
 
     std::vector<Page*> index_;  // page number -> cached page
+    // The last page evicted, reused by the next fetch: a scan or a lookup
+    // that misses the cache then costs no allocation and keeps the
+    // capacity of the page's record vectors.
+    std::unique_ptr<Page> spare_;
     size_t cached_ = 0;
     size_t capacity_ = 2048;
     uint64_t useClock_ = 0;
