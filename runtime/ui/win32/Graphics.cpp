@@ -512,4 +512,15 @@ int32_t RuntimeGraphicsTextAscent(ObjectHandle g) {
     return dc.dc() ? Metrics(p, dc.dc()).tmAscent : 0;
 }
 
+void RuntimeGraphicsNextPage(ObjectHandle g) {
+    Port* p = PortOf(g);
+    if (!p) return;
+    GraphicsOwnership own;
+    PortDc dc(p);
+    // Ending a page of a screen or memory context would fail or, for some
+    // drivers, reset it: only a printer's context is asked.
+    if (!dc.dc() || GetDeviceCaps(dc.dc(), TECHNOLOGY) != DT_RASPRINTER) return;
+    if (EndPage(dc.dc()) > 0) StartPage(dc.dc());
+}
+
 }  // extern "C"

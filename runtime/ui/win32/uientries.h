@@ -80,6 +80,9 @@ int32_t RuntimeGraphicsStringWidth(ObjectHandle g, StringHandle text);
 int32_t RuntimeGraphicsStringHeight(ObjectHandle g, StringHandle text, int32_t wrapWidth);
 int32_t RuntimeGraphicsTextHeight(ObjectHandle g);
 int32_t RuntimeGraphicsTextAscent(ObjectHandle g);
+// Ends the page of a printer's port and starts the next; other ports have
+// no pages and are left as they are.
+void RuntimeGraphicsNextPage(ObjectHandle g);
 
 // Menus.
 ObjectHandle RuntimeMenuReference(StringHandle name);

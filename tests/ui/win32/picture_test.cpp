@@ -129,6 +129,10 @@ TEST_F(PictureTest, ItsGraphicsDrawIntoIt) {
     EXPECT_EQ(canvas.At(1, 1), kBlue);
     EXPECT_EQ(canvas.At(2, 1), kBlue);
     EXPECT_EQ(canvas.At(3, 1), kWhite);
+    // A picture's port has no pages: a new page keeps what was drawn.
+    RuntimeGraphicsNextPage(g);
+    DrawPicture(canvas.dc(), picture, RECT{0, 0, 4, 3}, 0, 0, 4, 3);
+    EXPECT_EQ(canvas.At(1, 1), kBlue);
     RuntimeGraphicsClearRect(g, 0, 0, 4, 3);
     DrawPicture(canvas.dc(), picture, RECT{0, 0, 4, 3}, 0, 0, 4, 3);
     EXPECT_EQ(canvas.At(1, 1), kWhite);
