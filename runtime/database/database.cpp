@@ -24,6 +24,31 @@ Column col(const char* name, ColType type) {
     return c;
 }
 
+// Calls `each` with every live row of `tree` whose key starts with `prefix`
+// (every row for an empty prefix), decoded into `fields` values; stops at
+// the first failure.
+template <class F>
+Status eachRow(Tree& tree, const std::string& prefix, size_t fields, F&& each) {
+    TreeCursor c(&tree);
+    Status s = prefix.empty() ? c.first() : c.seek(prefix, TreeCursor::Seek::GE);
+    while (s && c.valid() && keyHasPrefix(c.key(), prefix)) {
+        PageRef page;
+        const uint8_t* rec;
+        size_t len;
+        s = c.record(page, rec, len);
+        if (!s) return s;
+        uint32_t rowId;
+        Row r;
+        s = decodeRow(rec, len, fields, rowId, r);
+        if (!s) return s;
+        page.reset();
+        s = each(r);
+        if (!s) return s;
+        s = c.next();
+    }
+    return s;
+}
+
 }  // namespace
 
 void Database::systemTable(TableInfo& t, const std::string& name, std::vector<Column> cols, std::vector<int> key) {
@@ -221,18 +246,7 @@ Status Database::loadSchema() {
     }
 
     std::vector<std::unique_ptr<TableInfo>> loaded;
-    TreeCursor tc(&sysTables_.tree);
-    s = tc.first();
-    while (s && tc.valid()) {
-        PageRef page;
-        const uint8_t* rec;
-        size_t len;
-        s = tc.record(page, rec, len);
-        if (!s) return s;
-        uint32_t rowId;
-        Row r;
-        s = decodeRow(rec, len, 2, rowId, r);
-        if (!s) return s;
+    s = eachRow(sysTables_.tree, std::string(), 2, [&](const Row& r) {
         if (r[0].type != ColType::Integer || r[1].type != ColType::Char) return corrupt("bad sys$tables row");
         const Entry* e = findEntry(r[1].s);
         if (!e) return corrupt("table " + r[1].s + " has no catalog record");
@@ -241,26 +255,15 @@ Status Database::loadSchema() {
         t->tree.root = e->root;
         t->name = e->name;
         loaded.push_back(std::move(t));
-        s = tc.next();
-    }
+        return Status();
+    });
     if (!s) return s;
 
     for (auto& t : loaded) {
         std::string prefix;
         keyFromValues({Value::integer(int32_t(t->id))}, prefix);
-        TreeCursor fc(&sysFields_.tree);
-        s = fc.seek(prefix, TreeCursor::Seek::GE);
         std::vector<std::pair<int, int>> keyPos;
-        while (s && fc.valid() && keyHasPrefix(fc.key(), prefix)) {
-            PageRef page;
-            const uint8_t* rec;
-            size_t len;
-            s = fc.record(page, rec, len);
-            if (!s) return s;
-            uint32_t rowId;
-            Row r;
-            s = decodeRow(rec, len, 7, rowId, r);
-            if (!s) return s;
+        s = eachRow(sysFields_.tree, prefix, 7, [&](const Row& r) {
             if (r[1].type != ColType::Smallint || r[2].type != ColType::Char || r[3].type != ColType::Smallint ||
                 r[1].i != int64_t(t->columns.size()) || !storableType(uint8_t(r[3].i)) ||
                 t->columns.size() >= kMaxColumns)
@@ -272,8 +275,8 @@ Status Database::loadSchema() {
             c.notNull = r[5].type == ColType::Boolean && r[5].i != 0;
             if (r[6].type == ColType::Smallint && r[6].i > 0) keyPos.emplace_back(int(r[6].i), int(t->columns.size()));
             t->columns.push_back(c);
-            s = fc.next();
-        }
+            return Status();
+        });
         if (!s) return s;
         if (t->columns.empty()) return corrupt("table " + t->name + " has no columns");
         std::sort(keyPos.begin(), keyPos.end());
@@ -459,23 +462,12 @@ Status Database::readLongValues(Row& row) {
         if (!isLong(v.type)) continue;
         std::string prefix;
         keyFromValues({Value::integer(int32_t(v.i))}, prefix);
-        TreeCursor c(&sysBlob_.tree);
-        Status s = c.seek(prefix, TreeCursor::Seek::GE);
         v.s.clear();
-        while (s && c.valid() && keyHasPrefix(c.key(), prefix)) {
-            PageRef page;
-            const uint8_t* rec;
-            size_t len;
-            s = c.record(page, rec, len);
-            if (!s) return s;
-            uint32_t rowId;
-            Row r;
-            s = decodeRow(rec, len, 3, rowId, r);
-            if (!s) return s;
+        Status s = eachRow(sysBlob_.tree, prefix, 3, [&](const Row& r) {
             if (r[2].type != ColType::Binary) return corrupt("bad sys$blob row");
             v.s += r[2].s;
-            s = c.next();
-        }
+            return Status();
+        });
         if (!s) return s;
     }
     return Status();
