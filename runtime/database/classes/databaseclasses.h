@@ -114,6 +114,10 @@ void cursorFieldIntegerSetter(ObjectHandle field, int32_t parameter, int32_t val
 StringHandle cursorFieldNativeGetter(ObjectHandle field, int32_t parameter);
 ObjectHandle cursorFieldDateGetter(ObjectHandle field, int32_t parameter);
 void cursorFieldDateSetter(ObjectHandle field, int32_t parameter, ObjectHandle date);
+ObjectHandle cursorFieldMacPictGetter(ObjectHandle field, int32_t parameter);
+void cursorFieldMacPictSetter(ObjectHandle field, int32_t parameter, ObjectHandle picture);
+ObjectHandle cursorFieldJPEGGetter(ObjectHandle field, int32_t parameter);
+void cursorFieldJPEGSetter(ObjectHandle field, int32_t parameter, ObjectHandle picture);
 StringHandle databaseCursorFieldGetString(ObjectHandle field);
 void databaseCursorFieldSetString(ObjectHandle field, StringHandle value);
 
@@ -130,5 +134,9 @@ int32_t databaseRecordIntegerColumnGetter(ObjectHandle record, StringHandle name
 void databaseRecordIntegerColumnSetter(ObjectHandle record, StringHandle name, int32_t value);
 ObjectHandle databaseRecordDateColumnGetter(ObjectHandle record, StringHandle name);
 void databaseRecordDateColumnSetter(ObjectHandle record, StringHandle name, ObjectHandle date);
+ObjectHandle databaseRecordMacPictColumnGetter(ObjectHandle record, StringHandle name);
+void databaseRecordMacPictColumnSetter(ObjectHandle record, StringHandle name, ObjectHandle picture);
+ObjectHandle databaseRecordJPEGColumnGetter(ObjectHandle record, StringHandle name);
+void databaseRecordJPEGColumnSetter(ObjectHandle record, StringHandle name, ObjectHandle picture);
 int32_t databaseRecordFieldCountGetter(ObjectHandle record, int32_t parameter);
 }
