@@ -15,6 +15,8 @@
 #include "runtime/database/memory_vfs.h"
 #include "runtime/database/record_sql.h"
 #include "runtime/database/status.h"
+#include "runtime/services/date.h"
+#include "runtime/services/datecalc.h"
 
 namespace {
 
@@ -292,6 +294,59 @@ TEST_F(DatabaseClasses, DeferredDatabaseOpensOnFirstUse) {
     databaseSQLExecute(missing, Text("commit"));
     EXPECT_EQ(databaseErrorCodeGetter(missing, 0), 2010);
     RuntimeUnlockObject(missing);
+}
+
+ObjectHandle DateOf(int year, int month, int day, int hour, int minute, int second) {
+    date::CalendarFields f = {};
+    f.year = uint16_t(year);
+    f.month = uint16_t(month);
+    f.day = uint16_t(day);
+    f.hour = uint16_t(hour);
+    f.minute = uint16_t(minute);
+    f.second = uint16_t(second);
+    int64_t moment = 0;
+    return date::TicksFromCalendar(f, &moment) ? NewDateFromMoment(moment) : nullptr;
+}
+
+int64_t MomentOf(ObjectHandle date) {
+    int64_t moment = -1;
+    if (date) DateMoment(date, &moment);
+    if (date) RuntimeUnlockObject(date);
+    return moment;
+}
+
+// DateColumn: plain numbers without leading zeros, read back as the same
+// moment; a nil date sets nothing; the text reaches a date column.
+TEST_F(DatabaseClasses, DateColumnsAsText) {
+    Exec("create table t (id integer, d date, primary key (id))");
+    ObjectHandle r = CreateInstance(DatabaseRecordClass());
+    ObjectHandle when = DateOf(2024, 3, 5, 10, 7, 9);
+    int64_t moment = 0;
+    ASSERT_TRUE(DateMoment(when, &moment));
+    databaseRecordDateColumnSetter(r, Text("d"), when);
+    databaseRecordDateColumnSetter(r, Text("e"), nullptr);
+    EXPECT_EQ(databaseRecordFieldCountGetter(r, 0), 1);
+    EXPECT_EQ(Take(databaseRecordColumnGetter(r, Text("d"))), "2024-3-5 10:7:9");
+    EXPECT_EQ(MomentOf(databaseRecordDateColumnGetter(r, Text("D"))), moment);
+    const struct {
+        const char* text;
+        bool date;
+    } texts[] = {{"1999-12-31", true}, {"1999-12-31 23:59:58", true}, {"yesterday", false}, {"1999-13-01", false},
+                 {"1500-01-01", false}};
+    ObjectHandle probe = CreateInstance(DatabaseRecordClass());
+    for (const auto& t : texts) {
+        databaseRecordColumnSetter(probe, Text("x"), Text(t.text));
+        ObjectHandle d = databaseRecordDateColumnGetter(probe, Text("x"));
+        EXPECT_EQ(d != nullptr, t.date) << t.text;
+        if (d) RuntimeUnlockObject(d);
+    }
+    RuntimeUnlockObject(probe);
+    databaseRecordIntegerColumnSetter(r, Text("id"), 1);
+    databaseInsertRecord(db, Text("t"), r);
+    ASSERT_FALSE(databaseErrorGetter(db, 0)) << Take(databaseErrorMessageGetter(db, 0));
+    EXPECT_EQ(Select("select d from t"), "2024-03-05;");
+    RuntimeUnlockObject(when);
+    RuntimeUnlockObject(r);
 }
 
 // Compiled code reaches the members through link names: calling a column

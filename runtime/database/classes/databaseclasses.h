@@ -2,14 +2,23 @@
 // front end and its error properties), DatabaseCursor (rows of a SELECT or
 // of a schema listing), DatabaseCursorField (one field of a cursor's current
 // row) and DatabaseRecord (column values for InsertRecord). Platform-free:
-// files go through the file layer set with SetDatabaseFileLayer.
+// files go through the file layer set with SetDatabaseFileLayer, pictures
+// through the codec set with SetDatabasePictureCodec (picturecodec.h).
 //
 // A Database closes its file (committing) when it is closed or released;
 // a statement after Close opens the file again from its path, and reports
 // a database that is not open when that fails. A cursor keeps its database
-// alive; after Close its operations report the closed database. Edits of a cursor's fields are written by Update
-// through the engine's own cursor; InsertRecord becomes SQL text (record_sql.h). Nothing raises: failures show in
-// Error, ErrorCode and ErrorMessage.
+// alive; after Close its operations report the closed database. Edits of a
+// cursor's fields are written by Update through the engine's own cursor;
+// InsertRecord becomes SQL text (record_sql.h). Nothing raises: failures
+// show in Error, ErrorCode and ErrorMessage.
+//
+// DatabaseRecord's columns (Column, DoubleColumn, IntegerColumn, DateColumn,
+// MacPictColumn, JPEGColumn, BlobColumn, BooleanColumn) are methods taking
+// the column name that compiled code also assigns to; the getter entries
+// are the methods' routines, the setter entries their assignment routines.
+// NativeValue gives the stored bytes of a field (nativevalue.h); the picture
+// members' forms and their nil and failure rules are in FORMAT.md.
 #pragma once
 
 #include <cstddef>

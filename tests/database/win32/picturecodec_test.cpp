@@ -139,8 +139,10 @@ protected:
     ObjectHandle picture = nullptr;
 };
 
-// JPEG at the quality written (0.9) stays within this of solid colours.
-constexpr int kJpegTolerance = 40;
+// Solid quadrants meeting on the codec's 16-pixel blocks come back within a
+// step or two (Wine's codec: 1); a swapped channel, a flipped or sheared row
+// order is off by far more.
+constexpr int kJpegTolerance = 8;
 
 TEST_F(PictureColumnsUnderWine, ThroughRecordsAndCursorFields) {
     ObjectHandle r = CreateInstance(DatabaseRecordClass());
