@@ -6,15 +6,17 @@
 namespace vxdb {
 namespace sql {
 
-void RecordEntries::set(const std::string& column, const std::string& value, uint8_t type, bool refused) {
+void RecordEntries::set(const std::string& column, const std::string& value, uint8_t type, bool refused,
+                        const char* reason) {
     for (RecordEntry& e : entries_) {
         if (namesEqual(e.column, column)) {
             e.value = value;
             e.refused = refused;
+            e.reason = reason;
             return;
         }
     }
-    entries_.insert(entries_.begin(), RecordEntry{column, value, type, refused});
+    entries_.insert(entries_.begin(), RecordEntry{column, value, type, refused, reason});
 }
 
 const RecordEntry* RecordEntries::find(const std::string& column) const {
@@ -73,7 +75,7 @@ bool insertStatement(const std::string& table, const std::vector<RecordEntry>& e
             return false;
         }
         if (e.refused) {
-            error = "The value of column " + e.column + " is not a finite number";
+            error = "The value of column " + e.column + " " + (e.reason ? e.reason : "is not a finite number");
             return false;
         }
         bool bare = (e.type == 3 || e.type == 7) && plainNumber(e.value);

@@ -19,13 +19,15 @@ struct RecordEntry {
     std::string column, value;
     uint8_t type = 5;
     bool refused = false;  // a value with no text form (a non-finite double)
+    const char* reason = nullptr;  // why it was refused, when not for being non-finite
 };
 
 // Newest first: setting an existing name (case-folding comparison) replaces
 // its value and keeps its type; a new name goes to the front.
 class RecordEntries {
 public:
-    void set(const std::string& column, const std::string& value, uint8_t type, bool refused = false);
+    void set(const std::string& column, const std::string& value, uint8_t type, bool refused = false,
+             const char* reason = nullptr);
     const RecordEntry* find(const std::string& column) const;
     const std::vector<RecordEntry>& entries() const { return entries_; }
 

@@ -9,10 +9,14 @@
 #include <limits>
 #include <string>
 
+#include "runtime/core/image/memberfinder.h"
 #include "runtime/core/objects/classkit.h"
+#include "runtime/database/classes/picturecodec.h"
 #include "runtime/database/memory_vfs.h"
 #include "runtime/database/record_sql.h"
 #include "runtime/database/status.h"
+#include "runtime/services/date.h"
+#include "runtime/services/datecalc.h"
 
 namespace {
 
@@ -290,6 +294,282 @@ TEST_F(DatabaseClasses, DeferredDatabaseOpensOnFirstUse) {
     databaseSQLExecute(missing, Text("commit"));
     EXPECT_EQ(databaseErrorCodeGetter(missing, 0), 2010);
     RuntimeUnlockObject(missing);
+}
+
+ObjectHandle DateOf(int year, int month, int day, int hour, int minute, int second) {
+    date::CalendarFields f = {};
+    f.year = uint16_t(year);
+    f.month = uint16_t(month);
+    f.day = uint16_t(day);
+    f.hour = uint16_t(hour);
+    f.minute = uint16_t(minute);
+    f.second = uint16_t(second);
+    int64_t moment = 0;
+    return date::TicksFromCalendar(f, &moment) ? NewDateFromMoment(moment) : nullptr;
+}
+
+int64_t MomentOf(ObjectHandle date) {
+    int64_t moment = -1;
+    if (date) DateMoment(date, &moment);
+    if (date) RuntimeUnlockObject(date);
+    return moment;
+}
+
+// DateColumn: plain numbers without leading zeros, read back as the same
+// moment; a nil date sets nothing; the text reaches a date column.
+TEST_F(DatabaseClasses, DateColumnsAsText) {
+    Exec("create table t (id integer, d date, primary key (id))");
+    ObjectHandle r = CreateInstance(DatabaseRecordClass());
+    ObjectHandle when = DateOf(2024, 3, 5, 10, 7, 9);
+    int64_t moment = 0;
+    ASSERT_TRUE(DateMoment(when, &moment));
+    databaseRecordDateColumnSetter(r, Text("d"), when);
+    databaseRecordDateColumnSetter(r, Text("e"), nullptr);
+    EXPECT_EQ(databaseRecordFieldCountGetter(r, 0), 1);
+    EXPECT_EQ(Take(databaseRecordColumnGetter(r, Text("d"))), "2024-3-5 10:7:9");
+    EXPECT_EQ(MomentOf(databaseRecordDateColumnGetter(r, Text("D"))), moment);
+    const struct {
+        const char* text;
+        bool date;
+    } texts[] = {{"1999-12-31", true}, {"1999-12-31 23:59:58", true}, {"yesterday", false}, {"1999-13-01", false},
+                 {"1500-01-01", false}};
+    ObjectHandle probe = CreateInstance(DatabaseRecordClass());
+    for (const auto& t : texts) {
+        databaseRecordColumnSetter(probe, Text("x"), Text(t.text));
+        ObjectHandle d = databaseRecordDateColumnGetter(probe, Text("x"));
+        EXPECT_EQ(d != nullptr, t.date) << t.text;
+        if (d) RuntimeUnlockObject(d);
+    }
+    RuntimeUnlockObject(probe);
+    databaseRecordIntegerColumnSetter(r, Text("id"), 1);
+    databaseInsertRecord(db, Text("t"), r);
+    ASSERT_FALSE(databaseErrorGetter(db, 0)) << Take(databaseErrorMessageGetter(db, 0));
+    EXPECT_EQ(Select("select d from t"), "2024-03-05;");
+    RuntimeUnlockObject(when);
+    RuntimeUnlockObject(r);
+}
+
+// Compiled code reaches the members through link names: calling a column
+// and assigning to the call, properties by getter and setter.
+TEST_F(DatabaseClasses, MembersResolveThroughLinkNames) {
+    const struct {
+        const char* name;
+        void* want;
+    } cases[] = {
+        {"MDatabaseRecord!Column", RoutineAddress(databaseRecordColumnGetter)},
+        {"WDatabaseRecord!column", RoutineAddress(databaseRecordColumnSetter)},
+        {"MDatabaseRecord!DoubleColumn", RoutineAddress(databaseRecordDoubleColumnGetter)},
+        {"WDatabaseRecord!DoubleColumn", RoutineAddress(databaseRecordDoubleColumnSetter)},
+        {"MDatabaseRecord!IntegerColumn", RoutineAddress(databaseRecordIntegerColumnGetter)},
+        {"WDatabaseRecord!IntegerColumn", RoutineAddress(databaseRecordIntegerColumnSetter)},
+        {"MDatabaseRecord!DateColumn", RoutineAddress(databaseRecordDateColumnGetter)},
+        {"WDatabaseRecord!DateColumn", RoutineAddress(databaseRecordDateColumnSetter)},
+        {"MDatabaseRecord!MacPictColumn", RoutineAddress(databaseRecordMacPictColumnGetter)},
+        {"WDatabaseRecord!MacPictColumn", RoutineAddress(databaseRecordMacPictColumnSetter)},
+        {"MDatabaseRecord!JPEGColumn", RoutineAddress(databaseRecordJPEGColumnGetter)},
+        {"WDatabaseRecord!JPEGColumn", RoutineAddress(databaseRecordJPEGColumnSetter)},
+        {"MDatabaseRecord!BlobColumn", RoutineAddress(databaseRecordBlobColumnGetter)},
+        {"WDatabaseRecord!BlobColumn", RoutineAddress(databaseRecordBlobColumnSetter)},
+        {"MDatabaseRecord!BooleanColumn", RoutineAddress(databaseRecordBooleanColumnGetter)},
+        {"WDatabaseRecord!BooleanColumn", RoutineAddress(databaseRecordBooleanColumnSetter)},
+        {"GDatabaseRecord!FieldCount", RoutineAddress(databaseRecordFieldCountGetter)},
+        {"SDatabaseRecord!FieldCount", nullptr},
+        {"GDatabaseCursorField!NativeValue", RoutineAddress(cursorFieldNativeGetter)},
+        {"SDatabaseCursorField!NativeValue", nullptr},
+        {"GDatabaseCursorField!MacPictValue", RoutineAddress(cursorFieldMacPictGetter)},
+        {"SDatabaseCursorField!MacPictValue", RoutineAddress(cursorFieldMacPictSetter)},
+        {"GDatabaseCursorField!JPEGValue", RoutineAddress(cursorFieldJPEGGetter)},
+        {"SDatabaseCursorField!JPEGValue", RoutineAddress(cursorFieldJPEGSetter)},
+        {"WDatabaseCursor!MoveNext", nullptr},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FindDeferredMember(SplitDeferredMemberName(c.name)), c.want) << c.name;
+}
+
+// NativeValue: each type's stored bytes, long values whole, null as nothing.
+TEST_F(DatabaseClasses, NativeValueGivesTheStoredBytes) {
+    Exec("create table t (id integer, s smallint, f float, d double, b boolean, dt date, tm time, c varchar(9), "
+         "lv long varchar, lb long varbinary, primary key (id))");
+    std::string blob(9000, '\0');
+    for (size_t i = 0; i < blob.size(); ++i) blob[i] = char(i * 7);
+    blob[5] = '\'';
+    ObjectHandle r = CreateInstance(DatabaseRecordClass());
+    databaseRecordIntegerColumnSetter(r, Text("id"), -2);
+    databaseRecordColumnSetter(r, Text("s"), Text("258"));
+    databaseRecordColumnSetter(r, Text("f"), Text("-1.5"));
+    databaseRecordDoubleColumnSetter(r, Text("d"), 0.1);
+    databaseRecordBooleanColumnSetter(r, Text("b"), 1);
+    databaseRecordColumnSetter(r, Text("dt"), Text("-44-3-15"));
+    databaseRecordColumnSetter(r, Text("tm"), Text("13:14:15.5"));
+    databaseRecordColumnSetter(r, Text("c"), Text(std::string("a\0b", 3)));
+    databaseRecordColumnSetter(r, Text("lv"), Text(std::string(5000, 'x')));
+    databaseRecordBlobColumnSetter(r, Text("lb"), Text(blob));
+    databaseInsertRecord(db, Text("t"), r);
+    ASSERT_FALSE(databaseErrorGetter(db, 0)) << Take(databaseErrorMessageGetter(db, 0));
+    RuntimeUnlockObject(r);
+    Exec("insert into t (id) values (7)");
+
+    const struct {
+        const char* column;
+        std::string bytes;
+    } cases[] = {
+        {"id", std::string("\xFF\xFF\xFF\xFE", 4)},
+        {"s", std::string("\x01\x02", 2)},
+        {"f", std::string("\xBF\xC0\x00\x00", 4)},
+        {"d", std::string("\x3F\xB9\x99\x99\x99\x99\x99\x9A", 8)},
+        {"b", std::string("\x01", 1)},
+        // Year -44 as 0xFFD4 with its top bit inverted; the time's 500000 us.
+        {"dt", std::string("\x7F\xD4\x03\x0F\x00\x00", 6)},
+        {"tm", std::string("\x0D\x0E\x0F\x07\xA1\x20", 6)},
+        {"c", std::string("a\0b", 3)},
+        {"lv", std::string(5000, 'x')},
+        {"lb", blob},
+    };
+    ObjectHandle c = databaseSQLSelect(db, Text("select * from t order by id"));
+    ASSERT_NE(c, nullptr);
+    for (const auto& k : cases) {
+        ObjectHandle f = cursorGetFieldByName(c, Text(k.column));
+        EXPECT_EQ(Take(cursorFieldNativeGetter(f, 0)), k.bytes) << k.column;
+        RuntimeUnlockObject(f);
+    }
+    // The row without values: every field but the key is null.
+    cursorMoveNext(c);
+    ObjectHandle f = cursorGetFieldByName(c, Text("lb"));
+    EXPECT_EQ(Take(cursorFieldNativeGetter(f, 0)), "");
+    RuntimeUnlockObject(f);
+    RuntimeUnlockObject(c);
+    // A computed value takes the form of its type.
+    c = databaseSQLSelect(db, Text("select count(*) from t"));
+    f = cursorGetFieldByIndex(c, 1);
+    EXPECT_EQ(Take(cursorFieldNativeGetter(f, 0)), std::string("\0\0\0\x02", 4));
+    RuntimeUnlockObject(f);
+    RuntimeUnlockObject(c);
+}
+
+// A stand-in for the platform's codecs: a "picture" is a DatabaseRecord
+// whose FieldCount is its identity; its bytes are the form's letter, bytes
+// SQL text must carry unchanged, and the identity. Pictures of identity 0
+// cannot be encoded.
+std::string FakeBytes(PictureForm form, int id) {
+    return std::string(form == PictureForm::Jpeg ? "J" : "B") + std::string("\0'\x01\xFF\"", 5) + std::to_string(id);
+}
+ObjectHandle FakeDecode(PictureForm form, const uint8_t* bytes, size_t size) {
+    const std::string b(reinterpret_cast<const char*>(bytes), size);
+    const std::string head = FakeBytes(form, 0).substr(0, 6);
+    if (b.compare(0, head.size(), head) != 0 || b.size() == head.size()) return nullptr;
+    ObjectHandle picture = CreateInstance(DatabaseRecordClass());
+    for (int i = std::stoi(b.substr(head.size())); i > 0; --i)
+        databaseRecordColumnSetter(picture, Text("c" + std::to_string(i)), Text(""));
+    return picture;
+}
+bool FakeEncode(PictureForm form, ObjectHandle picture, std::string* bytes) {
+    const int id = databaseRecordFieldCountGetter(picture, 0);
+    if (id == 0) return false;
+    *bytes = FakeBytes(form, id);
+    return true;
+}
+ObjectHandle FakePicture(int id) {
+    const std::string b = FakeBytes(PictureForm::Bitmap, id);
+    return FakeDecode(PictureForm::Bitmap, reinterpret_cast<const uint8_t*>(b.data()), b.size());
+}
+int IdOf(ObjectHandle picture) {
+    int id = picture ? databaseRecordFieldCountGetter(picture, 0) : -1;
+    if (picture) RuntimeUnlockObject(picture);
+    return id;
+}
+
+class PictureColumns : public DatabaseClasses {
+protected:
+    void SetUp() override {
+        DatabaseClasses::SetUp();
+        SetDatabasePictureCodec({FakeDecode, FakeEncode});
+        Exec("create table p (id integer, b long varbinary, j long varbinary, c varchar(3), primary key (id))");
+    }
+    void TearDown() override {
+        SetDatabasePictureCodec({nullptr, nullptr});
+        DatabaseClasses::TearDown();
+    }
+};
+
+TEST_F(PictureColumns, RecordsStoreEncodedPicturesAndReadThemBack) {
+    ObjectHandle r = CreateInstance(DatabaseRecordClass());
+    ObjectHandle seven = FakePicture(7), nine = FakePicture(9), blank = FakePicture(0);
+    databaseRecordIntegerColumnSetter(r, Text("id"), 1);
+    databaseRecordMacPictColumnSetter(r, Text("b"), seven);
+    databaseRecordJPEGColumnSetter(r, Text("j"), nine);
+    databaseRecordJPEGColumnSetter(r, Text("j"), nullptr);  // a nil picture sets nothing
+    EXPECT_EQ(IdOf(databaseRecordMacPictColumnGetter(r, Text("B"))), 7);
+    EXPECT_EQ(IdOf(databaseRecordJPEGColumnGetter(r, Text("j"))), 9);
+    // Read in the other form, or from text that is no picture: nil.
+    EXPECT_EQ(databaseRecordJPEGColumnGetter(r, Text("b")), nullptr);
+    EXPECT_EQ(databaseRecordMacPictColumnGetter(r, Text("id")), nullptr);
+    EXPECT_EQ(databaseRecordMacPictColumnGetter(r, Text("none")), nullptr);
+    databaseInsertRecord(db, Text("p"), r);
+    ASSERT_FALSE(databaseErrorGetter(db, 0)) << Take(databaseErrorMessageGetter(db, 0));
+
+    // A picture that can't be encoded is refused at InsertRecord, the earlier
+    // value not kept in its place.
+    databaseRecordIntegerColumnSetter(r, Text("id"), 2);
+    databaseRecordMacPictColumnSetter(r, Text("b"), blank);
+    EXPECT_EQ(databaseRecordMacPictColumnGetter(r, Text("b")), nullptr);
+    databaseInsertRecord(db, Text("p"), r);
+    EXPECT_EQ(databaseErrorCodeGetter(db, 0), 201);
+    EXPECT_EQ(Take(databaseErrorMessageGetter(db, 0)), "The value of column b is not a picture that can be stored");
+    EXPECT_EQ(Select("select count(*) from p"), "1;");
+
+    ObjectHandle c = databaseSQLSelect(db, Text("select b, j from p"));
+    ObjectHandle b = cursorGetFieldByIndex(c, 1), j = cursorGetFieldByIndex(c, 2);
+    EXPECT_EQ(IdOf(cursorFieldMacPictGetter(b, 0)), 7);
+    EXPECT_EQ(IdOf(cursorFieldJPEGGetter(j, 0)), 9);
+    EXPECT_EQ(cursorFieldJPEGGetter(b, 0), nullptr);
+    RuntimeUnlockObject(b);
+    RuntimeUnlockObject(j);
+    RuntimeUnlockObject(c);
+    for (ObjectHandle o : {r, seven, nine, blank}) RuntimeUnlockObject(o);
+}
+
+TEST_F(PictureColumns, FieldsSetThroughTheCursor) {
+    Exec("insert into p (id, c) values (1, 'xyz')");
+    ObjectHandle three = FakePicture(3), blank = FakePicture(0);
+    ObjectHandle c = databaseSQLSelect(db, Text("select j, c from p"));
+    ObjectHandle j = cursorGetFieldByIndex(c, 1), text = cursorGetFieldByIndex(c, 2);
+    EXPECT_EQ(cursorFieldJPEGGetter(j, 0), nullptr) << "null";
+    EXPECT_EQ(cursorFieldJPEGGetter(text, 0), nullptr) << "text that is no picture";
+    cursorEdit(c);
+    cursorFieldJPEGSetter(j, 0, three);
+    cursorUpdate(c);
+    ASSERT_FALSE(databaseErrorGetter(db, 0)) << Take(databaseErrorMessageGetter(db, 0));
+    EXPECT_EQ(IdOf(cursorFieldJPEGGetter(j, 0)), 3);
+
+    // A picture the codec refuses leaves the field and reports it; one too
+    // long for its column is the column's error.
+    cursorEdit(c);
+    cursorFieldJPEGSetter(j, 0, blank);
+    EXPECT_EQ(Take(databaseErrorMessageGetter(db, 0)), "The picture can't be stored");
+    cursorFieldMacPictSetter(text, 0, three);
+    cursorUpdate(c);
+    EXPECT_TRUE(databaseErrorGetter(db, 0));
+    EXPECT_EQ(Select("select c from p"), "xyz;");
+
+    // A nil picture makes the field null.
+    cursorEdit(c);
+    cursorFieldJPEGSetter(j, 0, nullptr);
+    cursorUpdate(c);
+    ASSERT_FALSE(databaseErrorGetter(db, 0)) << Take(databaseErrorMessageGetter(db, 0));
+    EXPECT_EQ(Select("select count(*) from p where j is null"), "1;");
+    RuntimeUnlockObject(j);
+    RuntimeUnlockObject(text);
+    RuntimeUnlockObject(c);
+
+    // Without a codec every picture reads as nil and none is written.
+    SetDatabasePictureCodec({nullptr, nullptr});
+    ObjectHandle r = CreateInstance(DatabaseRecordClass());
+    databaseRecordColumnSetter(r, Text("b"), Text(std::string("B\0'\x01\xFF\"3", 7)));
+    EXPECT_EQ(databaseRecordMacPictColumnGetter(r, Text("b")), nullptr);
+    databaseRecordMacPictColumnSetter(r, Text("j"), three);
+    EXPECT_EQ(Take(databaseRecordColumnGetter(r, Text("j"))), "");
+    RuntimeUnlockObject(r);
+    RuntimeUnlockObject(three);
+    RuntimeUnlockObject(blank);
 }
 
 }  // namespace

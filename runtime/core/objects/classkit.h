@@ -82,6 +82,19 @@ BuiltinMethodDefinition Method(const char* name, R (*routine)(A...)) {
     return {name, RoutineAddress(routine)};
 }
 
+// A method compiled code may also assign to, as in `r.Column("a") = v`: the
+// assignment routine takes the method's parameters, then the value, whose
+// type is the one the method returns.
+template <typename T>
+struct NotDeduced {
+    using type = T;
+};
+template <typename R, typename... A>
+BuiltinMethodDefinition AssignableMethod(const char* name, R (*routine)(ObjectHandle, A...),
+                                         typename NotDeduced<void (*)(ObjectHandle, A..., R)>::type assignment) {
+    return {name, RoutineAddress(routine), RoutineAddress(assignment)};
+}
+
 // Stored fields at the offset given as the parameter word.
 int32_t Int32FieldGetter(ObjectHandle o, int32_t offset);
 void Int32FieldSetter(ObjectHandle o, int32_t offset, int32_t value);

@@ -205,6 +205,7 @@ ClassObject* DefineBuiltinClass(const BuiltinClassDefinition& d) {
         auto* record = NewRecord<MethodRecord>();
         record->name = NewStringFromCString(d.methods[i].name);
         record->routine = d.methods[i].routine;
+        record->secondRoutine = d.methods[i].assignment;
         Append(cls->methods, record);
     }
     for (size_t i = 0; i < d.eventCount; ++i) {

@@ -251,9 +251,13 @@ struct BuiltinPropertyDefinition {
     int32_t parameter;
 };
 
+// `assignment` is the routine compiled code calls when it assigns to a call
+// of the method: assignment(instance, declared parameters..., value); null
+// for a method that cannot be assigned.
 struct BuiltinMethodDefinition {
     const char* name;
     void* routine;
+    void* assignment = nullptr;
 };
 
 struct BuiltinEventDefinition {

@@ -9,6 +9,8 @@
 #include "runtime/core/objects/classkit.h"
 #include "runtime/core/text/stringnumber.h"
 #include "runtime/database/builtin_engine.h"
+#include "runtime/database/classes/nativevalue.h"
+#include "runtime/database/classes/picturecodec.h"
 #include "runtime/database/collation.h"
 #include "runtime/database/record_sql.h"
 #include "runtime/database/sql.h"
@@ -257,13 +259,56 @@ std::string DoubleText(double x) {
     return vxdb::shortestDouble(x);
 }
 
-void SetEntry(ObjectHandle record, StringHandle name, const std::string& value, uint8_t type, bool refused = false) {
+void SetEntry(ObjectHandle record, StringHandle name, const std::string& value, uint8_t type, bool refused = false,
+              const char* reason = nullptr) {
     RecordState* r = RecordOf(record);
-    if (r) r->entries.set(TextOf(name), value, type, refused);
+    if (r) r->entries.set(TextOf(name), value, type, refused, reason);
 }
 const sql::RecordEntry* Entry(ObjectHandle record, StringHandle name) {
     RecordState* r = RecordOf(record);
     return r ? r->entries.find(TextOf(name)) : nullptr;
+}
+
+// A picture field: the bytes of a text or binary value decoded, else nil.
+ObjectHandle FieldPicture(ObjectHandle field, PictureForm form) {
+    FieldRef f = FieldOf(field);
+    if (!f.cursor) return nullptr;
+    Value v = f.cursor->value(f.index);
+    return vxdb::isText(v.type) ? DecodePicture(form, v.s) : nullptr;
+}
+
+// A nil picture makes the field null; a picture that cannot be encoded
+// leaves the field and reports an error.
+void SetFieldPicture(ObjectHandle field, PictureForm form, ObjectHandle picture) {
+    FieldRef f = FieldOf(field);
+    if (!f.cursor) return;
+    if (!picture) {
+        if (!f.cursor->setField(f.index, std::string(), true)) CursorFailed(f.state, "The field can't be set");
+        return;
+    }
+    std::string bytes;
+    if (!EncodePicture(form, picture, &bytes)) {
+        CursorFailed(f.state, "The picture can't be stored");
+        return;
+    }
+    SetFieldText(field, bytes);
+}
+
+ObjectHandle EntryPicture(ObjectHandle record, StringHandle name, PictureForm form) {
+    const sql::RecordEntry* e = Entry(record, name);
+    return e ? DecodePicture(form, e->value) : nullptr;
+}
+
+// Stored as binary (type 14). A nil picture sets nothing, as a nil date
+// does; one that cannot be encoded is kept as a refused value, so
+// InsertRecord reports it instead of storing a row without it.
+void SetEntryPicture(ObjectHandle record, StringHandle name, PictureForm form, ObjectHandle picture) {
+    if (!picture) return;
+    std::string bytes;
+    if (EncodePicture(form, picture, &bytes))
+        SetEntry(record, name, bytes, 14);
+    else
+        SetEntry(record, name, std::string(), 14, true, "is not a picture that can be stored");
 }
 
 }  // namespace
@@ -336,6 +381,8 @@ void DefineDatabaseClasses() {
             Property("IntegerValue", cursorFieldIntegerGetter, cursorFieldIntegerSetter),
             ReadOnlyProperty("NativeValue", cursorFieldNativeGetter),
             Property("DateValue", cursorFieldDateGetter, cursorFieldDateSetter, 0, "Date"),
+            Property("MacPictValue", cursorFieldMacPictGetter, cursorFieldMacPictSetter, 0, "Picture"),
+            Property("JPEGValue", cursorFieldJPEGGetter, cursorFieldJPEGSetter, 0, "Picture"),
         };
         const BuiltinMethodDefinition methods[] = {
             Method("getString", databaseCursorFieldGetString),
@@ -347,15 +394,16 @@ void DefineDatabaseClasses() {
         const BuiltinPropertyDefinition properties[] = {
             ReadOnlyProperty("FieldCount", databaseRecordFieldCountGetter),
         };
-        // The columns are read through these; assigning them goes through the
-        // matching setter entries.
+        // Each column is read by calling it and set by assigning to the call.
         const BuiltinMethodDefinition methods[] = {
-            Method("Column", databaseRecordColumnGetter),
-            Method("BlobColumn", databaseRecordBlobColumnGetter),
-            Method("BooleanColumn", databaseRecordBooleanColumnGetter),
-            Method("DoubleColumn", databaseRecordDoubleColumnGetter),
-            Method("IntegerColumn", databaseRecordIntegerColumnGetter),
-            Method("DateColumn", databaseRecordDateColumnGetter),
+            AssignableMethod("Column", databaseRecordColumnGetter, databaseRecordColumnSetter),
+            AssignableMethod("DoubleColumn", databaseRecordDoubleColumnGetter, databaseRecordDoubleColumnSetter),
+            AssignableMethod("IntegerColumn", databaseRecordIntegerColumnGetter, databaseRecordIntegerColumnSetter),
+            AssignableMethod("DateColumn", databaseRecordDateColumnGetter, databaseRecordDateColumnSetter),
+            AssignableMethod("MacPictColumn", databaseRecordMacPictColumnGetter, databaseRecordMacPictColumnSetter),
+            AssignableMethod("JPEGColumn", databaseRecordJPEGColumnGetter, databaseRecordJPEGColumnSetter),
+            AssignableMethod("BlobColumn", databaseRecordBlobColumnGetter, databaseRecordBlobColumnSetter),
+            AssignableMethod("BooleanColumn", databaseRecordBooleanColumnGetter, databaseRecordBooleanColumnSetter),
         };
         g_record = DefineClassWith("DatabaseRecord", sizeof(DatabaseRecordObject), ConstructRecord, DestroyRecord, properties, methods);
     }
@@ -622,9 +670,7 @@ void cursorFieldIntegerSetter(ObjectHandle field, int32_t, int32_t value) {
 
 StringHandle cursorFieldNativeGetter(ObjectHandle field, int32_t) {
     FieldRef f = FieldOf(field);
-    if (!f.cursor) return nullptr;
-    Value v = f.cursor->value(f.index);
-    return vxdb::isText(v.type) ? Make(v.s) : Make(f.cursor->text(f.index));
+    return f.cursor ? Make(NativeBytes(f.cursor->value(f.index))) : nullptr;
 }
 
 ObjectHandle cursorFieldDateGetter(ObjectHandle field, int32_t) {
@@ -643,6 +689,15 @@ void cursorFieldDateSetter(ObjectHandle field, int32_t, ObjectHandle date) {
     // A date column takes the date part; a time column the time of day.
     if (f.cursor->fieldType(f.index) == ColType::Time) text = text.substr(text.find(' ') + 1);
     SetFieldText(field, text);
+}
+
+ObjectHandle cursorFieldMacPictGetter(ObjectHandle field, int32_t) { return FieldPicture(field, PictureForm::Bitmap); }
+void cursorFieldMacPictSetter(ObjectHandle field, int32_t, ObjectHandle picture) {
+    SetFieldPicture(field, PictureForm::Bitmap, picture);
+}
+ObjectHandle cursorFieldJPEGGetter(ObjectHandle field, int32_t) { return FieldPicture(field, PictureForm::Jpeg); }
+void cursorFieldJPEGSetter(ObjectHandle field, int32_t, ObjectHandle picture) {
+    SetFieldPicture(field, PictureForm::Jpeg, picture);
 }
 
 StringHandle databaseCursorFieldGetString(ObjectHandle field) { return cursorFieldStringGetter(field, 0); }
@@ -698,6 +753,19 @@ ObjectHandle databaseRecordDateColumnGetter(ObjectHandle record, StringHandle na
 void databaseRecordDateColumnSetter(ObjectHandle record, StringHandle name, ObjectHandle date) {
     std::string text;
     if (date && DateText(date, text)) SetEntry(record, name, text, 8);
+}
+
+ObjectHandle databaseRecordMacPictColumnGetter(ObjectHandle record, StringHandle name) {
+    return EntryPicture(record, name, PictureForm::Bitmap);
+}
+void databaseRecordMacPictColumnSetter(ObjectHandle record, StringHandle name, ObjectHandle picture) {
+    SetEntryPicture(record, name, PictureForm::Bitmap, picture);
+}
+ObjectHandle databaseRecordJPEGColumnGetter(ObjectHandle record, StringHandle name) {
+    return EntryPicture(record, name, PictureForm::Jpeg);
+}
+void databaseRecordJPEGColumnSetter(ObjectHandle record, StringHandle name, ObjectHandle picture) {
+    SetEntryPicture(record, name, PictureForm::Jpeg, picture);
 }
 
 int32_t databaseRecordFieldCountGetter(ObjectHandle record, int32_t) {

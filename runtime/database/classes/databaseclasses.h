@@ -2,14 +2,23 @@
 // front end and its error properties), DatabaseCursor (rows of a SELECT or
 // of a schema listing), DatabaseCursorField (one field of a cursor's current
 // row) and DatabaseRecord (column values for InsertRecord). Platform-free:
-// files go through the file layer set with SetDatabaseFileLayer.
+// files go through the file layer set with SetDatabaseFileLayer, pictures
+// through the codec set with SetDatabasePictureCodec (picturecodec.h).
 //
 // A Database closes its file (committing) when it is closed or released;
 // a statement after Close opens the file again from its path, and reports
 // a database that is not open when that fails. A cursor keeps its database
-// alive; after Close its operations report the closed database. Edits of a cursor's fields are written by Update
-// through the engine's own cursor; InsertRecord becomes SQL text (record_sql.h). Nothing raises: failures show in
-// Error, ErrorCode and ErrorMessage.
+// alive; after Close its operations report the closed database. Edits of a
+// cursor's fields are written by Update through the engine's own cursor;
+// InsertRecord becomes SQL text (record_sql.h). Nothing raises: failures
+// show in Error, ErrorCode and ErrorMessage.
+//
+// DatabaseRecord's columns (Column, DoubleColumn, IntegerColumn, DateColumn,
+// MacPictColumn, JPEGColumn, BlobColumn, BooleanColumn) are methods taking
+// the column name that compiled code also assigns to; the getter entries
+// are the methods' routines, the setter entries their assignment routines.
+// NativeValue gives the stored bytes of a field (nativevalue.h); the picture
+// members' forms and their nil and failure rules are in FORMAT.md.
 #pragma once
 
 #include <cstddef>
@@ -114,6 +123,10 @@ void cursorFieldIntegerSetter(ObjectHandle field, int32_t parameter, int32_t val
 StringHandle cursorFieldNativeGetter(ObjectHandle field, int32_t parameter);
 ObjectHandle cursorFieldDateGetter(ObjectHandle field, int32_t parameter);
 void cursorFieldDateSetter(ObjectHandle field, int32_t parameter, ObjectHandle date);
+ObjectHandle cursorFieldMacPictGetter(ObjectHandle field, int32_t parameter);
+void cursorFieldMacPictSetter(ObjectHandle field, int32_t parameter, ObjectHandle picture);
+ObjectHandle cursorFieldJPEGGetter(ObjectHandle field, int32_t parameter);
+void cursorFieldJPEGSetter(ObjectHandle field, int32_t parameter, ObjectHandle picture);
 StringHandle databaseCursorFieldGetString(ObjectHandle field);
 void databaseCursorFieldSetString(ObjectHandle field, StringHandle value);
 
@@ -130,5 +143,9 @@ int32_t databaseRecordIntegerColumnGetter(ObjectHandle record, StringHandle name
 void databaseRecordIntegerColumnSetter(ObjectHandle record, StringHandle name, int32_t value);
 ObjectHandle databaseRecordDateColumnGetter(ObjectHandle record, StringHandle name);
 void databaseRecordDateColumnSetter(ObjectHandle record, StringHandle name, ObjectHandle date);
+ObjectHandle databaseRecordMacPictColumnGetter(ObjectHandle record, StringHandle name);
+void databaseRecordMacPictColumnSetter(ObjectHandle record, StringHandle name, ObjectHandle picture);
+ObjectHandle databaseRecordJPEGColumnGetter(ObjectHandle record, StringHandle name);
+void databaseRecordJPEGColumnSetter(ObjectHandle record, StringHandle name, ObjectHandle picture);
 int32_t databaseRecordFieldCountGetter(ObjectHandle record, int32_t parameter);
 }

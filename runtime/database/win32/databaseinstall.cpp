@@ -7,6 +7,7 @@
 #include "runtime/core/image/resourcetable.h"
 #include "runtime/core/win32/application.h"
 #include "runtime/database/classes/databaseclasses.h"
+#include "runtime/database/win32/picturecodec.h"
 #include "runtime/database/win32/win32_vfs.h"
 #include "runtime/files/folderitem.h"
 
@@ -54,6 +55,7 @@ void InstallDatabase() {
     if (done) return;
     done = true;
     SetDatabaseFileLayer(&g_files);
+    SetDatabasePictureCodec(SystemPictureCodec());
     AddStartupHook(StartupStage::kBuiltinClasses, DefineDatabaseClasses);
     SetResourceReader(kDatabaseResourceKind, ReadDatabaseResource);
 }

@@ -1,6 +1,6 @@
 // The database subsystem's part in start-up: files through the Win32 file
-// layer, the database classes at the built-in classes stage, and the reader
-// of database resources (kind 10).
+// layer, pictures through the system's codecs, the database classes at the
+// built-in classes stage, and the reader of database resources (kind 10).
 #pragma once
 
 #include "runtime/core/objects/objects.h"

@@ -14,6 +14,12 @@ unsigned __attribute__((stdcall)) GetCurrentDirectoryA(unsigned size, char* buff
 
 extern const int kApp;
 
+/* DatabaseRecord's members through the image's deferred links. */
+StringHandle RecordColumn(ObjectHandle record, StringHandle name);
+void RecordColumnAssign(ObjectHandle record, StringHandle name, StringHandle value);
+void RecordIntegerColumnAssign(ObjectHandle record, StringHandle name, int value);
+int RecordFieldCount(ObjectHandle record, int parameter);
+
 /* Class indices of the application record. */
 enum { kDatabaseRecordClass = 2 };
 /* Project item of the database resource (resource position 1, plus 1). */
@@ -99,9 +105,18 @@ static void LogRows(ObjectHandle db, const char* sql) {
 static void Insert(ObjectHandle db, int id, const char* name, double score) {
     ObjectHandle r = RuntimeNewObject(kDatabaseRecordClass);
     StringHandle idName = S("id"), nameName = S("name"), scoreName = S("score"), value = S(name), table = S("people");
-    databaseRecordColumnSetter(r, nameName, value);
-    databaseRecordIntegerColumnSetter(r, idName, id);
+    RecordColumnAssign(r, nameName, value);
+    RecordIntegerColumnAssign(r, idName, id);
     databaseRecordDoubleColumnSetter(r, scoreName, score);
+    if (id == 1) {
+        StringHandle back = RecordColumn(r, nameName);
+        Log("record ");
+        LogNumber(RecordFieldCount(r, 0));
+        Log(" ");
+        LogString(back);
+        Log("\r\n");
+        RuntimeUnlockString(back);
+    }
     databaseInsertRecord(db, table, r);
     RuntimeUnlockString(idName);
     RuntimeUnlockString(nameName);

@@ -15,6 +15,7 @@ cp "$app" "$work/database_app.exe"
 rc=$?
 expected="created
 error 0 0 []
+record 3 Ann
 error 0 0 []
 1|Ann|2.5
 3|Bob|-4
