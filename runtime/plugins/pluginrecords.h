@@ -102,7 +102,10 @@ typedef enum PluginBehaviourEntry {
     kBehaviourEntryCount = 19
 } PluginBehaviourEntry;
 
-// Control flags.
+// Control flags. kControlWholeRect: the pane covers the whole rectangle for
+// the pointer without asking the request entry (kBehaviourRequest), which
+// otherwise answers whether the control takes the pointer at that moment
+// (false: it passes to what lies beneath).
 enum { kControlTakesFocus = 0x1, kControlNoPane = 0x4, kControlWholeRect = 0x8, kControlOwnCursor = 0x20 };
 
 typedef struct PluginControlDefinition {

@@ -126,6 +126,13 @@ LRESULT CALLBACK HostedProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
         case WM_SETCURSOR:
             if (h->definition->flags & kControlOwnCursor) return TRUE;
             break;
+        case WM_NCHITTEST:
+            // Which area the control covers: its whole rectangle, unless its
+            // request entry says it does not take the pointer now.
+            if (!(h->definition->flags & kControlWholeRect) && Entry(h, kBehaviourRequest) &&
+                !reinterpret_cast<uint8_t (*)(ObjectHandle)>(Entry(h, kBehaviourRequest))(h->instance))
+                return HTTRANSPARENT;
+            return HTCLIENT;
         case WM_DESTROY: {
             if (h->idle.run) RemovePeriodicTask(&h->idle);
             Call(h, kBehaviourPaneClose);
@@ -175,6 +182,15 @@ void HostPane(ui::ControlObject* c, ui::WindowObject* w) {
 }  // namespace
 
 ClassObject* ControlBaseClass() { return FindBuiltinClass("RectControl"); }
+
+void InitControl(ObjectHandle control, const PluginControlDefinition* d) {
+    // A control placed without a size gets the definition's default size.
+    auto* c = reinterpret_cast<ui::ControlObject*>(control);
+    if (c->rect.right != c->rect.left || c->rect.bottom != c->rect.top) return;
+    auto clamp = [](int32_t v) { return int16_t(v < 0 ? 0 : (v > 0x7FFF ? 0x7FFF : v)); };
+    c->rect.right = int16_t(c->rect.left + clamp(d->defaultWidth));
+    c->rect.bottom = int16_t(c->rect.top + clamp(d->defaultHeight));
+}
 
 void PrepareControlClass(ClassObject*, const PluginControlDefinition*) { ui::SetForeignPaneHost(HostPane); }
 
