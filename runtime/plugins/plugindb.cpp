@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,8 +69,8 @@ extern "C" void PluginRegisterDBEngine(const PluginDBEngineDefinition* engine) {
             return;
         }
         if (!IsRegisteredEngine(engine)) State().engines.push_back(engine);
-    } catch (const std::exception&) {
-        Diagnostic("PluginRegisterDBEngine: out of memory: nothing registered");
+    } catch (const std::exception& e) {
+        Diagnostic(std::string("PluginRegisterDBEngine: ") + e.what() + ": nothing registered");
     }
 }
 
@@ -85,8 +86,8 @@ extern "C" void PluginRegisterDBCursor(const PluginDBCursorDefinition* cursor) {
             return;
         }
         if (!IsRegisteredCursor(cursor)) State().cursors.push_back(cursor);
-    } catch (const std::exception&) {
-        Diagnostic("PluginRegisterDBCursor: out of memory: nothing registered");
+    } catch (const std::exception& e) {
+        Diagnostic(std::string("PluginRegisterDBCursor: ") + e.what() + ": nothing registered");
     }
 }
 
@@ -102,8 +103,8 @@ extern "C" ObjectHandle VEXAdbDatabaseFromDBDatabase(void* db, const PluginDBEng
             return nullptr;
         }
         return NewDatabaseOnEngine(std::make_unique<PluginEngine>(engine, db));
-    } catch (const std::exception&) {
-        Diagnostic("VEXAdbDatabaseFromDBDatabase: out of memory");
+    } catch (const std::exception& e) {
+        Diagnostic(std::string("VEXAdbDatabaseFromDBDatabase: ") + e.what());
         return nullptr;
     }
 }
@@ -126,8 +127,8 @@ extern "C" ObjectHandle VEXAdbCursorFromDBCursor(void* cursor, const PluginDBCur
         // Failures of the cursor go to the database's engine when it is a plug-in's.
         auto* engine = dynamic_cast<PluginEngine*>(database ? DatabaseEngineOf(database) : nullptr);
         return NewDatabaseCursor(database, AdaptCursor(operations, cursor, engine));
-    } catch (const std::exception&) {
-        Diagnostic("VEXAdbCursorFromDBCursor: out of memory");
+    } catch (const std::exception& e) {
+        Diagnostic(std::string("VEXAdbCursorFromDBCursor: ") + e.what());
         return nullptr;
     }
 }

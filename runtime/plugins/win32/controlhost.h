@@ -9,8 +9,10 @@
 // control's whole rectangle for the pointer with flag 0x8; without it, a
 // control with a request entry (13) is asked at each hit test whether it
 // takes the pointer, and the pointer passes to what lies beneath when it
-// answers false. A control placed without a size gets the definition's
-// default size. A supplied setter with the redraw flag refreshes the pane.
+// answers false. With flag 0x2 a press the control declines goes on to
+// another pane of the window that takes the same point (the pane notes
+// whether there is one at each press). A control placed without a size
+// gets the definition's default size. A supplied setter with the redraw flag refreshes the pane.
 #pragma once
 
 #include "runtime/core/objects/objects.h"

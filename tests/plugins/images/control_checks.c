@@ -17,6 +17,7 @@ int32_t Patch_GetRequests(ObjectHandle o, int32_t p);
 int32_t Solid_GetEntered(ObjectHandle o, int32_t p);
 int32_t Solid_GetMoves(ObjectHandle o, int32_t p);
 int32_t Solid_GetRequests(ObjectHandle o, int32_t p);
+int32_t Cover_GetPresses(ObjectHandle o, int32_t p);
 
 static ObjectHandle window;
 
@@ -36,7 +37,9 @@ static ObjectHandle Control(const char* name) {
    the test typed a key and moved the pointer over the control and the two
    patches, the marks of focus, key and mouse, and what the patches saw: the
    pointer passed through the one whose request entry declines it, and
-   reached the one that covers its whole rectangle without being asked. */
+   reached the one that covers its whole rectangle without being asked. The
+   second press is made on the part of the control that the cover lies
+   over: the cover declines it and it comes on here. */
 void OnPressed(ObjectHandle self, int32_t x, int32_t y) {
     int32_t clicks = Button_GetClicks(self, 0);
     Line("clicks", clicks);
@@ -55,6 +58,9 @@ void OnPressed(ObjectHandle self, int32_t x, int32_t y) {
         Line("solid_entered", Solid_GetEntered(Control("SolidPatch"), 0));
         Line("solid_moved", Solid_GetMoves(Control("SolidPatch"), 4) > 0);
         Line("solid_asked", Solid_GetRequests(Control("SolidPatch"), 8));
+        Line("cover_presses", Cover_GetPresses(Control("Cover"), 0));
+        Line("forwarded_x", x);
+        Line("forwarded_y", y);
     }
 }
 

@@ -168,13 +168,14 @@ run "$driver" move "$window" 172 42 >/dev/null
 run "$driver" move "$window" 170 110 >/dev/null
 run "$driver" move "$window" 172 112 >/dev/null
 run "$driver" sync "$window" 30 >/dev/null
-run "$driver" click "$window" 50 45 >/dev/null
+# Where the cover (flag 0x2, declining presses) lies over the control.
+run "$driver" click "$window" 90 55 >/dev/null
 run "$driver" close "$window" >/dev/null
 wait "$app"
 got=$(tr -d '\r' <"$dir/result.txt" 2>/dev/null | tr '\n' ' ')
 if [ "$pixel" = "FF0000" ] &&
-  [ "$got" = "clicks=1 pressed_x=30 pressed_y=15 pane_opened=1 idle_ran=1 clicks=2 focused=1 last_key=97 entered=1 moved=1 patch_entered=0 patch_asked=1 solid_entered=1 solid_moved=1 solid_asked=0 done " ]; then
-  pass "plug-in control: painted, clicked, focused, keys and mouse, event raised; the request entry and flag 0x8 decide who takes the pointer"
+  [ "$got" = "clicks=1 pressed_x=30 pressed_y=15 pane_opened=1 idle_ran=1 clicks=2 focused=1 last_key=97 entered=1 moved=1 patch_entered=0 patch_asked=1 solid_entered=1 solid_moved=1 solid_asked=0 cover_presses=1 forwarded_x=70 forwarded_y=25 done " ]; then
+  pass "plug-in control: painted, clicked, focused, keys and mouse, event raised; the request entry and flag 0x8 decide who takes the pointer; a press declined by a control of flag 0x2 goes to the pane beneath"
 else
   fail "plug-in control: pixel $pixel, result: $got"
 fi

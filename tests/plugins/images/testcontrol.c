@@ -7,7 +7,9 @@
    whether they take the pointer (never, here) and counts the questions:
    PlugPatch (default size 40 x 20) lets the pointer pass to the window
    beneath; PlugSolidPatch (flag 0x8) covers its whole rectangle without
-   being asked. */
+   being asked.
+   PlugCover (flag 0x2) declines every press and counts them: a press on a
+   point it shares with another pane goes on to that pane. */
 #include "morvaneplugin.h"
 
 typedef struct {
@@ -86,6 +88,21 @@ static uint8_t PatchRequest(ObjectHandle self) {
     return 0;
 }
 
+static PluginControlDefinition g_cover;
+static int32_t* CoverPresses(ObjectHandle self) { return (int32_t*)((char*)self + g_cover.dataOffset); }
+static PluginPropertyRecord g_coverProperties[] = {
+    {0, "Presses", "Integer", 0, VX_PLUGIN_SUPPLIED_ACCESSOR, 0, 0, {0}},
+};
+static void* g_coverBehaviour[kBehaviourEntryCount];
+static void PaintCover(ObjectHandle self, ObjectHandle g) {
+    graphicsForeColorSetter(g, 0, 0x00FF00);
+    RuntimeGraphicsFillRect(g, 0, 0, 1000, 1000);
+}
+static uint8_t CoverDown(ObjectHandle self, int32_t x, int32_t y) {
+    ++*CoverPresses(self);
+    return 0;
+}
+
 static void RegisterPatch(PluginControlDefinition* d, const char* name, uint32_t flags) {
     d->version = 4;
     d->name = name;
@@ -127,4 +144,15 @@ void PluginEntry(void) {
     g_patchBehaviour[kBehaviourRequest] = (void*)PatchRequest;
     RegisterPatch(&g_patch, "PlugPatch", 0);
     RegisterPatch(&g_solidPatch, "PlugSolidPatch", kControlWholeRect);
+
+    g_coverBehaviour[kBehaviourPaint] = (void*)PaintCover;
+    g_coverBehaviour[kBehaviourMouseDown] = (void*)CoverDown;
+    g_cover.version = 4;
+    g_cover.name = "PlugCover";
+    g_cover.dataSize = sizeof(int32_t);
+    g_cover.flags = kControlMarkOverlap;
+    g_cover.properties = g_coverProperties;
+    g_cover.propertyCount = 1;
+    g_cover.behaviour = g_coverBehaviour;
+    PluginRegisterControl(&g_cover);
 }
