@@ -23,6 +23,11 @@ constexpr int32_t kCursorTableV1 = int32_t(sizeof(PluginDBCursorDefinition));
 
 std::string Text(const char* s) { return s ? std::string(s) : std::string(); }
 
+// Texts go to the plug-in NUL-terminated: one holding a NUL byte would
+// arrive cut short, so it is refused instead.
+bool HasNul(const std::string& s) { return s.find('\0') != std::string::npos; }
+constexpr char kNulRefused[] = "A text holding a NUL byte cannot be handed to this database engine";
+
 // A copy of the operations both sides know; those the plug-in's table does
 // not reach stay null.
 template <typename Table>
@@ -95,6 +100,7 @@ public:
     }
     bool setField(int index, const std::string& text, bool isNull) override {
         if (!valid(index)) return fail(sql::kErrInvalid, "No field " + std::to_string(index + 1) + " in this cursor");
+        if (!isNull && HasNul(text)) return fail(sql::kErrInvalid, kNulRefused);
         auto same = [index](const Change& c) { return c.index == index; };
         auto it = std::find_if(changes_.begin(), changes_.end(), same);
         if (it == changes_.end()) it = changes_.insert(changes_.end(), Change{index, std::string(), false});
@@ -217,13 +223,20 @@ bool PluginEngine::ready(bool present, const char* what) {
 }
 
 void PluginEngine::execute(const std::string& statement) {
-    if (ready(ops_.execute != nullptr, "execute statements") &&
-        !ops_.execute(db_, statement.c_str()))
-        failed("The statement failed");
+    if (!ready(ops_.execute != nullptr, "execute statements")) return;
+    if (HasNul(statement)) {
+        fail(sql::kErrInvalid, kNulRefused);
+        return;
+    }
+    if (!ops_.execute(db_, statement.c_str())) failed("The statement failed");
 }
 
 std::unique_ptr<sql::RecordCursor> PluginEngine::select(const std::string& statement) {
     if (!ready(ops_.select != nullptr, "select")) return nullptr;
+    if (HasNul(statement)) {
+        fail(sql::kErrInvalid, kNulRefused);
+        return nullptr;
+    }
     void* cursor = ops_.select(db_, statement.c_str());
     if (!cursor) {
         failed("The query failed");
@@ -251,8 +264,12 @@ PluginDBColumn ColumnOf(const sql::ColumnDef& c) {
 bool PluginEngine::createTable(const std::string& table, const std::vector<sql::ColumnDef>& columns,
                                const std::vector<int>& key) {
     if (!ready(ops_.createTable != nullptr, "create tables")) return false;
+    if (HasNul(table)) return fail(sql::kErrInvalid, kNulRefused);
     std::vector<PluginDBColumn> list;
-    for (const sql::ColumnDef& c : columns) list.push_back(ColumnOf(c));
+    for (const sql::ColumnDef& c : columns) {
+        if (HasNul(c.name)) return fail(sql::kErrInvalid, kNulRefused);
+        list.push_back(ColumnOf(c));
+    }
     std::vector<int32_t> positions(key.begin(), key.end());
     return ops_.createTable(db_, table.c_str(), list.data(), int32_t(list.size()), positions.data(),
                             int32_t(positions.size())) != 0 ||
@@ -261,15 +278,19 @@ bool PluginEngine::createTable(const std::string& table, const std::vector<sql::
 
 bool PluginEngine::addColumn(const std::string& table, const sql::ColumnDef& column) {
     if (!ready(ops_.addColumn != nullptr, "add columns")) return false;
+    if (HasNul(table) || HasNul(column.name)) return fail(sql::kErrInvalid, kNulRefused);
     PluginDBColumn c = ColumnOf(column);
     return ops_.addColumn(db_, table.c_str(), &c) != 0 || failed("The column could not be added");
 }
 
 bool PluginEngine::insert(const std::string& table, const std::vector<sql::ColumnValue>& values) {
     if (!ready(ops_.insert != nullptr, "insert records")) return false;
+    if (HasNul(table)) return fail(sql::kErrInvalid, kNulRefused);
     std::vector<PluginDBEntry> list;
-    for (const sql::ColumnValue& v : values)
+    for (const sql::ColumnValue& v : values) {
+        if (HasNul(v.column) || (!v.isNull && HasNul(v.value))) return fail(sql::kErrInvalid, kNulRefused);
         list.push_back({v.column.c_str(), v.isNull ? nullptr : v.value.c_str(), int32_t(v.type)});
+    }
     return ops_.insert(db_, table.c_str(), list.data(), int32_t(list.size())) != 0 ||
            failed("The record could not be inserted");
 }

@@ -6,7 +6,9 @@
 // engine cannot do what was asked). Results of 1 mean success, 0 failure;
 // after a failure the engine's errorCode/errorMessage tell why. Texts the
 // plug-in returns are copied at once; a null text reads as "" (a null field
-// text is an SQL NULL). Once a database is closed the runtime calls
+// text is an SQL NULL). Texts handed to the plug-in are NUL-terminated: a
+// statement, name or value holding a NUL byte is refused with an error
+// instead of arriving cut short. Once a database is closed the runtime calls
 // nothing more of it or of its cursors, except each cursor's close.
 //
 // Each table starts with its version (kPluginDBTableVersion) and its size in

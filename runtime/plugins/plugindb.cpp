@@ -97,6 +97,13 @@ extern "C" ObjectHandle VEXAdbDatabaseFromDBDatabase(void* db, const PluginDBEng
             Diagnostic("VEXAdbDatabaseFromDBDatabase: the engine table was not registered");
             return nullptr;
         }
+        // The tables are static data of the plug-in: checked again as they are now.
+        std::string why = EngineProblem(engine);
+        if (why.empty() && engine->select) why = CheckCursorTable(engine->cursorOperations);
+        if (!why.empty()) {
+            Diagnostic("VEXAdbDatabaseFromDBDatabase: " + why);
+            return nullptr;
+        }
         if (engine->select && !IsRegisteredCursor(engine->cursorOperations)) {
             Diagnostic(std::string("VEXAdbDatabaseFromDBDatabase: the cursor table of engine ") + engine->name +
                        " was not registered");
@@ -114,6 +121,11 @@ extern "C" ObjectHandle VEXAdbCursorFromDBCursor(void* cursor, const PluginDBCur
     try {
         if (!IsRegisteredCursor(operations)) {
             Diagnostic("VEXAdbCursorFromDBCursor: the cursor table was not registered");
+            return nullptr;
+        }
+        std::string why = CheckCursorTable(operations);
+        if (!why.empty()) {
+            Diagnostic("VEXAdbCursorFromDBCursor: " + why);
             return nullptr;
         }
         if (database && !IsDatabase(database)) {

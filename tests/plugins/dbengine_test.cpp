@@ -264,6 +264,27 @@ TEST_F(PluginDatabase, StatementsRecordsCursorsAndErrorsReachTheEngine) {
             Exec(k.statement);
         EXPECT_EQ(Error(), k.error) << k.statement;
     }
+    // A NUL byte would cut a text short on its way to the plug-in: such
+    // texts are refused and nothing is written.
+    const std::string nulRefused = "201 A text holding a NUL byte cannot be handed to this database engine";
+    {
+        ObjectHandle r = CreateInstance(DatabaseRecordClass());
+        databaseRecordColumnSetter(r, Text("name"), Text(std::string("a\0b", 3)));
+        databaseRecordIntegerColumnSetter(r, Text("id"), 9);
+        databaseInsertRecord(db, Text("people"), r);
+        RuntimeUnlockObject(r);
+        EXPECT_EQ(Error(), nulRefused);
+        EXPECT_EQ(databaseSQLSelect(db, Text(std::string("select * from people\0x", 22))), nullptr);
+        EXPECT_EQ(Error(), nulRefused);
+        ObjectHandle cursor = databaseSQLSelect(db, Text("select * from people"));
+        ObjectHandle name = cursorGetFieldByIndex(cursor, 2);
+        cursorEdit(cursor);
+        cursorFieldStringSetter(name, 0, Text(std::string("x\0y", 3)));
+        EXPECT_EQ(Error(), nulRefused);
+        cursorUpdate(cursor);
+        RuntimeUnlockObject(name);
+        RuntimeUnlockObject(cursor);
+    }
     EXPECT_EQ(Select("select * from people"), "1|Ann|2.5;2|O'Neil|7.25;");
 
     // Schema listings from the engine's schema operations.
