@@ -56,8 +56,11 @@ ColType TypeOf(int32_t code) {
 
 class PluginCursor : public sql::RecordCursor {
 public:
-    PluginCursor(const PluginDBCursorDefinition& ops, void* cursor, PluginEngine* engine)
-        : ops_(ops), cursor_(cursor), engine_(engine) {
+    PluginCursor(const PluginDBCursorDefinition* table, void* cursor, PluginEngine* engine)
+        : ops_(Known(table)),
+          cursor_(cursor),
+          engine_(engine),
+          engineCursor_(engine && engine->cursorTable() == table) {
         int32_t n = std::clamp(ops_.columnCount(cursor_), int32_t(0), kMaxColumns);
         for (int32_t i = 0; i < n; ++i) {
             names_.push_back(Text(ops_.columnName(cursor_, i)));
@@ -116,7 +119,7 @@ public:
         int32_t ok;
         if (ops_.update) {
             ok = ops_.update(cursor_, list.data(), int32_t(list.size()));
-        } else if (engine_ && engine_->updateOperation()) {
+        } else if (engineCursor_ && engine_->updateOperation()) {
             ok = engine_->updateOperation()(engine_->handle(), cursor_, list.data(), int32_t(list.size()));
         } else {
             return fail(sql::kErrInvalid, "This database engine cannot update records");
@@ -148,6 +151,7 @@ private:
     PluginDBCursorDefinition ops_;
     void* cursor_;
     PluginEngine* engine_;
+    bool engineCursor_;  // a cursor of the engine's own kind: its update may write the changes
     std::vector<std::string> names_;
     std::vector<ColType> types_;
     std::vector<Change> changes_;
@@ -170,13 +174,11 @@ std::string CheckCursorTable(const PluginDBCursorDefinition* table) {
 
 std::unique_ptr<sql::RecordCursor> AdaptCursor(const PluginDBCursorDefinition* table, void* cursor,
                                                PluginEngine* engine) {
-    return std::make_unique<PluginCursor>(Known(table), cursor, engine);
+    return std::make_unique<PluginCursor>(table, cursor, engine);
 }
 
 PluginEngine::PluginEngine(const PluginDBEngineDefinition* table, void* db)
-    : ops_(Known(table)), cursorOps_(), db_(db), name_(Text(ops_.name)) {
-    if (ops_.cursorOperations) cursorOps_ = Known(ops_.cursorOperations);
-}
+    : ops_(Known(table)), db_(db), name_(Text(ops_.name)) {}
 
 PluginEngine::~PluginEngine() { disconnect(); }
 
@@ -242,7 +244,7 @@ std::unique_ptr<sql::RecordCursor> PluginEngine::select(const std::string& state
         failed("The query failed");
         return nullptr;
     }
-    return AdaptCursor(&cursorOps_, cursor, this);
+    return AdaptCursor(ops_.cursorOperations, cursor, this);
 }
 
 bool PluginEngine::commit() {

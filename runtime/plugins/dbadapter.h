@@ -27,8 +27,9 @@ std::string CheckCursorTable(const PluginDBCursorDefinition* table);
 class PluginEngine;
 
 // A cursor over the plug-in's cursor handle. `engine` (may be null) is the
-// engine whose error a failed operation reports and whose update operation
-// writes changed fields when the cursor table has none.
+// engine whose error a failed operation reports; its update operation
+// writes changed fields when the cursor table has none and is the engine's
+// own cursor table.
 std::unique_ptr<vxdb::sql::RecordCursor> AdaptCursor(const PluginDBCursorDefinition* table, void* cursor,
                                                      PluginEngine* engine);
 
@@ -71,11 +72,11 @@ public:
     using UpdateOperation = int32_t (*)(void* db, void* cursor, const PluginDBFieldChange* changes, int32_t count);
     UpdateOperation updateOperation() const { return ops_.update; }
     void* handle() const { return db_; }
+    const PluginDBCursorDefinition* cursorTable() const { return ops_.cursorOperations; }
 
 private:
     bool ready(bool present, const char* what);
     PluginDBEngineDefinition ops_;  // the operations both sides know; the rest zero
-    PluginDBCursorDefinition cursorOps_;
     void* db_;
     std::string name_;
     bool closed_ = false;

@@ -365,6 +365,18 @@ TEST_F(PluginDatabase, CursorsWrappedByThePlugin) {
     EXPECT_EQ(Error(), "2011 The record can't be deleted");  // the database's engine has no such row
     RuntimeUnlockObject(c);
     EXPECT_EQ(memdb_counts.cursorCloses, 2);
+
+    // A cursor of another kind than the engine's own is never handed to the
+    // engine's update.
+    static PluginDBCursorDefinition otherKind = kMemDbCursor;
+    AsPlugin([&] { PluginRegisterDBCursor(&otherKind); });
+    c = VEXAdbCursorFromDBCursor(memdb_cursor(m, "k"), &otherKind, db);
+    ASSERT_NE(c, nullptr);
+    cursorEdit(c);
+    cursorUpdate(c);
+    EXPECT_EQ(Error(), "201 This database engine cannot update records");
+    EXPECT_EQ(memdb_counts.engineUpdates, 0);
+    RuntimeUnlockObject(c);
     kMemDbEngine.close(m);
 }
 
