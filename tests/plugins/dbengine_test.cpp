@@ -338,6 +338,29 @@ TEST_F(PluginDatabase, TablesOfOtherShapes) {
     RuntimeUnlockObject(c);
 }
 
+// An engine that runs statements itself: the statements it was handed.
+std::vector<std::string> g_executed;
+int32_t Execute(void*, const char* statement) {
+    g_executed.push_back(statement);
+    return std::string(statement).compare(0, 4, "fail") != 0;
+}
+
+TEST_F(PluginDatabase, AnEngineThatExecutesGetsWholeStatements) {
+    static PluginDBEngineDefinition executing = kMemDbEngine;
+    executing.execute = Execute;
+    g_executed.clear();
+    RegisterMemDb(&executing);
+    Open(&executing);
+    // Nothing is parsed: a statement the front end would refuse reaches the engine.
+    Exec("drop table people;");
+    EXPECT_EQ(Error(), "none");
+    Exec("fail, please");
+    EXPECT_EQ(Error(), "2011 The statement failed");
+    Exec(std::string("drop\0 table", 11));
+    EXPECT_EQ(Error(), "201 A text holding a NUL byte cannot be handed to this database engine");
+    EXPECT_EQ(g_executed, (std::vector<std::string>{"drop table people;", "fail, please"}));
+}
+
 TEST_F(PluginDatabase, CursorsWrappedByThePlugin) {
     RegisterMemDb();
     Open();
