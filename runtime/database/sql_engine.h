@@ -3,14 +3,8 @@
 // forms it hands over (column definitions, column/value pairs, condition
 // trees, SELECT queries) and the record cursor an engine gives back.
 // The built-in engine (builtin_engine.h) provides every operation; an
-// engine registered by a plug-in provides what its table lists.
-//
-// Not wired yet: plug-in engines. PluginRegisterDBEngine and
-// PluginRegisterDBCursor belong to the plug-in host, which is to adapt a
-// registered C operation table (and its cursor operations) to Engine and
-// RecordCursor, and hand Database objects the adapted engine; the front end
-// already skips absent operations and passes whole statements to an engine
-// that executes or selects by itself.
+// engine registered by a plug-in provides what its operation table lists
+// (runtime/plugins/dbadapter.h adapts that table to this interface).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -27,6 +21,7 @@ struct ColumnDef {
     uint8_t type = 5;     // the stored type codes (value.h)
     uint32_t length = 0;  // declared length of char/varchar; 0 = none
     bool notNull = false;
+    bool primaryKey = false;  // reported by describe() for schema listings
 };
 
 // A value for a column, as text; `isNull` for the SQL word NULL.
@@ -118,6 +113,7 @@ enum : int {
     kErrDropTable = 2007,   // dropping tables
     kErrDropColumn = 2008,  // dropping columns
     kErrNotOpen = 2010,     // the database is closed
+    kErrEngine = 2011,      // a plug-in engine's operation failed without a code of its own
 };
 
 // The operation table. `operations()` lists the ones present; the front end
@@ -164,6 +160,14 @@ public:
     virtual int errorCode() const { return 0; }
     virtual std::string errorMessage() const { return std::string(); }
     virtual void clearError() {}
+
+    // For engines the database classes do not open themselves (a plug-in's):
+    // the user tables' names (false when the engine cannot list them), the
+    // engine's name, and the end of its connection (later operations report
+    // a closed database).
+    virtual bool tableNames(std::vector<std::string>& names) { return false; }
+    virtual std::string engineName() const { return std::string(); }
+    virtual void disconnect() {}
 };
 
 }  // namespace sql

@@ -263,7 +263,11 @@ void CallBehaviour(ObjectHandle object, ClassObject* cls, int entry) {
     reinterpret_cast<void (*)(ObjectHandle)>(c->definition->behaviour[entry])(object);
 }
 
-void RunControlConstructor(ObjectHandle object, ClassObject* cls) { CallBehaviour(object, cls, kBehaviourOpen); }
+void RunControlConstructor(ObjectHandle object, ClassObject* cls) {
+    PluginControl* c = ControlOf(cls);
+    if (c && State().hooks.initControl) State().hooks.initControl(object, c->definition);
+    CallBehaviour(object, cls, kBehaviourOpen);
+}
 void RunControlDestructor(ObjectHandle object, ClassObject* cls) { CallBehaviour(object, cls, kBehaviourClose); }
 
 // Where a subclass's data starts: after the superclass's instance, at a

@@ -66,6 +66,9 @@ const void* EmbeddedPluginListHead();
 struct HostHooks {
     ClassObject* (*controlBaseClass)() = nullptr;
     void (*prepareControlClass)(ClassObject* cls, const PluginControlDefinition* definition) = nullptr;
+    // A new instance of a plug-in control, before its open entry runs (its
+    // default size).
+    void (*initControl)(ObjectHandle control, const PluginControlDefinition* definition) = nullptr;
     void (*markSocketUsage)() = nullptr;
 };
 void SetHostHooks(const HostHooks& hooks);

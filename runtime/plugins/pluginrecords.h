@@ -102,8 +102,20 @@ typedef enum PluginBehaviourEntry {
     kBehaviourEntryCount = 19
 } PluginBehaviourEntry;
 
-// Control flags.
-enum { kControlTakesFocus = 0x1, kControlNoPane = 0x4, kControlWholeRect = 0x8, kControlOwnCursor = 0x20 };
+// Control flags. kControlWholeRect: the pane covers the whole rectangle for
+// the pointer without asking the request entry (kBehaviourRequest), which
+// otherwise answers whether the control takes the pointer at that moment
+// (false: it passes to what lies beneath). kControlMarkOverlap: a press the
+// control takes the point of notes whether another pane of its window
+// takes that point too; when the press entry declines the press, it goes on
+// to that pane.
+enum {
+    kControlTakesFocus = 0x1,
+    kControlMarkOverlap = 0x2,
+    kControlNoPane = 0x4,
+    kControlWholeRect = 0x8,
+    kControlOwnCursor = 0x20
+};
 
 typedef struct PluginControlDefinition {
     int32_t version;

@@ -26,7 +26,10 @@ struct DatabaseState {
     std::unique_ptr<vxdb::sql::BuiltinEngine> engine;
     // Engines closed before a reopen: cursors made on them stay valid.
     std::vector<std::unique_ptr<vxdb::sql::BuiltinEngine>> closed;
+    // An engine handed over from outside (a plug-in's) in place of a file.
+    std::unique_ptr<vxdb::sql::Engine> external;
     vxdb::sql::FrontEnd frontEnd;
+    vxdb::sql::Engine* active() const { return external ? external.get() : engine.get(); }
 };
 
 struct CursorState {
@@ -68,7 +71,7 @@ StringHandle Make(const std::string& s) { return NewString(s.data(), int32_t(s.s
 sql::FrontEnd* FrontEndOf(ObjectHandle db) {
     DatabaseState* s = StateOf(db);
     if (!s) return nullptr;
-    if ((!s->engine || !s->engine->isOpen()) && g_vfs && !s->path.empty()) {
+    if (!s->external && (!s->engine || !s->engine->isOpen()) && g_vfs && !s->path.empty()) {
         std::unique_ptr<vxdb::Database> file;
         if (vxdb::Database::open(*g_vfs, s->path, file).ok()) {
             if (s->engine) s->closed.push_back(std::move(s->engine));
@@ -85,6 +88,7 @@ void ConstructDatabase(ObjectHandle o, ClassObject*) {
 void DestroyDatabase(ObjectHandle o, ClassObject*) {
     DatabaseState* s = StateOf(o);
     if (s && s->engine) s->engine->close();
+    if (s && s->external) s->external->disconnect();
     delete s;
     reinterpret_cast<DatabaseObject*>(o)->state = nullptr;
 }
@@ -155,10 +159,20 @@ ObjectHandle NewCursorObject(ObjectHandle db, std::unique_ptr<sql::RecordCursor>
     if (!cursor) return nullptr;
     ObjectHandle o = CreateInstance(DatabaseCursorClass());
     CursorState* s = CursorOf(o);
-    s->database = RuntimeLockObject(db);
-    s->engine = StateOf(db)->engine.get();
+    s->database = db ? RuntimeLockObject(db) : nullptr;
+    s->engine = StateOf(db) ? StateOf(db)->active() : nullptr;
     s->cursor = std::move(cursor);
     return o;
+}
+
+// The rows of FieldSchema as a cursor.
+ObjectHandle SchemaCursor(ObjectHandle db, std::vector<std::vector<Value>> rows) {
+    return NewCursorObject(
+        db,
+        std::make_unique<ListCursor>(
+            std::vector<std::string>{"ColumnName", "FieldType", "IsPrimary", "NotNull", "Length"},
+            std::vector<ColType>{ColType::Char, ColType::Integer, ColType::Boolean, ColType::Boolean, ColType::Integer},
+            std::move(rows)));
 }
 
 // A failed cursor operation: its engine's error goes to the database's
@@ -430,7 +444,25 @@ ObjectHandle NewDeferredDatabase(const std::string& path) {
 
 bool IsDatabaseOpen(ObjectHandle db) {
     DatabaseState* s = StateOf(db);
-    return s && s->engine && s->engine->isOpen();
+    return s && s->active() && s->active()->isOpen();
+}
+
+ObjectHandle NewDatabaseOnEngine(std::unique_ptr<vxdb::sql::Engine> engine) {
+    if (!engine) return nullptr;
+    ObjectHandle o = CreateInstance(DatabaseClass());
+    DatabaseState* st = StateOf(o);
+    st->external = std::move(engine);
+    st->frontEnd.setEngine(st->external.get());
+    return o;
+}
+
+ObjectHandle NewDatabaseCursor(ObjectHandle database, std::unique_ptr<vxdb::sql::RecordCursor> cursor) {
+    return NewCursorObject(database, std::move(cursor));
+}
+
+vxdb::sql::Engine* DatabaseEngineOf(ObjectHandle database) {
+    DatabaseState* s = StateOf(database);
+    return s ? s->active() : nullptr;
 }
 
 }  // namespace vx
@@ -474,6 +506,22 @@ void databaseInsertRecord(ObjectHandle db, StringHandle table, ObjectHandle reco
         fe->setError(sql::kErrInvalid, "InsertRecord needs a record");
         return;
     }
+    if (StateOf(db)->external && StateOf(db)->external->has(sql::Engine::kInsert)) {
+        fe->clearErrors();
+        std::vector<sql::ColumnValue> values;
+        for (const sql::RecordEntry& e : r->entries.entries()) {
+            if (e.refused) {
+                fe->setError(sql::kErrInvalid, "The value of column " + e.column + " has no text form");
+                return;
+            }
+            values.push_back({e.column, e.value, e.type, false});
+        }
+        if (!IsDatabaseOpen(db))
+            fe->setError(sql::kErrNotOpen, "The database is not open");
+        else
+            StateOf(db)->external->insert(TextOf(table), values);
+        return;
+    }
     std::string text, error;
     if (!sql::insertStatement(TextOf(table), r->entries.entries(), text, error)) {
         fe->clearErrors();
@@ -488,12 +536,18 @@ ObjectHandle databaseTableSchema(ObjectHandle db) {
     DatabaseState* s = StateOf(db);
     if (!fe) return nullptr;
     fe->clearErrors();
-    if (!s->engine || !s->engine->isOpen()) {
+    if (!IsDatabaseOpen(db)) {
         fe->setError(sql::kErrNotOpen, "The database is not open");
         return nullptr;
     }
+    std::vector<std::string> names;
+    if (s->external && !s->external->tableNames(names)) {
+        fe->setError(sql::kErrInvalid, "This database engine cannot list its tables");
+        return nullptr;
+    }
+    if (!s->external) names = s->engine->database()->tableNames();
     std::vector<std::vector<Value>> rows;
-    for (const std::string& name : s->engine->database()->tableNames()) rows.push_back({Value::text(name)});
+    for (const std::string& name : names) rows.push_back({Value::text(name)});
     return NewCursorObject(db, std::make_unique<ListCursor>(std::vector<std::string>{"TableName"},
                                                             std::vector<ColType>{ColType::Char}, std::move(rows)));
 }
@@ -503,29 +557,35 @@ ObjectHandle databaseFieldSchema(ObjectHandle db, StringHandle table) {
     DatabaseState* s = StateOf(db);
     if (!fe) return nullptr;
     fe->clearErrors();
-    if (!s->engine || !s->engine->isOpen()) {
+    if (!IsDatabaseOpen(db)) {
         fe->setError(sql::kErrNotOpen, "The database is not open");
         return nullptr;
     }
     std::string name = TextOf(table);
+    std::vector<std::vector<Value>> rows;
+    if (s->external) {
+        std::vector<sql::ColumnDef> columns;
+        if (!s->external->describe(name, columns)) {
+            fe->setError(sql::kErrUnresolved, "Invalid table " + name);
+            return nullptr;
+        }
+        for (const sql::ColumnDef& c : columns)
+            rows.push_back({Value::text(c.name), Value::integer(int32_t(c.type)), Value::boolean(c.primaryKey),
+                            Value::boolean(c.notNull), Value::integer(int32_t(c.length))});
+        return SchemaCursor(db, std::move(rows));
+    }
     vxdb::TableInfo* t = name.find('$') == std::string::npos ? s->engine->database()->table(name) : nullptr;
     if (!t) {
         fe->setError(sql::kErrUnresolved, "Invalid table " + name);
         return nullptr;
     }
-    std::vector<std::vector<Value>> rows;
     for (size_t i = 0; i < t->columns.size(); ++i) {
         const vxdb::Column& c = t->columns[i];
         bool primary = std::find(t->key.begin(), t->key.end(), int(i)) != t->key.end();
         rows.push_back({Value::text(c.name), Value::integer(int32_t(c.type)), Value::boolean(primary),
                         Value::boolean(c.notNull), Value::integer(int32_t(c.length))});
     }
-    return NewCursorObject(
-        db,
-        std::make_unique<ListCursor>(
-            std::vector<std::string>{"ColumnName", "FieldType", "IsPrimary", "NotNull", "Length"},
-            std::vector<ColType>{ColType::Char, ColType::Integer, ColType::Boolean, ColType::Boolean, ColType::Integer},
-            std::move(rows)));
+    return SchemaCursor(db, std::move(rows));
 }
 
 void databaseCommit(ObjectHandle db) {
@@ -543,7 +603,7 @@ StringHandle getDatabaseProperty(ObjectHandle db, StringHandle name) {
     if (!s) return nullptr;
     std::string n = TextOf(name);
     if (vxdb::namesEqual(n, "Path")) return Make(s->path);
-    if (vxdb::namesEqual(n, "Engine")) return Make("built-in");
+    if (vxdb::namesEqual(n, "Engine")) return Make(s->external ? s->external->engineName() : "built-in");
     if (vxdb::namesEqual(n, "Open")) return Make(IsDatabaseOpen(db) ? "true" : "false");
     return nullptr;
 }
@@ -553,6 +613,7 @@ void databaseClose(ObjectHandle db) {
     if (!s) return;
     s->frontEnd.clearErrors();
     if (s->engine) s->engine->close();
+    if (s->external) s->external->disconnect();
 }
 
 void VEXADatabaseSetError(ObjectHandle db, int32_t code, const char* message) {

@@ -23,10 +23,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "runtime/core/objects/objects.h"
 #include "runtime/database/file.h"
+#include "runtime/database/sql_engine.h"
 
 namespace vx {
 namespace dbclasses {
@@ -77,6 +79,16 @@ ObjectHandle NewDatabaseAt(const std::string& path, bool create);
 // resource); false from IsDatabaseOpen until then.
 ObjectHandle NewDeferredDatabase(const std::string& path);
 bool IsDatabaseOpen(ObjectHandle database);
+
+// A Database over an engine that is not a file of this runtime (a plug-in's
+// adapted engine); the object owns it and disconnects it when closed or
+// released. Nil for a null engine.
+ObjectHandle NewDatabaseOnEngine(std::unique_ptr<vxdb::sql::Engine> engine);
+// A DatabaseCursor over `cursor`, keeping `database` (may be nil) alive and
+// reporting its failures there. Nil for a null cursor.
+ObjectHandle NewDatabaseCursor(ObjectHandle database, std::unique_ptr<vxdb::sql::RecordCursor> cursor);
+// The engine a Database object runs its statements on, or null.
+vxdb::sql::Engine* DatabaseEngineOf(ObjectHandle database);
 
 }  // namespace vx
 

@@ -48,6 +48,29 @@ uint8_t Ask(const Hosted* h, int entry, LPARAM at) {
     return routine ? routine(h->instance, GET_X_LPARAM(at), GET_Y_LPARAM(at)) : 0;
 }
 
+// Which area the control covers: its whole rectangle, unless its request
+// entry says it does not take the pointer now.
+LRESULT HitTest(const Hosted* h) {
+    if (!(h->definition->flags & kControlWholeRect) && Entry(h, kBehaviourRequest) &&
+        !reinterpret_cast<uint8_t (*)(ObjectHandle)>(Entry(h, kBehaviourRequest))(h->instance))
+        return HTTRANSPARENT;
+    return HTCLIENT;
+}
+
+// The topmost other pane of the same window that takes the pointer at
+// `screen`, or null.
+HWND OtherPaneAt(HWND pane, POINT screen) {
+    for (HWND w = GetWindow(GetParent(pane), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+        RECT r;
+        if (w == pane || !IsWindowVisible(w) || !GetPropA(w, ui::kInstanceProp) || !GetWindowRect(w, &r) ||
+            !PtInRect(&r, screen))
+            continue;
+        LRESULT hit = SendMessageA(w, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
+        if (hit != HTTRANSPARENT && hit != HTNOWHERE) return w;
+    }
+    return nullptr;
+}
+
 int32_t Modifiers() {
     return (GetKeyState(VK_SHIFT) < 0 ? 1 : 0) | (GetKeyState(VK_CONTROL) < 0 ? 2 : 0) |
            (GetKeyState(VK_MENU) < 0 ? 4 : 0);
@@ -76,9 +99,23 @@ LRESULT CALLBACK HostedProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
             return 0;
         case WM_LBUTTONDOWN: {
             auto* c = reinterpret_cast<ui::ControlObject*>(h->instance);
+            // Flag 0x2: a press this control takes the point of notes whether
+            // another pane of the window takes it too, and one the control
+            // declines goes on to that pane.
+            POINT screen = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            ClientToScreen(hwnd, &screen);
+            HWND other = (h->definition->flags & kControlMarkOverlap) && HitTest(h) == HTCLIENT
+                             ? OtherPaneAt(hwnd, screen)
+                             : nullptr;
             if ((h->definition->flags & kControlTakesFocus) && c->visible && c->enabled) SetFocus(hwnd);
             h->pressed = Ask(h, kBehaviourMouseDown, lParam) != 0;
-            if (h->pressed) SetCapture(hwnd);
+            if (h->pressed) {
+                SetCapture(hwnd);
+            } else if (other && IsWindow(other)) {
+                POINT at = screen;
+                ScreenToClient(other, &at);
+                SendMessageA(other, WM_LBUTTONDOWN, wParam, MAKELPARAM(at.x, at.y));
+            }
             return 0;
         }
         case WM_MOUSEMOVE:
@@ -126,6 +163,8 @@ LRESULT CALLBACK HostedProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
         case WM_SETCURSOR:
             if (h->definition->flags & kControlOwnCursor) return TRUE;
             break;
+        case WM_NCHITTEST:
+            return HitTest(h);
         case WM_DESTROY: {
             if (h->idle.run) RemovePeriodicTask(&h->idle);
             Call(h, kBehaviourPaneClose);
@@ -175,6 +214,15 @@ void HostPane(ui::ControlObject* c, ui::WindowObject* w) {
 }  // namespace
 
 ClassObject* ControlBaseClass() { return FindBuiltinClass("RectControl"); }
+
+void InitControl(ObjectHandle control, const PluginControlDefinition* d) {
+    // A control placed without a size gets the definition's default size.
+    auto* c = reinterpret_cast<ui::ControlObject*>(control);
+    if (c->rect.right != c->rect.left || c->rect.bottom != c->rect.top) return;
+    auto clamp = [](int32_t v) { return int16_t(v < 0 ? 0 : (v > 0x7FFF ? 0x7FFF : v)); };
+    c->rect.right = int16_t(c->rect.left + clamp(d->defaultWidth));
+    c->rect.bottom = int16_t(c->rect.top + clamp(d->defaultHeight));
+}
 
 void PrepareControlClass(ClassObject*, const PluginControlDefinition*) { ui::SetForeignPaneHost(HostPane); }
 

@@ -163,6 +163,7 @@ void InstallPlugins() {
     plugins::HostHooks hooks;
     hooks.controlBaseClass = plugins::ControlBaseClass;
     hooks.prepareControlClass = plugins::PrepareControlClass;
+    hooks.initControl = plugins::InitControl;
     hooks.markSocketUsage = MarkSocketUsage;
     plugins::SetHostHooks(hooks);
     plugins::SetControlInvalidator(plugins::InvalidateControl);

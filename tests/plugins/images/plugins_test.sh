@@ -2,7 +2,8 @@
 # Runs the plug-in test images under Wine: every record kind and the
 # delivered plug-ins (results and debugger output), a planted library in the
 # install folder, the guide's sample plug-in, a plug-in control in a window, a damaged list (the installation message, read by the UI
-# driver) and folderpick through the real folder browser.
+# driver), folderpick through the real folder browser, and a plug-in
+# database engine behind Database.
 # usage: plugins_test.sh BUILD_DIR UIDRIVER_EXE
 set -u
 out=$1 driver=$2
@@ -158,17 +159,76 @@ run "$driver" click "$window" 50 45 >/dev/null
 run "$driver" keys "$window" a >/dev/null
 run "$driver" move "$window" 60 40 >/dev/null
 run "$driver" move "$window" 62 42 >/dev/null
+# The patch placed without a size has its default 40 x 20 at (150, 30).
+patch_in=$(run "$driver" pixel "$window" 188 48 | tr -d '\r')
+patch_right=$(run "$driver" pixel "$window" 192 40 | tr -d '\r')
+patch_below=$(run "$driver" pixel "$window" 170 52 | tr -d '\r')
+run "$driver" move "$window" 170 40 >/dev/null
+run "$driver" move "$window" 172 42 >/dev/null
+run "$driver" move "$window" 170 110 >/dev/null
+run "$driver" move "$window" 172 112 >/dev/null
 run "$driver" sync "$window" 30 >/dev/null
-run "$driver" click "$window" 50 45 >/dev/null
+# Where the cover (flag 0x2, declining presses) lies over the control.
+run "$driver" click "$window" 90 55 >/dev/null
 run "$driver" close "$window" >/dev/null
 wait "$app"
 got=$(tr -d '\r' <"$dir/result.txt" 2>/dev/null | tr '\n' ' ')
 if [ "$pixel" = "FF0000" ] &&
-  [ "$got" = "clicks=1 pressed_x=30 pressed_y=15 pane_opened=1 idle_ran=1 clicks=2 focused=1 last_key=97 entered=1 moved=1 done " ]; then
-  pass "plug-in control: painted, clicked, focused, keys and mouse, event raised"
+  [ "$got" = "clicks=1 pressed_x=30 pressed_y=15 pane_opened=1 idle_ran=1 clicks=2 focused=1 last_key=97 entered=1 moved=1 patch_entered=0 patch_asked=1 solid_entered=1 solid_moved=1 solid_asked=0 cover_presses=1 forwarded_x=70 forwarded_y=25 done " ]; then
+  pass "plug-in control: painted, clicked, focused, keys and mouse, event raised; the request entry and flag 0x8 decide who takes the pointer; a press declined by a control of flag 0x2 goes to the pane beneath"
 else
   fail "plug-in control: pixel $pixel, result: $got"
 fi
+if [ "$patch_in" = "0000FF" ] && [ "$patch_right" != "0000FF" ] && [ "$patch_below" != "0000FF" ]; then
+  pass "plug-in control placed without a size: the default size"
+else
+  fail "plug-in control default size: inside $patch_in, right $patch_right, below $patch_below"
+fi
+
+# A database engine of a plug-in: statements, records, cursor edits, commit
+# and rollback, its errors, its own cursors, the schema and Close; its bad
+# operation tables refused with diagnostics.
+dir=$(mktemp -d "$work/database.XXXX")
+(cd "$dir" && WINEDEBUG=+debugstr run "$out/plugins_database.exe" 2>"$dir/debug.txt")
+got=$(tr -d '\r' <"$dir/result.txt" 2>/dev/null)
+expected_database="opened=1
+create=none
+insert=none
+rows=1|Ann|2.5;2|O'Neil|;
+update=none
+engine_updates=1
+commits=1
+before_rollback=1|Ann|2.5;2|O'Neil|7.25;3|Bob|;
+after_rollback=1|Ann|2.5;2|O'Neil|7.25;
+no_table=5001 No table nobody
+bad_select=nil
+bad_select_error=5005 Cannot run: select id from people
+update_statement=201 This database engine runs only the statements it executes or selects itself (table people)
+cleared=none
+plugin_cursor=1|Ann|2.5;2|O'Neil|7.25;
+fields=id|3|true|true|0;name|5|false|false|0;score|7|false|false|0;
+tables=people;
+unregistered=0
+closes=1
+after_close=2010 The database is not open
+closes_after_release=1
+cursor_closes=5
+done"
+if [ "$got" = "$expected_database" ]; then
+  pass "plug-in database engine"
+else
+  fail "plug-in database engine"
+  diff <(echo "$expected_database") <(echo "$got")
+fi
+texts=$(debug_texts "$dir/debug.txt")
+for want in \
+  'PluginRegisterDBEngine: the database engine operation table has version 7, not 1: nothing registered' \
+  'PluginRegisterDBEngine: the database engine operation table is too small (12 bytes, at least 68): nothing registered' \
+  'PluginRegisterDBEngine: the database engine has no name: nothing registered' \
+  'PluginRegisterDBCursor: the database cursor operation table lacks columnCount, columnName, fieldText, moveNext or eof: nothing registered' \
+  'VEXAdbDatabaseFromDBDatabase: the engine table was not registered'; do
+  if grep -qF -- "$want\\n" <<<"$texts"; then pass "diagnostic: $want"; else fail "diagnostic missing: $want"; fi
+done
 
 # A damaged list: the installation message, then the process ends (code 0).
 dir=$(mktemp -d "$work/damaged.XXXX")

@@ -2,7 +2,14 @@
    object of its paint entry; a press counts in its data (the supplied
    Clicks property) and raises Pressed(x, y) into compiled code; the pane's
    opening, the idle, focus, key, mouse-enter and mouse-move entries leave
-   marks in its data too. */
+   marks in its data too.
+   Two blue patches without a press entry, whose request entry answers
+   whether they take the pointer (never, here) and counts the questions:
+   PlugPatch (default size 40 x 20) lets the pointer pass to the window
+   beneath; PlugSolidPatch (flag 0x8) covers its whole rectangle without
+   being asked.
+   PlugCover (flag 0x2) declines every press and counts them: a press on a
+   point it shares with another pane goes on to that pane. */
 #include "morvaneplugin.h"
 
 typedef struct {
@@ -54,6 +61,61 @@ static void MouseMove(ObjectHandle self, int32_t x, int32_t y) { ++Data(self)->m
 
 static void* g_behaviour[kBehaviourEntryCount];
 
+typedef struct {
+    int32_t entered;  /* 1 after the mouse-enter entry */
+    int32_t moves;    /* calls of the mouse-move entry */
+    int32_t requests; /* calls of the request entry */
+} PatchData;
+
+static PluginControlDefinition g_patch, g_solidPatch;
+static PluginPropertyRecord g_patchProperties[] = {
+    {0, "Entered", "Integer", 0, VX_PLUGIN_SUPPLIED_ACCESSOR, 0, 0, {0}},
+    {0, "Moves", "Integer", 0, VX_PLUGIN_SUPPLIED_ACCESSOR, 0, 4, {0}},
+    {0, "Requests", "Integer", 0, VX_PLUGIN_SUPPLIED_ACCESSOR, 0, 8, {0}},
+};
+static void* g_patchBehaviour[kBehaviourEntryCount];
+
+/* Both patch classes keep their data at the same offset (96). */
+static PatchData* Patch(ObjectHandle self) { return (PatchData*)((char*)self + g_patch.dataOffset); }
+static void PaintPatch(ObjectHandle self, ObjectHandle g) {
+    graphicsForeColorSetter(g, 0, 0x0000FF);
+    RuntimeGraphicsFillRect(g, 0, 0, 1000, 1000);
+}
+static void PatchEnter(ObjectHandle self) { Patch(self)->entered = 1; }
+static void PatchMove(ObjectHandle self, int32_t x, int32_t y) { ++Patch(self)->moves; }
+static uint8_t PatchRequest(ObjectHandle self) {
+    ++Patch(self)->requests;
+    return 0;
+}
+
+static PluginControlDefinition g_cover;
+static int32_t* CoverPresses(ObjectHandle self) { return (int32_t*)((char*)self + g_cover.dataOffset); }
+static PluginPropertyRecord g_coverProperties[] = {
+    {0, "Presses", "Integer", 0, VX_PLUGIN_SUPPLIED_ACCESSOR, 0, 0, {0}},
+};
+static void* g_coverBehaviour[kBehaviourEntryCount];
+static void PaintCover(ObjectHandle self, ObjectHandle g) {
+    graphicsForeColorSetter(g, 0, 0x00FF00);
+    RuntimeGraphicsFillRect(g, 0, 0, 1000, 1000);
+}
+static uint8_t CoverDown(ObjectHandle self, int32_t x, int32_t y) {
+    ++*CoverPresses(self);
+    return 0;
+}
+
+static void RegisterPatch(PluginControlDefinition* d, const char* name, uint32_t flags) {
+    d->version = 4;
+    d->name = name;
+    d->dataSize = sizeof(PatchData);
+    d->flags = flags;
+    d->defaultWidth = 40;
+    d->defaultHeight = 20;
+    d->properties = g_patchProperties;
+    d->propertyCount = sizeof g_patchProperties / sizeof g_patchProperties[0];
+    d->behaviour = g_patchBehaviour;
+    PluginRegisterControl(d);
+}
+
 void PluginEntry(void) {
     g_behaviour[kBehaviourPaint] = (void*)Paint;
     g_behaviour[kBehaviourMouseDown] = (void*)MouseDown;
@@ -75,4 +137,22 @@ void PluginEntry(void) {
     g_control.eventCount = 1;
     g_control.behaviour = g_behaviour;
     PluginRegisterControl(&g_control);
+
+    g_patchBehaviour[kBehaviourPaint] = (void*)PaintPatch;
+    g_patchBehaviour[kBehaviourMouseEnter] = (void*)PatchEnter;
+    g_patchBehaviour[kBehaviourMouseMove] = (void*)PatchMove;
+    g_patchBehaviour[kBehaviourRequest] = (void*)PatchRequest;
+    RegisterPatch(&g_patch, "PlugPatch", 0);
+    RegisterPatch(&g_solidPatch, "PlugSolidPatch", kControlWholeRect);
+
+    g_coverBehaviour[kBehaviourPaint] = (void*)PaintCover;
+    g_coverBehaviour[kBehaviourMouseDown] = (void*)CoverDown;
+    g_cover.version = 4;
+    g_cover.name = "PlugCover";
+    g_cover.dataSize = sizeof(int32_t);
+    g_cover.flags = kControlMarkOverlap;
+    g_cover.properties = g_coverProperties;
+    g_cover.propertyCount = 1;
+    g_cover.behaviour = g_coverBehaviour;
+    PluginRegisterControl(&g_cover);
 }

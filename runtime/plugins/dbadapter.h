@@ -1,0 +1,87 @@
+// A plug-in database engine seen as the SQL front end's Engine, and its
+// cursors as RecordCursors: each call goes to the plug-in's operation
+// table (dbrecords.h), absent operations are left out of operations() or
+// answer a failure with the engine's error. The plug-in's error is read
+// right after a failed operation and kept until the next statement clears
+// it; a failure the plug-in gives no code for gets kErrEngine. Texts the
+// plug-in returns are copied at once. The plug-in's close operations run
+// exactly once (disconnect, Close or the destructor).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/database/sql_engine.h"
+#include "runtime/plugins/dbrecords.h"
+
+namespace vx::plugins {
+
+// Empty when the table can be used, else why not (null table, wrong
+// version, a size smaller than the first version's, missing required
+// operations). Cursor tables need columnCount, columnName, fieldText,
+// moveNext and eof.
+std::string CheckEngineTable(const PluginDBEngineDefinition* table);
+std::string CheckCursorTable(const PluginDBCursorDefinition* table);
+
+class PluginEngine;
+
+// A cursor over the plug-in's cursor handle. `engine` (may be null) is the
+// engine whose error a failed operation reports; its update operation
+// writes changed fields when the cursor table has none and is the engine's
+// own cursor table.
+std::unique_ptr<vxdb::sql::RecordCursor> AdaptCursor(const PluginDBCursorDefinition* table, void* cursor,
+                                                     PluginEngine* engine);
+
+class PluginEngine : public vxdb::sql::Engine {
+public:
+    // `table` must have passed CheckEngineTable (and its cursor table
+    // CheckCursorTable when it selects).
+    PluginEngine(const PluginDBEngineDefinition* table, void* db);
+    ~PluginEngine() override;
+
+    unsigned operations() const override;
+    bool isOpen() const override { return !closed_; }
+    void execute(const std::string& statement) override;
+    std::unique_ptr<vxdb::sql::RecordCursor> select(const std::string& statement) override;
+    bool commit() override;
+    bool rollback() override;
+    bool createTable(const std::string& table, const std::vector<vxdb::sql::ColumnDef>& columns,
+                     const std::vector<int>& key) override;
+    bool addColumn(const std::string& table, const vxdb::sql::ColumnDef& column) override;
+    bool insert(const std::string& table, const std::vector<vxdb::sql::ColumnValue>& values) override;
+    // The engine cannot be handed a condition tree: UPDATE and DELETE
+    // statements (and SELECTs it does not run itself) fail with an error.
+    std::unique_ptr<vxdb::sql::RecordCursor> openCursor(const std::string& table,
+                                                        const std::vector<std::string>& columns,
+                                                        const vxdb::sql::Condition* where) override;
+    bool describe(const std::string& table, std::vector<vxdb::sql::ColumnDef>& columns) override;
+    bool tableNames(std::vector<std::string>& names) override;
+    std::string engineName() const override { return name_; }
+    void disconnect() override;
+    int errorCode() const override { return code_; }
+    std::string errorMessage() const override { return message_; }
+    void clearError() override;
+
+    // Records the plug-in's error after a failed operation (`what` when it
+    // has no code); returns false.
+    bool failed(const char* what);
+    // Sets the engine's error directly; returns false.
+    bool fail(int code, const std::string& message);
+    // The update operation for cursors without one (null when absent).
+    using UpdateOperation = int32_t (*)(void* db, void* cursor, const PluginDBFieldChange* changes, int32_t count);
+    UpdateOperation updateOperation() const { return ops_.update; }
+    void* handle() const { return db_; }
+    const PluginDBCursorDefinition* cursorTable() const { return ops_.cursorOperations; }
+
+private:
+    bool ready(bool present, const char* what);
+    PluginDBEngineDefinition ops_;  // the operations both sides know; the rest zero
+    void* db_;
+    std::string name_;
+    bool closed_ = false;
+    int code_ = 0;
+    std::string message_;
+};
+
+}  // namespace vx::plugins
