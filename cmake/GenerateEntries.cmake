@@ -5,8 +5,9 @@
 #   - morvane.h, the public C header for compiled code and plug-ins;
 #   - entrynames.txt, the names in slot order, for the image builder;
 #   - the plug-in SDK's header morvaneplugin.h (the handle types, the
-#     registration records of runtime/plugins/pluginrecords.h and a lazy
-#     wrapper per entry, which finds its routine by name on first use; each
+#     registration records of runtime/plugins/pluginrecords.h, the picture
+#     description of runtime/ui/picturedescription.h and a lazy wrapper per
+#     entry, which finds its routine by name on first use; each
 #     is a static inline function, so a plug-in holds the ones it calls).
 #
 # A list line is one of
@@ -164,9 +165,11 @@ const EntrySlot* GeneratedEntryTable() { return kEntryTable; }
   file(CONFIGURE OUTPUT ${dir}/entrynames.txt @ONLY CONTENT "@names@")
 
   file(READ ${CMAKE_SOURCE_DIR}/runtime/plugins/pluginrecords.h records)
+  file(READ ${CMAKE_SOURCE_DIR}/runtime/ui/picturedescription.h picture_records)
   file(READ ${CMAKE_SOURCE_DIR}/pluginsdk/sdkapi.h.in sdk_api)
   set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-               ${CMAKE_SOURCE_DIR}/runtime/plugins/pluginrecords.h ${CMAKE_SOURCE_DIR}/pluginsdk/sdkapi.h.in)
+               ${CMAKE_SOURCE_DIR}/runtime/plugins/pluginrecords.h ${CMAKE_SOURCE_DIR}/runtime/ui/picturedescription.h
+               ${CMAKE_SOURCE_DIR}/pluginsdk/sdkapi.h.in)
   file(CONFIGURE OUTPUT ${dir}/pluginsdk/include/morvaneplugin.h @ONLY CONTENT [=[
 /* The plug-in SDK: the one header a plug-in includes. Generated from the
    runtime's entry lists and its record layouts; do not edit.
@@ -181,6 +184,7 @@ const EntrySlot* GeneratedEntryTable() { return kEntryTable; }
 @handle_types@
 @constants@
 @records@
+@picture_records@
 @sdk_api@
 @wrappers@
 #endif
