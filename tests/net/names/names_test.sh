@@ -18,7 +18,8 @@ inside() {
   : >"$work/resolv.conf"
   mount --bind "$work/hosts" /etc/hosts
   mount --bind "$work/nsswitch.conf" /etc/nsswitch.conf
-  mount --bind "$work/resolv.conf" /etc/resolv.conf
+  # No name server either, should anything still ask one.
+  if [ -f /etc/resolv.conf ]; then mount --bind "$work/resolv.conf" /etc/resolv.conf; fi
   # The prefix as it is, with every write of this run kept aside; without the
   # outer server's address Wine starts a server inside the namespaces.
   mkdir "$work/upper" "$work/overlay" "$work/run"
@@ -51,6 +52,12 @@ if ! unshare --net --mount true 2>/dev/null; then
 fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/names_test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+mkdir "$work/probe" "$work/probe/lower" "$work/probe/upper" "$work/probe/work"
+if ! unshare --net --mount sh -c "ip link set lo up && mount -t overlay overlay \
+      -o lowerdir=$work/probe/lower,upperdir=$work/probe/upper,workdir=$work/probe/work $work/probe/lower" 2>/dev/null; then
+  echo "SKIP: inside the namespaces the loopback interface cannot be brought up or an overlay cannot be mounted"
+  exit 77
+fi
 unshare --net --mount bash "$0" --inside "$app" "$work"
 rc=$?
 expected="made-up name connected 1
