@@ -5,9 +5,10 @@
 #   - morvane.h, the public C header for compiled code and plug-ins;
 #   - entrynames.txt, the names in slot order, for the image builder;
 #   - the plug-in SDK's header morvaneplugin.h (the handle types, the
-#     registration records of runtime/plugins/pluginrecords.h and the
-#     database operation tables of runtime/plugins/dbrecords.h, and a lazy
-#     wrapper per entry, which finds its routine by name on first use; each
+#     registration records of runtime/plugins/pluginrecords.h, the
+#     database operation tables of runtime/plugins/dbrecords.h, the picture
+#     description of runtime/ui/picturedescription.h and a lazy wrapper per
+#     entry, which finds its routine by name on first use; each
 #     is a static inline function, so a plug-in holds the ones it calls).
 #
 # A list line is one of
@@ -167,9 +168,11 @@ const EntrySlot* GeneratedEntryTable() { return kEntryTable; }
   file(READ ${CMAKE_SOURCE_DIR}/runtime/plugins/pluginrecords.h records)
   file(READ ${CMAKE_SOURCE_DIR}/runtime/plugins/dbrecords.h db_records)
   string(APPEND records "\n${db_records}")
+  file(READ ${CMAKE_SOURCE_DIR}/runtime/ui/picturedescription.h picture_records)
   file(READ ${CMAKE_SOURCE_DIR}/pluginsdk/sdkapi.h.in sdk_api)
   set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                ${CMAKE_SOURCE_DIR}/runtime/plugins/pluginrecords.h ${CMAKE_SOURCE_DIR}/runtime/plugins/dbrecords.h
+               ${CMAKE_SOURCE_DIR}/runtime/ui/picturedescription.h
                ${CMAKE_SOURCE_DIR}/pluginsdk/sdkapi.h.in)
   file(CONFIGURE OUTPUT ${dir}/pluginsdk/include/morvaneplugin.h @ONLY CONTENT [=[
 /* The plug-in SDK: the one header a plug-in includes. Generated from the
@@ -185,6 +188,7 @@ const EntrySlot* GeneratedEntryTable() { return kEntryTable; }
 @handle_types@
 @constants@
 @records@
+@picture_records@
 @sdk_api@
 @wrappers@
 #endif

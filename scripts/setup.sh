@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes a Debian 12 machine ready to build and test: the i386 architecture,
 # the mingw-w64 i686 cross toolchain, Wine (with its 32-bit part), Xvfb,
-# ImageMagick, CMake, Ninja, GoogleTest and clang with libFuzzer. Quiet when
-# all is present.
+# ImageMagick, CMake, Ninja, GoogleTest, clang with libFuzzer, the locale
+# sources and iproute2 (tests in a Japanese locale and in a network namespace
+# of their own). Quiet when all is present.
 set -euo pipefail
 
 packages=(
@@ -13,6 +14,7 @@ packages=(
   wine wine32:i386
   xvfb xauth x11-utils imagemagick
   clang libclang-rt-dev
+  locales iproute2
 )
 
 missing=()

@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include "morvaneplugin.h"
+#include "shellpath.h"
 
 static int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM parameter, LPARAM data) {
     char path[MAX_PATH];
@@ -14,7 +15,7 @@ static int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM parameter, 
         DWORD n = GetCurrentDirectoryA(sizeof path, path);
         if (n > 0 && n < sizeof path) SendMessageA(window, BFFM_SETSELECTIONA, TRUE, (LPARAM)path);
     } else if (message == BFFM_SELCHANGED) {
-        if (SHGetPathFromIDListA((LPCITEMIDLIST)parameter, path))
+        if (ShellItemPath((LPCITEMIDLIST)parameter, path, sizeof path))
             SendMessageA(window, BFFM_SETSTATUSTEXTA, 0, (LPARAM)path);
     }
     return 0;
@@ -41,7 +42,7 @@ static ObjectHandle SelectFolder(void) {
     LPITEMIDLIST chosen = SHBrowseForFolderA(&info);
     if (chosen) {
         char path[MAX_PATH];
-        BOOL ok = SHGetPathFromIDListA(chosen, path);
+        int ok = ShellItemPath(chosen, path, sizeof path);
         shellMalloc->lpVtbl->Free(shellMalloc, chosen);
         if (ok) result = FolderItemFromPath(path);
     }

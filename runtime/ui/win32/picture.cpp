@@ -123,6 +123,15 @@ ObjectHandle NewPictureFromDib(const uint8_t* bytes, size_t size) {
     return o;
 }
 
+bool GetPicturePixels(ObjectHandle picture, PicturePixels* pixels) {
+    if (!picture || !IsA(picture, g_pictureClass)) return false;
+    const PictureObject* p = AsPicture(picture);
+    if (!p->bits || p->width <= 0 || p->height <= 0) return false;
+    GdiFlush();
+    *pixels = {p->bits, p->width, p->height, p->depth, p->bitmap, p->dc};
+    return true;
+}
+
 bool PictureToDib(ObjectHandle picture, std::vector<uint8_t>* dib) {
     if (!picture || !IsA(picture, g_pictureClass)) return false;
     const PictureObject* p = AsPicture(picture);

@@ -38,6 +38,16 @@ void DrawPicture(HDC dc, ObjectHandle picture, const RECT& destination, int32_t 
 // Draws the picture at the top-left corner, cut to at most width x height.
 void DrawBackdrop(HDC dc, ObjectHandle picture, int32_t width, int32_t height);
 
+// A picture's pixels as they are now (drawing still queued for its port is
+// done first): false for nil, an object of another class or no pixels.
+struct PicturePixels {
+    uint32_t* bits;  // top row first, 0x00RRGGBB, width words a row
+    int32_t width, height, depth;
+    HBITMAP bitmap;
+    HDC dc;  // holds the bitmap
+};
+bool GetPicturePixels(ObjectHandle picture, PicturePixels* pixels);
+
 // A port onto a memory device context (a picture's): it draws until
 // DetachGraphics.
 ObjectHandle NewGraphicsForMemoryDC(HDC dc);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the plug-in test images under Wine: every record kind and the
 # delivered plug-ins (results and debugger output), a planted library in the
-# install folder, the guide's sample plug-in, a plug-in control in a window, a damaged list (the installation message, read by the UI
+# install folder, the guide's sample plug-in, pictures through the SDK, a plug-in control in a window, a damaged list (the installation message, read by the UI
 # driver), folderpick through the real folder browser, and a plug-in
 # database engine behind Database.
 # usage: plugins_test.sh BUILD_DIR UIDRIVER_EXE
@@ -147,6 +147,55 @@ got=$(tr -d '\r' <"$dir/result.txt" 2>/dev/null)
 if [ "$got" = "greet=Hello, World
 done" ]; then pass "sample plug-in"; else fail "sample plug-in: $got"; fi
 
+# Pictures through the SDK's typed wrappers: descriptions, pictures made from
+# pixels, a packed bitmap and a bitmap handle, drawing, the port.
+dir=$(mktemp -d "$work/pictures.XXXX")
+(cd "$dir" && run "$out/plugins_pictures.exe")
+got=$(tr -d '\r' <"$dir/result.txt" 2>/dev/null)
+expected_pictures="locked=1
+width=4
+height=3
+depth=32
+row_bytes=16
+holds_picture=1
+new_pixel=ffffff
+unlocked_empty=1
+written_pixel=123456
+nil_locks=0
+nil_description_empty=1
+memoryblock_locks=0
+memoryblock_port=0
+from_pixels=1
+from_pixels_0_0=010203
+from_pixels_2_0=070809
+from_pixels_1_1=0d0e0f
+short_rows_nil=1
+no_pixels_nil=1
+nil_description_nil=1
+dib_top_left=ff0000
+dib_bottom_right=00ff00
+short_dib_nil=1
+bitmap_width=5
+bitmap_height=4
+bitmap_0_0=008000
+bitmap_4_3=ff0000
+no_bitmap_nil=1
+draw_opaque=ffffff ff0000 00ff00
+empty_draws_nothing=1
+draw_transparent=0000ff ff0000 00ff00
+empty_draws_nothing=1
+port=1
+port_drawn=336699
+port_outside=ffffff
+nil_port=0
+done"
+if [ "$got" = "$expected_pictures" ]; then
+  pass "pictures through the SDK's typed wrappers"
+else
+  fail "pictures through the SDK's typed wrappers"
+  diff <(echo "$expected_pictures") <(echo "$got")
+fi
+
 # A plug-in control in a window: drawn by its paint entry; a click reaches
 # its press entry, which raises Pressed into compiled code, and focuses it;
 # a key and the pointer moving over it reach their entries.
@@ -273,6 +322,35 @@ pick() {
 }
 pick "folderpick: OK on the current directory" ok 'folder=C:\windows'
 pick "folderpick: Cancel gives nil" cancel "folder=nil"
+
+# folderpick in a current directory whose name needs more than the plug-in's
+# 260 bytes in the process's code page (a Japanese locale, built here: two
+# bytes a character): the browser opens with nothing selected and no status
+# text; Cancel answers nil.
+long_pick() {
+  local locales="$work/locales" name dir app seen got
+  mkdir -p "$locales"
+  if ! localedef -i ja_JP -f UTF-8 "$locales/ja_JP.UTF-8" >/dev/null 2>&1; then
+    echo "SKIP: folderpick in a long current directory: localedef cannot build ja_JP.UTF-8 (package locales)"
+    return
+  fi
+  name=$(printf '\343\201\202%.0s' $(seq 80))
+  dir="$work/$name/$name"
+  mkdir -p "$dir"
+  rm -f "$drive_c/folderpick-result.txt"
+  (cd "$dir" && LOCPATH="$locales" LC_ALL=ja_JP.UTF-8 run "$out/plugins_longfolder.exe") &
+  app=$!
+  run "$driver" find --title "long folder browser" --timeout 60 >/dev/null
+  seen=$(run "$driver" filedialog --timeout 60 --press cancel | tr -d '\r')
+  wait "$app"
+  got=$(tr -d '\r' <"$drive_c/folderpick-result.txt" 2>/dev/null | tr '\n' ' ')
+  if [ "$got" = "directory_needs_over_260=1 preselected=0 status_texts=0 folder=nil done " ]; then
+    pass "folderpick: a current directory too long for the buffer"
+  else
+    fail "folderpick: a current directory too long for the buffer: got '$got'; driver: $seen"
+  fi
+}
+long_pick
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
