@@ -17,27 +17,8 @@ enum { kMemoryBlockClass = 1, kSize = 16, kMaxInt = 0x7FFFFFFF };
 /* memory_frames.s: thunk(argument), answering 1 when it raised OutOfBoundsException. */
 int Guarded(void (*thunk)(void*), void* argument);
 
-static HANDLE out;
+#include "../../support/appcode/resultlog.h"
 static int checks, failures;
-
-static void Log(const char* text) {
-    unsigned written, n = 0;
-    while (text[n]) ++n;
-    WriteFile(out, text, n, &written, 0);
-}
-
-static void LogNumber(int v) {
-    char digits[12];
-    int i = 11;
-    unsigned u = v < 0 ? -(unsigned)v : (unsigned)v;
-    digits[i] = 0;
-    do {
-        digits[--i] = (char)('0' + u % 10);
-        u /= 10;
-    } while (u);
-    if (v < 0) digits[--i] = '-';
-    Log(digits + i);
-}
 
 static void Check(int ok, const char* what, const char* detail, int number) {
     ++checks;
@@ -59,17 +40,11 @@ static int SameBytes(const uint8_t* a, const uint8_t* b, int n) {
     return 1;
 }
 
-static int Length(const char* text) {
-    int n = 0;
-    while (text[n]) ++n;
-    return n;
-}
-
-static StringHandle Str(const char* text) { return VEXABuildString(text, Length(text)); }
+static StringHandle Str(const char* text) { return VEXABuildString(text, (int32_t)Length(text)); }
 
 /* Whether s holds exactly `text`; releases s. */
 static int TextIs(StringHandle s, const char* text) {
-    int n = Length(text);
+    int n = (int)Length(text);
     int same = (s ? s->length : 0) == n && (n == 0 || SameBytes(s->text + 1, (const uint8_t*)text, n));
     RuntimeUnlockString(s);
     return same;
@@ -297,7 +272,7 @@ static void Ownership(void) {
 
 void AppMain(void) {
     unsigned i;
-    out = CreateFileA("result.txt", 0x40000000 /* GENERIC_WRITE */, 0, 0, 2 /* CREATE_ALWAYS */, 0x80, 0);
+    OpenResults();
     RuntimeInit(kApp);
     pointee = newMemoryBlock(8);
     for (i = 0; i < sizeof members / sizeof members[0]; ++i) MemberEdges(&members[i]);

@@ -46,7 +46,7 @@ enum {
     kRoundLimit = 200000000,
 };
 
-static HANDLE out;
+#include "../../support/appcode/resultlog.h"
 static ObjectHandle section, semaphore, sharedObject;
 static StringHandle sharedString;
 static volatile int sectionCount, semaphoreCount, starts, gateOpen, secondSignalPassed, unhandled;
@@ -54,25 +54,6 @@ static volatile unsigned unhandledThread, ranOn[8];
 /* Handles of the threads that ran a handler, to wait for their end. */
 static HANDLE ended[16];
 static volatile int endedCount;
-
-static void Log(const char* text) {
-    unsigned written, n = 0;
-    while (text[n]) ++n;
-    WriteFile(out, text, n, &written, 0);
-}
-
-static void LogNumber(int value) {
-    char digits[12];
-    int i = 11;
-    unsigned u = value < 0 ? 0u - (unsigned)value : (unsigned)value;
-    digits[i] = 0;
-    do {
-        digits[--i] = (char)('0' + u % 10);
-        u /= 10;
-    } while (u);
-    if (value < 0) digits[--i] = '-';
-    Log(digits + i);
-}
 
 static volatile int finishedSlots;
 
@@ -296,7 +277,7 @@ void OnOpen(ObjectHandle app) {
 
 void AppMain(void) {
     int i, extra = 0;
-    out = CreateFileA("result.txt", 0x40000000 /* GENERIC_WRITE */, 0, 0, 2 /* CREATE_ALWAYS */, 0x80, 0);
+    OpenResults();
     RuntimeInit(&kApp);
     /* The loop's first iteration releases the references finished threads
        handed over; with no window it then ends. */

@@ -21,6 +21,7 @@ unsigned WINAPI GetCurrentProcessId(void);
 int WINAPI PeekMessageA(MSG*, HANDLE, unsigned, unsigned, unsigned);
 int WINAPI DispatchMessageA(const MSG*);
 unsigned WINAPI MsgWaitForMultipleObjects(unsigned, const HANDLE*, int, unsigned, unsigned);
+#include "../../support/appcode/resultlog.h"
 
 extern const uint8_t kApp[];
 enum { kNamedSocketClass = 3, kDeadline = 20000, kMaxRecords = 4, kLogSize = 32 };
@@ -35,34 +36,6 @@ typedef struct {
 } Record;
 
 static Record records[kMaxRecords];
-static HANDLE out;
-
-static unsigned Length(const char* t) {
-    unsigned n = 0;
-    while (t[n]) ++n;
-    return n;
-}
-
-static void Log(const char* text) {
-    unsigned written;
-    WriteFile(out, text, Length(text), &written, 0);
-}
-
-static void Line(const char* what, int value) {
-    char digits[16];
-    int i = 15;
-    unsigned u = value < 0 ? -(unsigned)value : (unsigned)value;
-    digits[i] = 0;
-    do {
-        digits[--i] = (char)('0' + u % 10);
-        u /= 10;
-    } while (u);
-    if (value < 0) digits[--i] = '-';
-    Log(what);
-    Log(" ");
-    Log(digits + i);
-    Log("\r\n");
-}
 
 static void TextLine(const char* what, const char* text) {
     Log(what);
@@ -240,7 +213,7 @@ static void Unresolved(const char* label, const char* name) {
 }
 
 void AppMain(void) {
-    out = CreateFileA("result.txt", 0x40000000 /* GENERIC_WRITE */, 0, 0, 2 /* CREATE_ALWAYS */, 0x80, 0);
+    OpenResults();
     RuntimeInit(kApp);
     Named("made-up name", "vx-test-host.invalid");
     Named("name in other letter case", "VX-Test-Host.Invalid");

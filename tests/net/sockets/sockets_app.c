@@ -33,6 +33,7 @@ int WINAPI K32GetProcessMemoryInfo(HANDLE, MEMORY*, unsigned);
 int WINAPI PeekMessageA(MSG*, HANDLE, unsigned, unsigned, unsigned);
 int WINAPI DispatchMessageA(const MSG*);
 unsigned WINAPI MsgWaitForMultipleObjects(unsigned, const HANDLE*, int, unsigned, unsigned);
+#include "../../support/appcode/resultlog.h"
 HANDLE WINAPI FindWindowExA(HANDLE, HANDLE, const char*, const char*);
 int WINAPI WSAStartup(unsigned short, void*);
 unsigned WINAPI socket(int, int, int);
@@ -66,43 +67,9 @@ typedef struct {
 } Record;
 
 static Record records[kMaxRecords];
-static HANDLE out;
 static int basePort;
 static StringHandle loopback;
 static int reconnectPort;
-
-/* ---- output ---- */
-
-static unsigned Length(const char* t) {
-    unsigned n = 0;
-    while (t[n]) ++n;
-    return n;
-}
-
-static void Log(const char* text) {
-    unsigned written;
-    WriteFile(out, text, Length(text), &written, 0);
-}
-
-static void LogNumber(int v) {
-    char digits[16];
-    int i = 15;
-    unsigned u = v < 0 ? -(unsigned)v : (unsigned)v;
-    digits[i] = 0;
-    do {
-        digits[--i] = (char)('0' + u % 10);
-        u /= 10;
-    } while (u);
-    if (v < 0) digits[--i] = '-';
-    Log(digits + i);
-}
-
-static void Line(const char* what, int value) {
-    Log(what);
-    Log(" ");
-    LogNumber(value);
-    Log("\r\n");
-}
 
 static void TextLine(const char* what, const char* text) {
     Log(what);
@@ -754,7 +721,7 @@ static int Holds(int condition) {
 }
 
 void AppMain(void) {
-    out = CreateFileA("result.txt", 0x40000000 /* GENERIC_WRITE */, 0, 0, 2 /* CREATE_ALWAYS */, 0x80, 0);
+    OpenResults();
     RuntimeInit(kApp);
     basePort = 20000 + (int)((GetCurrentProcessId() * 37u) % 20000u);
     loopback = Text("127.0.0.1");

@@ -27,11 +27,10 @@ int WINAPI GetProcessTimes(HANDLE, FILETIME*, FILETIME*, FILETIME*, FILETIME*);
 int WINAPI PeekMessageA(MSG*, HANDLE, unsigned, unsigned, unsigned);
 int WINAPI DispatchMessageA(const MSG*);
 unsigned WINAPI MsgWaitForMultipleObjects(unsigned, const HANDLE*, int, unsigned, unsigned);
+#include "../../support/appcode/resultlog.h"
 
 extern const uint8_t kApp[];
 enum { kTestSerialClass = 3, kDeadline = 20000 };
-
-static HANDLE out;
 
 typedef struct {
     ObjectHandle serial;
@@ -43,37 +42,6 @@ typedef struct {
 } Port;
 
 static Port a, b;
-
-static unsigned Length(const char* t) {
-    unsigned n = 0;
-    while (t[n]) ++n;
-    return n;
-}
-
-static void Log(const char* text) {
-    unsigned written;
-    WriteFile(out, text, Length(text), &written, 0);
-}
-
-static void LogNumber(int v) {
-    char digits[16];
-    int i = 15;
-    unsigned u = v < 0 ? -(unsigned)v : (unsigned)v;
-    digits[i] = 0;
-    do {
-        digits[--i] = (char)('0' + u % 10);
-        u /= 10;
-    } while (u);
-    if (v < 0) digits[--i] = '-';
-    Log(digits + i);
-}
-
-static void Line(const char* what, int value) {
-    Log(what);
-    Log(" ");
-    LogNumber(value);
-    Log("\r\n");
-}
 
 /* Logs a string's text in brackets and gives up the reference. */
 static void TextLine(const char* what, StringHandle s) {
@@ -183,7 +151,7 @@ static void PortObjects(void) {
 void AppMain(void) {
     ObjectHandle c, d, port3;
     StringHandle s;
-    out = CreateFileA("result.txt", 0x40000000, 0, 0, 2, 0x80, 0);
+    OpenResults();
     RuntimeInit(kApp);
     PortObjects();
 

@@ -22,29 +22,10 @@ int __attribute__((stdcall)) DispatchMessageA(const MSG* message);
 extern const uint8_t kApp[];
 enum { kTimerClass = 2, kTestTimerClass = 3, kDeadline = 10000 };
 
-static HANDLE out;
+#include "../../support/appcode/resultlog.h"
 static int actions;
 static int releaseInAction;
 static int stopAfter;
-
-static void Log(const char* text) {
-    unsigned written, n = 0;
-    while (text[n]) ++n;
-    WriteFile(out, text, n, &written, 0);
-}
-
-static void LogNumber(int v) {
-    char digits[12];
-    int i = 11;
-    unsigned u = v < 0 ? -(unsigned)v : (unsigned)v;
-    digits[i] = 0;
-    do {
-        digits[--i] = (char)('0' + u % 10);
-        u /= 10;
-    } while (u);
-    if (v < 0) digits[--i] = '-';
-    Log(digits + i);
-}
 
 /* Dispatches messages until `want` actions have run or `milliseconds` pass. */
 static void Pump(int want, unsigned milliseconds) {
@@ -74,15 +55,8 @@ static ObjectHandle NewTimer(int mode, int period) {
     return t;
 }
 
-static void Line(const char* what, int value) {
-    Log(what);
-    Log(" ");
-    LogNumber(value);
-    Log("\r\n");
-}
-
 void AppMain(void) {
-    out = CreateFileA("result.txt", 0x40000000 /* GENERIC_WRITE */, 0, 0, 2 /* CREATE_ALWAYS */, 0x80, 0);
+    OpenResults();
     RuntimeInit(kApp);
 
     ObjectHandle plain = RuntimeNewObject(kTimerClass);
