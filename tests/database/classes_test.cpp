@@ -17,26 +17,13 @@
 #include "runtime/database/status.h"
 #include "runtime/services/date.h"
 #include "runtime/services/datecalc.h"
+#include "tests/database/cursorrows.h"
 
 namespace {
 
 using namespace vx;
 using vxdb::sql::FieldChange;
 using vxdb::sql::RecordEntry;
-
-// A string argument that is released after the call.
-struct Text {
-    explicit Text(const std::string& s) : h(NewString(s.data(), int32_t(s.size()))) {}
-    ~Text() { RuntimeUnlockString(h); }
-    operator StringHandle() const { return h; }
-    StringHandle h;
-};
-
-std::string Take(StringHandle s) {
-    std::string t = StringToText(s);
-    RuntimeUnlockString(s);
-    return t;
-}
 
 TEST(RecordSql, InsertText) {
     struct Case {
@@ -97,22 +84,7 @@ protected:
         databaseSQLExecute(db, Text(s));
         ASSERT_FALSE(databaseErrorGetter(db, 0)) << s << ": " << Take(databaseErrorMessageGetter(db, 0));
     }
-    // Every row of a cursor as "a|b;" text, releasing the cursor.
-    std::string Rows(ObjectHandle cursor) {
-        std::string out;
-        if (!cursor) return "nil";
-        for (; !cursorEOFGetter(cursor, 0); cursorMoveNext(cursor)) {
-            for (int i = 1; i <= cursorFieldCountGetter(cursor, 0); ++i) {
-                ObjectHandle f = cursorGetFieldByIndex(cursor, i);
-                out += (i > 1 ? "|" : "") + Take(cursorFieldStringGetter(f, 0));
-                RuntimeUnlockObject(f);
-            }
-            out += ";";
-        }
-        RuntimeUnlockObject(cursor);
-        return out;
-    }
-    std::string Select(const std::string& s) { return Rows(databaseSQLSelect(db, Text(s))); }
+    std::string Select(const std::string& s) { return CursorRows(databaseSQLSelect(db, Text(s))); }
 
     vxdb::MemoryVfs vfs;
     ObjectHandle db = nullptr;
@@ -211,9 +183,9 @@ TEST_F(DatabaseClasses, CursorsEditUpdateAndDelete) {
 TEST_F(DatabaseClasses, SchemaCursors) {
     Exec("create table a (x integer not null, y varchar(9), primary key (x))");
     Exec("create table b (z long varchar)");
-    EXPECT_EQ(Rows(databaseTableSchema(db)), "a;b;");
-    EXPECT_EQ(Rows(databaseFieldSchema(db, Text("A"))), "x|3|true|true|0;y|5|false|false|9;");
-    EXPECT_EQ(Rows(databaseFieldSchema(db, Text("sys$tables"))), "nil");
+    EXPECT_EQ(CursorRows(databaseTableSchema(db)), "a;b;");
+    EXPECT_EQ(CursorRows(databaseFieldSchema(db, Text("A"))), "x|3|true|true|0;y|5|false|false|9;");
+    EXPECT_EQ(CursorRows(databaseFieldSchema(db, Text("sys$tables"))), "nil");
     EXPECT_EQ(databaseErrorCodeGetter(db, 0), 202);
 }
 

@@ -14,6 +14,7 @@
 #include "runtime/plugins/dbadapter.h"
 #include "runtime/plugins/plugindb.h"
 #include "runtime/plugins/pluginhost.h"
+#include "tests/database/cursorrows.h"
 #include "tests/plugins/memdb/memdb.h"
 
 namespace {
@@ -23,19 +24,6 @@ using namespace vx::plugins;
 
 std::vector<std::string> g_diagnostics;
 void Capture(const char* text) { g_diagnostics.push_back(text); }
-
-struct Text {
-    explicit Text(const std::string& s) : h(NewString(s.data(), int32_t(s.size()))) {}
-    ~Text() { RuntimeUnlockString(h); }
-    operator StringHandle() const { return h; }
-    StringHandle h;
-};
-
-std::string Take(StringHandle s) {
-    std::string t = StringToText(s);
-    RuntimeUnlockString(s);
-    return t;
-}
 
 // A table larger than the first version's: a later SDK's, whose extra
 // operations this runtime does not know.
@@ -89,23 +77,7 @@ protected:
         if (!databaseErrorGetter(db, 0)) return "none";
         return std::to_string(databaseErrorCodeGetter(db, 0)) + " " + Take(databaseErrorMessageGetter(db, 0));
     }
-    // Every row from the cursor's position on as "a|b;" text (nil fields
-    // empty), releasing the cursor.
-    static std::string Rows(ObjectHandle cursor) {
-        if (!cursor) return "nil";
-        std::string out;
-        for (; !cursorEOFGetter(cursor, 0); cursorMoveNext(cursor)) {
-            for (int i = 1; i <= cursorFieldCountGetter(cursor, 0); ++i) {
-                ObjectHandle f = cursorGetFieldByIndex(cursor, i);
-                out += (i > 1 ? "|" : "") + Take(cursorFieldStringGetter(f, 0));
-                RuntimeUnlockObject(f);
-            }
-            out += ";";
-        }
-        RuntimeUnlockObject(cursor);
-        return out;
-    }
-    std::string Select(const std::string& s) { return Rows(databaseSQLSelect(db, Text(s))); }
+    std::string Select(const std::string& s) { return CursorRows(databaseSQLSelect(db, Text(s))); }
     std::string Property(const char* name) { return Take(getDatabaseProperty(db, Text(name))); }
 
     ObjectHandle db = nullptr;
@@ -288,8 +260,8 @@ TEST_F(PluginDatabase, StatementsRecordsCursorsAndErrorsReachTheEngine) {
     EXPECT_EQ(Select("select * from people"), "1|Ann|2.5;2|O'Neil|7.25;");
 
     // Schema listings from the engine's schema operations.
-    EXPECT_EQ(Rows(databaseTableSchema(db)), "people;");
-    EXPECT_EQ(Rows(databaseFieldSchema(db, Text("people"))), "id|3|true|true|0;name|5|false|false|0;score|7|false|false|0;");
+    EXPECT_EQ(CursorRows(databaseTableSchema(db)), "people;");
+    EXPECT_EQ(CursorRows(databaseFieldSchema(db, Text("people"))), "id|3|true|true|0;name|5|false|false|0;score|7|false|false|0;");
     EXPECT_EQ(databaseFieldSchema(db, Text("nobody")), nullptr);
     EXPECT_EQ(Error(), "202 Invalid table nobody");
 
@@ -373,7 +345,7 @@ TEST_F(PluginDatabase, CursorsWrappedByThePlugin) {
 
     // A cursor with no database, one reporting to a Database, and objects
     // that are not a Database refused.
-    EXPECT_EQ(Rows(VEXAdbCursorFromDBCursor(memdb_cursor(m, "k"), &kMemDbCursor, nullptr)), ";");
+    EXPECT_EQ(CursorRows(VEXAdbCursorFromDBCursor(memdb_cursor(m, "k"), &kMemDbCursor, nullptr)), ";");
     ObjectHandle record = CreateInstance(DatabaseRecordClass());
     void* refused = memdb_cursor(m, "k");
     EXPECT_EQ(VEXAdbCursorFromDBCursor(refused, &kMemDbCursor, record), nullptr);

@@ -18,6 +18,7 @@
 #include "runtime/database/memory_vfs.h"
 #include "runtime/ui/dibimage.h"
 #include "runtime/ui/win32/picture.h"
+#include "tests/support/stringhandles.h"
 
 namespace vx::ui {
 void DefineUiClasses();
@@ -26,19 +27,6 @@ void DefineUiClasses();
 namespace {
 
 using namespace vx;
-
-struct Text {
-    explicit Text(const std::string& s) : h(NewString(s.data(), int32_t(s.size()))) {}
-    ~Text() { RuntimeUnlockString(h); }
-    operator StringHandle() const { return h; }
-    StringHandle h;
-};
-
-std::string Take(StringHandle s) {
-    std::string t = StringToText(s);
-    RuntimeUnlockString(s);
-    return t;
-}
 
 // A packed 32-bit bitmap, rows top-down, of width x height pixels from `at`.
 template <typename F>
