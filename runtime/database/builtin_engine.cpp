@@ -1,11 +1,10 @@
 #include "runtime/database/builtin_engine.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 
 #include "runtime/database/collation.h"
-#include "runtime/database/like.h"
+#include "runtime/database/compiled_condition.h"
 #include "runtime/database/value_text.h"
 
 namespace vxdb {
@@ -22,18 +21,7 @@ struct Source {
     std::vector<Candidate> rows;
 };
 
-// A condition with its columns resolved to (source, column) and its
-// literal read once.
-struct Compiled {
-    Condition::Kind kind = Condition::Kind::Compare;
-    int src = 0, col = 0;
-    CaseMode caseMode = CaseMode::None;
-    Op op = Op::Eq;
-    bool operandIsColumn = false;
-    int osrc = 0, ocol = 0;
-    Value literal;
-    std::unique_ptr<Compiled> left, right;
-};
+using Compiled = CompiledCondition;
 
 int findColumn(const TableInfo& t, const std::string& name) {
     for (size_t i = 0; i < t.columns.size(); ++i)
@@ -41,83 +29,11 @@ int findColumn(const TableInfo& t, const std::string& name) {
     return -1;
 }
 
-std::string caseFolded(std::string s, CaseMode mode) {
-    for (char& c : s) {
-        if (mode == CaseMode::Upper && c >= 'a' && c <= 'z') c = char(c - 32);
-        if (mode == CaseMode::Lower && c >= 'A' && c <= 'Z') c = char(c + 32);
-    }
-    return s;
-}
-
-bool numericLiteral(const std::string& text, Value& out) {
-    if (text.empty() || text.size() > 400) return false;
-    char* end = nullptr;
-    long long n = std::strtoll(text.c_str(), &end, 10);
-    if (end == text.c_str() + text.size() && text.find_first_not_of("-0123456789") == std::string::npos &&
-        n > INT64_MIN && n < INT64_MAX) {
-        out.type = ColType::Integer;
-        out.i = n;
-        return true;
-    }
-    return parseValue(ColType::Double, text, out).ok();
-}
-
 using RowSet = std::vector<const Source::Candidate*>;
 
-class Evaluator {
-public:
-    static bool test(const Compiled& c, const RowSet& rows) {
-        const Compiled* node = &c;
-        // Right-nested: walk the right spine, recursing only into left terms.
-        while (node->kind != Condition::Kind::Compare) {
-            bool left = test(*node->left, rows);
-            if (node->kind == Condition::Kind::And && !left) return false;
-            if (node->kind == Condition::Kind::Or && left) return true;
-            node = node->right.get();
-        }
-        return compare(*node, rows);
-    }
-
-    static bool compare(const Compiled& c, const RowSet& rows) {
-        const Value& v = rows[size_t(c.src)]->row[size_t(c.col)];
-        if (c.op == Op::IsNull) return v.isNull();
-        if (c.op == Op::IsNotNull) return !v.isNull();
-        if (v.isNull()) return false;
-        if (c.op == Op::Like || c.op == Op::NotLike) {
-            bool m = likeMatch(caseFolded(formatValue(v), c.caseMode), c.literal.s);
-            return c.op == Op::Like ? m : !m;
-        }
-        int r;
-        if (c.operandIsColumn) {
-            const Value& o = rows[size_t(c.osrc)]->row[size_t(c.ocol)];
-            if (o.isNull()) return false;
-            if (c.caseMode != CaseMode::None)
-                r = compareValues(Value::text(caseFolded(formatValue(v), c.caseMode)), o);
-            else
-                r = compareValues(v, o);
-        } else if (c.caseMode != CaseMode::None) {
-            r = compareValues(Value::text(caseFolded(formatValue(v), c.caseMode)), c.literal);
-        } else {
-            r = compareValues(v, c.literal);
-        }
-        switch (c.op) {
-            case Op::Eq:
-                return r == 0;
-            case Op::Lt:
-                return r < 0;
-            case Op::Gt:
-                return r > 0;
-            case Op::Le:
-                return r <= 0;
-            case Op::Ge:
-                return r >= 0;
-            case Op::Ne:
-                return r != 0;
-            default:
-                return false;
-        }
-    }
-};
+bool test(const Compiled& c, const RowSet& rows) {
+    return testCondition(c, [&](int src, int col) -> const Value& { return rows[size_t(src)]->row[size_t(col)]; });
+}
 
 // The sources a compiled condition reads.
 void sourcesOf(const Compiled& c, std::vector<bool>& used) {
@@ -341,17 +257,7 @@ public:
             return locate(c->operandTable, c->operand, k.osrc, k.ocol);
         }
         ColType type = sources_[size_t(k.src)].table->columns[size_t(k.col)].type;
-        if (k.op == Op::Like || k.op == Op::NotLike || k.caseMode != CaseMode::None || isText(type)) {
-            k.literal = Value::text(c->operand);
-            return true;
-        }
-        if (isNumeric(type) && type != ColType::Boolean) {
-            if (numericLiteral(c->operand, k.literal)) return true;
-            return e_.report(Status(Err::Invalid, "Invalid number '" + c->operand + "' for column " + c->column));
-        }
-        Status s = parseValue(type, c->operand, k.literal);
-        if (!s) return e_.report(Status(s.code, s.message + " (column " + c->column + ")"));
-        return true;
+        return e_.report(readLiteral(*c, type, k.literal));
     }
 
     // Calls `f` for each combination of rows that passes the condition. A
@@ -461,7 +367,7 @@ private:
     template <typename F>
     bool combineFrom(size_t s, const Compiled* where, RowSet& set, F& f) {
         if (s == sources_.size()) {
-            if (sources_.size() > 1 && where && !Evaluator::test(*where, set)) return true;
+            if (sources_.size() > 1 && where && !test(*where, set)) return true;
             return f(set);
         }
         const std::vector<Source::Candidate>& rows = sources_[s].rows;
@@ -579,7 +485,7 @@ private:
             if (past) break;
             one[size_t(s)] = &cand;
             bool pass = true;
-            for (const Compiled* f : filter) pass = pass && Evaluator::test(*f, one);
+            for (const Compiled* f : filter) pass = pass && test(*f, one);
             if (pass && !take(cand)) return false;
             st = cursor->next();
         }

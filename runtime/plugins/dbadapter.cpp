@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/database/row_filter.h"
 #include "runtime/database/value_text.h"
 
 namespace vx::plugins {
@@ -298,10 +299,19 @@ bool PluginEngine::insert(const std::string& table, const std::vector<sql::Colum
 }
 
 std::unique_ptr<sql::RecordCursor> PluginEngine::openCursor(const std::string& table, const std::vector<std::string>&,
-                                                            const sql::Condition*) {
-    fail(sql::kErrInvalid, "This database engine runs only the statements it executes or selects itself (table " +
-                               table + ")");
-    return nullptr;
+                                                            const sql::Condition* where) {
+    if (!ops_.select || !ops_.cursorOperations) {
+        fail(sql::kErrInvalid, "This database engine runs only the statements it executes or selects itself (table " +
+                                   table + ")");
+        return nullptr;
+    }
+    std::unique_ptr<sql::RecordCursor> rows = select("SELECT * FROM " + table);
+    if (!rows || !where) return rows;
+    int code = 0;
+    std::string message;
+    std::unique_ptr<sql::RecordCursor> matching = sql::FilterRows(std::move(rows), table, *where, code, message);
+    if (!matching) fail(code, message);
+    return matching;
 }
 
 bool PluginEngine::describe(const std::string& table, std::vector<sql::ColumnDef>& columns) {

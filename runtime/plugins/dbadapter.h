@@ -50,8 +50,10 @@ public:
                      const std::vector<int>& key) override;
     bool addColumn(const std::string& table, const vxdb::sql::ColumnDef& column) override;
     bool insert(const std::string& table, const std::vector<vxdb::sql::ColumnValue>& values) override;
-    // The engine cannot be handed a condition tree: UPDATE and DELETE
-    // statements (and SELECTs it does not run itself) fail with an error.
+    // The engine cannot be handed a condition tree: the table's rows come
+    // from its select ("SELECT * FROM <table>") and the front end keeps the
+    // ones the condition matches (UPDATE and DELETE on an engine that does
+    // not execute statements itself). Without select, an error.
     std::unique_ptr<vxdb::sql::RecordCursor> openCursor(const std::string& table,
                                                         const std::vector<std::string>& columns,
                                                         const vxdb::sql::Condition* where) override;

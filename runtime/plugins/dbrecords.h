@@ -110,6 +110,8 @@ struct PluginDBCursorDefinition {
     int32_t (*eof)(void* cursor);
     int32_t (*edit)(void* cursor);
     int32_t (*update)(void* cursor, const PluginDBFieldChange* changes, int32_t changeCount);
+    // Deletes the current row; the cursor then has no current row until a
+    // move, and the next moveNext lands on the row that followed it.
     int32_t (*deleteRecord)(void* cursor);
     // Called once, when the DatabaseCursor is closed or released.
     void (*close)(void* cursor);

@@ -152,6 +152,48 @@ TEST_F(PluginDatabase, BadTablesAreRefusedWithADiagnostic) {
     memdb_free(m);
 }
 
+// An engine that neither executes statements nor takes conditions: UPDATE
+// and DELETE read the table through its select, keep the rows the WHERE
+// condition matches and change them through its cursor.
+TEST_F(PluginDatabase, UpdateAndDeleteGoThroughTheEnginesCursor) {
+    RegisterMemDb();
+    Open();
+    Exec("create table t (id integer not null, name varchar(20), score double, primary key (id))");
+    const char* rows[] = {"(1, 'Ann', 2.5)", "(2, 'bob', 4)", "(3, 'Cy', NULL)", "(4, 'Bo', 10)", "(5, 'Al', 4)"};
+    for (const char* r : rows) Exec(std::string("insert into t (id, name, score) values ") + r);
+    ASSERT_EQ(Error(), "none");
+    struct Case {
+        const char* statement;
+        const char* error;
+        const char* rows;  // the table afterwards
+    };
+    const Case cases[] = {
+        // Numbers compare as numbers (10 is more than 4), not as text.
+        {"update t set name = 'big' where score > 4", "none", "1|Ann|2.5;2|bob|4;3|Cy|;4|big|10;5|Al|4;"},
+        {"update t set score = 0 where upper(name) like 'B%' and id < 4", "none",
+         "1|Ann|2.5;2|bob|0;3|Cy|;4|big|10;5|Al|4;"},
+        {"update t set score = 1 where score is null or id = 1", "none", "1|Ann|1;2|bob|0;3|Cy|1;4|big|10;5|Al|4;"},
+        {"update t set name = NULL where t.id = 5", "none", "1|Ann|1;2|bob|0;3|Cy|1;4|big|10;5||4;"},
+        // Neighbouring matches are all deleted: the cursor steps on after each.
+        {"delete from t where score <= 1", "none", "4|big|10;5||4;"},
+        {"update t set score = 2", "none", "4|big|2;5||2;"},
+        {"delete from t where id = 99", "none", "4|big|2;5||2;"},
+        {"update t set score = 3 where age = 1", "202 Unknown column: age", "4|big|2;5||2;"},
+        {"delete from t where other.id = 4", "202 Unknown column: id", "4|big|2;5||2;"},
+        {"delete from t where id = 'four'", "201 Invalid number 'four' for column id", "4|big|2;5||2;"},
+        {"update t set age = 1 where id = 4", "202 The column age does not exist in table t", "4|big|2;5||2;"},
+        {"delete from nowhere", "5001 No table nowhere", "4|big|2;5||2;"},
+        {"delete from t", "none", ""},
+    };
+    for (const Case& k : cases) {
+        Exec(k.statement);
+        EXPECT_EQ(Error(), k.error) << k.statement;
+        EXPECT_EQ(Select("select * from t"), k.rows) << k.statement;
+    }
+    // Every cursor the statements opened was closed (the selects above included).
+    EXPECT_EQ(memdb_counts.cursorCloses, 2 * int(std::size(cases)) - 1);
+}
+
 TEST_F(PluginDatabase, StatementsRecordsCursorsAndErrorsReachTheEngine) {
     RegisterMemDb();
     Open();
@@ -211,8 +253,7 @@ TEST_F(PluginDatabase, StatementsRecordsCursorsAndErrorsReachTheEngine) {
     databaseRollback(db);
     EXPECT_EQ(Select("select * from people"), "1|Ann|2.5;2|O'Neil|7.25;");
 
-    // The engine's errors, each cleared by the next statement; statements
-    // the engine cannot be handed fail instead of doing nothing.
+    // The engine's errors, each cleared by the next statement.
     struct Case {
         const char* statement;
         const char* error;
@@ -222,10 +263,6 @@ TEST_F(PluginDatabase, StatementsRecordsCursorsAndErrorsReachTheEngine) {
         {"insert into people (age) values (1)", "5002 No column age"},
         {"create table people (x integer)", "5003 Table exists: people"},
         {"select id from people", "5005 Cannot run: select id from people"},
-        {"update people set name = 'x'",
-         "201 This database engine runs only the statements it executes or selects itself (table people)"},
-        {"delete from people where id = 1",
-         "201 This database engine runs only the statements it executes or selects itself (table people)"},
         {"insert people", "200 Expecting 'INTO'"},
         {"commit", "none"},
     };

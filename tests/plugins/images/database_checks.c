@@ -125,8 +125,9 @@ void Checks(void) {
     ErrorLine("no_table", db);
     RowsLine("bad_select", Query(db, "select id from people"));
     ErrorLine("bad_select_error", db);
-    Exec(db, "update people set name = 'x'");
+    Exec(db, "update people set name = 'Ono' where score > 7");
     ErrorLine("update_statement", db);
+    RowsLine("updated", Query(db, "select * from people"));
     Exec(db, "commit");
     ErrorLine("cleared", db);
 

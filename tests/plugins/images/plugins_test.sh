@@ -252,16 +252,17 @@ after_rollback=1|Ann|2.5;2|O'Neil|7.25;
 no_table=5001 No table nobody
 bad_select=nil
 bad_select_error=5005 Cannot run: select id from people
-update_statement=201 This database engine runs only the statements it executes or selects itself (table people)
+update_statement=none
+updated=1|Ann|2.5;2|Ono|7.25;
 cleared=none
-plugin_cursor=1|Ann|2.5;2|O'Neil|7.25;
+plugin_cursor=1|Ann|2.5;2|Ono|7.25;
 fields=id|3|true|true|0;name|5|false|false|0;score|7|false|false|0;
 tables=people;
 unregistered=0
 closes=1
 after_close=2010 The database is not open
 closes_after_release=1
-cursor_closes=5
+cursor_closes=7
 done"
 if [ "$got" = "$expected_database" ]; then
   pass "plug-in database engine"

@@ -35,7 +35,8 @@ struct MemDb {
 typedef struct Cursor {
     MemDb* db;
     int table;
-    int row; /* -1 before the first */
+    int row;     /* -1 before the first */
+    int deleted; /* the current row was deleted: the next row moved up into its place */
 } Cursor;
 
 MemDbCounts memdb_counts;
@@ -185,6 +186,7 @@ void* memdb_cursor(MemDb* db, const char* table) {
     c->db = db;
     c->table = ti;
     c->row = 0;
+    c->deleted = 0;
     return c;
 }
 
@@ -202,7 +204,7 @@ static void* Select(void* p, const char* statement) {
 }
 
 static Table* TableOf(Cursor* c) { return &c->db->work.tables[c->table]; }
-static int OnRow(Cursor* c) { return c->row >= 0 && c->row < TableOf(c)->rowCount; }
+static int OnRow(Cursor* c) { return !c->deleted && c->row >= 0 && c->row < TableOf(c)->rowCount; }
 
 static int32_t ColumnCount(void* c) { return TableOf((Cursor*)c)->columnCount; }
 static const char* ColumnName(void* c, int32_t i) {
@@ -222,20 +224,26 @@ static const char* FieldText(void* p, int32_t i) {
 }
 static int32_t MoveNext(void* p) {
     Cursor* c = (Cursor*)p;
-    if (c->row < TableOf(c)->rowCount) ++c->row;
+    if (c->deleted)
+        c->deleted = 0;
+    else if (c->row < TableOf(c)->rowCount)
+        ++c->row;
     return OnRow(c);
 }
 static int32_t MovePrevious(void* p) {
     Cursor* c = (Cursor*)p;
+    c->deleted = 0;
     if (c->row >= 0) --c->row;
     return OnRow(c);
 }
 static int32_t MoveFirst(void* p) {
+    ((Cursor*)p)->deleted = 0;
     ((Cursor*)p)->row = 0;
     return OnRow((Cursor*)p);
 }
 static int32_t MoveLast(void* p) {
     Cursor* c = (Cursor*)p;
+    c->deleted = 0;
     c->row = TableOf(c)->rowCount - 1;
     return OnRow(c);
 }
@@ -273,6 +281,7 @@ static int32_t DeleteRecord(void* p) {
     if (!OnRow(c)) return Fail(c->db, kMemDbNoRow, "No current row", NULL);
     memmove(t->rows[c->row], t->rows[c->row + 1], sizeof t->rows[0] * (size_t)(t->rowCount - c->row - 1));
     --t->rowCount;
+    c->deleted = 1;
     return 1;
 }
 static void CursorClose(void* p) {
