@@ -11,7 +11,14 @@
 #include "../../tests/support/appcode/cputime.h"
 
 extern const uint8_t kApp[];
-enum { kTestSocketClass = 3, kMegabytes = 64, kConnections = 1000, kIdlePairs = 100, kDeadline = 120000, kRecheck = 20 };
+enum {
+    kTestSocketClass = 3,
+    kMegabytes = 64,
+    kConnections = 1000,
+    kIdlePairs = 100,
+    kDeadline = 120000,
+    kRecheck = 20
+};
 
 typedef struct {
     ObjectHandle socket;

@@ -729,29 +729,16 @@ Status Cursor::sync() {
     return Status();
 }
 
-Status Cursor::first() {
+Status Cursor::move(Status (TreeCursor::*step)()) {
     Status s = sync();
-    if (s) s = tc_.first();
+    if (s) s = (tc_.*step)();
     return s;
 }
 
-Status Cursor::last() {
-    Status s = sync();
-    if (s) s = tc_.last();
-    return s;
-}
-
-Status Cursor::next() {
-    Status s = sync();
-    if (s) s = tc_.next();
-    return s;
-}
-
-Status Cursor::prev() {
-    Status s = sync();
-    if (s) s = tc_.prev();
-    return s;
-}
+Status Cursor::first() { return move(&TreeCursor::first); }
+Status Cursor::last() { return move(&TreeCursor::last); }
+Status Cursor::next() { return move(&TreeCursor::next); }
+Status Cursor::prev() { return move(&TreeCursor::prev); }
 
 Status Cursor::seek(const std::vector<Value>& key, Seek op) {
     Status s = sync();

@@ -619,9 +619,29 @@ static void Round(int port) {
     socketClose(server->socket);
 }
 
+/* `rounds` connections on `port`; how many had both sides connected. */
+static int Rounds(int port, int rounds) {
+    int i, connected = 0;
+    for (i = 0; i < rounds; ++i) {
+        Round(port);
+        connected += BothConnected();
+    }
+    return connected;
+}
+
+/* The process's handles and memory once pending messages are handled; the
+   socket windows besides the no-answer case's. */
+static int Measure(unsigned* handles, MEMORY* memory) {
+    Pump(kNever, 100, kRecheck);
+    GetProcessHandleCount(GetCurrentProcess(), handles);
+    memory->cb = sizeof *memory;
+    K32GetProcessMemoryInfo(GetCurrentProcess(), memory, sizeof *memory);
+    return SocketWindows() - UnansweredWindow();
+}
+
 static void Soak(void) {
     /* 1000 connections opened and closed: handles, windows and memory stay level. */
-    int port, i, connected = 0;
+    int port, connected;
     unsigned handlesBefore = 0, handlesAfter = 0;
     MEMORY before, after;
     int windowsBefore, windowsAfter;
@@ -629,24 +649,10 @@ static void Soak(void) {
     client = NewSocket(kReadAll);
     port = ListenSomewhere(server);
     socketClose(server->socket);
-    for (i = 0; i < 100; ++i) {
-        Round(port);
-        connected += BothConnected();
-    }
-    Pump(kNever, 100, kRecheck);
-    GetProcessHandleCount(GetCurrentProcess(), &handlesBefore);
-    before.cb = sizeof before;
-    K32GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before);
-    windowsBefore = SocketWindows() - UnansweredWindow();
-    for (i = 100; i < 1000; ++i) {
-        Round(port);
-        connected += BothConnected();
-    }
-    Pump(kNever, 100, kRecheck);
-    GetProcessHandleCount(GetCurrentProcess(), &handlesAfter);
-    after.cb = sizeof after;
-    K32GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof after);
-    windowsAfter = SocketWindows() - UnansweredWindow();
+    connected = Rounds(port, 100);
+    windowsBefore = Measure(&handlesBefore, &before);
+    connected += Rounds(port, 900);
+    windowsAfter = Measure(&handlesAfter, &after);
     Line("soak connections", connected);
     Line("soak handle growth", (int)handlesAfter - (int)handlesBefore > 4 ? (int)handlesAfter - (int)handlesBefore : 0);
     Line("soak windows", windowsAfter - windowsBefore);
