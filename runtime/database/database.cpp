@@ -24,9 +24,6 @@ Column col(const char* name, ColType type) {
     return c;
 }
 
-// Calls `each` with every live row of `tree` whose key starts with `prefix`
-// (every row for an empty prefix), decoded into `fields` values; stops at
-// the first failure.
 // Decodes the record under `c` into `fields` values; its page is released on
 // return, before the caller may change the tree.
 Status decodeCurrent(TreeCursor& c, size_t fields, uint32_t& rowId, Row& out) {
@@ -38,6 +35,9 @@ Status decodeCurrent(TreeCursor& c, size_t fields, uint32_t& rowId, Row& out) {
     return decodeRow(rec, len, fields, rowId, out);
 }
 
+// Calls `each` with every live row of `tree` whose key starts with `prefix`
+// (every row for an empty prefix), decoded into `fields` values; stops at
+// the first failure.
 template <class F>
 Status eachRow(Tree& tree, const std::string& prefix, size_t fields, F&& each) {
     TreeCursor c(&tree);
