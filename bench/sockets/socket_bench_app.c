@@ -5,28 +5,20 @@
    lines to "bench.txt". */
 #include "morvane.h"
 
-#define WINAPI __attribute__((stdcall))
-typedef void* HANDLE;
-typedef struct {
-    HANDLE window;
-    unsigned message, wParam, lParam, time;
-    int x, y;
-} MSG;
-typedef struct {
-    unsigned low, high;
-} FILETIME;
-HANDLE WINAPI CreateFileA(const char*, unsigned, unsigned, void*, unsigned, unsigned, HANDLE);
-int WINAPI WriteFile(HANDLE, const void*, unsigned, unsigned*, void*);
-int WINAPI CloseHandle(HANDLE);
-unsigned WINAPI GetTickCount(void);
-HANDLE WINAPI GetCurrentProcess(void);
-int WINAPI GetProcessTimes(HANDLE, FILETIME*, FILETIME*, FILETIME*, FILETIME*);
-int WINAPI PeekMessageA(MSG*, HANDLE, unsigned, unsigned, unsigned);
-int WINAPI DispatchMessageA(const MSG*);
-unsigned WINAPI MsgWaitForMultipleObjects(unsigned, const HANDLE*, int, unsigned, unsigned);
+#include "../../tests/support/appcode/winapi.h"
+#include "../../tests/support/appcode/resultlog.h"
+#include "../../tests/support/appcode/pump.h"
+#include "../../tests/support/appcode/cputime.h"
 
 extern const uint8_t kApp[];
-enum { kTestSocketClass = 3, kMegabytes = 64, kConnections = 1000, kIdlePairs = 100, kDeadline = 120000 };
+enum {
+    kTestSocketClass = 3,
+    kMegabytes = 64,
+    kConnections = 1000,
+    kIdlePairs = 100,
+    kDeadline = 120000,
+    kRecheck = 20
+};
 
 typedef struct {
     ObjectHandle socket;
@@ -34,29 +26,8 @@ typedef struct {
     int connected, errors;
 } Peer;
 
-static HANDLE out;
 static Peer servers[kIdlePairs], clients[kIdlePairs];
 static Peer *server, *client;
-
-static void Log(const char* text) {
-    unsigned written, n = 0;
-    while (text[n]) ++n;
-    WriteFile(out, text, n, &written, 0);
-}
-
-static void Line(const char* what, unsigned v) {
-    char digits[12];
-    int i = 11;
-    digits[i] = 0;
-    do {
-        digits[--i] = (char)('0' + v % 10);
-        v /= 10;
-    } while (v);
-    Log(what);
-    Log(" ");
-    Log(digits + i);
-    Log("\n");
-}
 
 static Peer* Find(ObjectHandle s) {
     int i;
@@ -102,19 +73,6 @@ static int Holds(int condition) {
     }
 }
 
-static int Pump(int condition, unsigned milliseconds, unsigned wait) {
-    unsigned start = GetTickCount();
-    MSG message;
-    while (!Holds(condition)) {
-        if (GetTickCount() - start >= milliseconds) return 0;
-        if (PeekMessageA(&message, 0, 0, 0, 1))
-            DispatchMessageA(&message);
-        else
-            MsgWaitForMultipleObjects(0, 0, 0, wait, 0x04FF);
-    }
-    return 1;
-}
-
 static void SetPort(Peer* p, int port) { *(int32_t*)((char*)p->socket + VX_SOCKET_PORT_OFFSET) = port; }
 
 static int Listen(Peer* p, int port) {
@@ -131,18 +89,12 @@ static void Connect(Peer* p, int port) {
     RuntimeUnlockString(a);
 }
 
-static unsigned CpuMilliseconds(void) {
-    FILETIME created, exited, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    return kernel.low / 10000 + user.low / 10000;
-}
-
 void AppMain(void) {
     static char megabyte[1 << 20];
     StringHandle block;
     int port = 0, i, ok = 1;
     unsigned start;
-    out = CreateFileA("bench.txt", 0x40000000, 0, 0, 2, 0x80, 0);
+    OpenResultFile("bench.txt");
     RuntimeInit(kApp);
     for (i = 0; i < kIdlePairs; ++i) {
         servers[i].socket = RuntimeNewObject(kTestSocketClass);
@@ -154,7 +106,7 @@ void AppMain(void) {
         if (Listen(server, 30000 + (int)(GetTickCount() % 20000) + i))
             port = *(int32_t*)((char*)server->socket + VX_SOCKET_PORT_OFFSET);
     Connect(client, port);
-    ok &= Pump(kBothConnected, kDeadline, 20);
+    ok &= Pump(kBothConnected, kDeadline, kRecheck);
 
     /* Throughput: 64 MB from the client to the server, then back. */
     for (i = 0; i < (int)sizeof megabyte; ++i) megabyte[i] = (char)i;
@@ -162,9 +114,9 @@ void AppMain(void) {
     total = kMegabytes << 20;
     start = GetTickCount();
     for (i = 0; i < kMegabytes; ++i) SocketWrite(client->socket, block);
-    ok &= Pump(kServerHasAll, kDeadline, 20);
+    ok &= Pump(kServerHasAll, kDeadline, kRecheck);
     for (i = 0; i < kMegabytes; ++i) SocketWrite(server->socket, block);
-    ok &= Pump(kClientHasAll, kDeadline, 20);
+    ok &= Pump(kClientHasAll, kDeadline, kRecheck);
     Line("throughput_ms", GetTickCount() - start);
     RuntimeUnlockString(block);
     socketClose(client->socket);
@@ -175,7 +127,7 @@ void AppMain(void) {
     for (i = 0; i < kConnections; ++i) {
         Listen(server, port);
         Connect(client, port);
-        ok &= Pump(kBothConnected, kDeadline, 20);
+        ok &= Pump(kBothConnected, kDeadline, kRecheck);
         socketClose(client->socket);
         socketClose(server->socket);
     }
@@ -187,7 +139,7 @@ void AppMain(void) {
         client = &clients[i];
         Listen(server, port);
         Connect(client, port);
-        ok &= Pump(kBothConnected, kDeadline, 20);
+        ok &= Pump(kBothConnected, kDeadline, kRecheck);
     }
     {
         unsigned cpu = CpuMilliseconds(), wall = GetTickCount();

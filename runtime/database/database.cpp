@@ -24,6 +24,17 @@ Column col(const char* name, ColType type) {
     return c;
 }
 
+// Decodes the record under `c` into `fields` values; its page is released on
+// return, before the caller may change the tree.
+Status decodeCurrent(TreeCursor& c, size_t fields, uint32_t& rowId, Row& out) {
+    PageRef page;
+    const uint8_t* rec;
+    size_t len;
+    Status s = c.record(page, rec, len);
+    if (!s) return s;
+    return decodeRow(rec, len, fields, rowId, out);
+}
+
 // Calls `each` with every live row of `tree` whose key starts with `prefix`
 // (every row for an empty prefix), decoded into `fields` values; stops at
 // the first failure.
@@ -32,16 +43,10 @@ Status eachRow(Tree& tree, const std::string& prefix, size_t fields, F&& each) {
     TreeCursor c(&tree);
     Status s = prefix.empty() ? c.first() : c.seek(prefix, TreeCursor::Seek::GE);
     while (s && c.valid() && keyHasPrefix(c.key(), prefix)) {
-        PageRef page;
-        const uint8_t* rec;
-        size_t len;
-        s = c.record(page, rec, len);
-        if (!s) return s;
         uint32_t rowId;
         Row r;
-        s = decodeRow(rec, len, fields, rowId, r);
+        s = decodeCurrent(c, fields, rowId, r);
         if (!s) return s;
-        page.reset();
         s = each(r);
         if (!s) return s;
         s = c.next();
@@ -724,29 +729,16 @@ Status Cursor::sync() {
     return Status();
 }
 
-Status Cursor::first() {
+Status Cursor::move(Status (TreeCursor::*step)()) {
     Status s = sync();
-    if (s) s = tc_.first();
+    if (s) s = (tc_.*step)();
     return s;
 }
 
-Status Cursor::last() {
-    Status s = sync();
-    if (s) s = tc_.last();
-    return s;
-}
-
-Status Cursor::next() {
-    Status s = sync();
-    if (s) s = tc_.next();
-    return s;
-}
-
-Status Cursor::prev() {
-    Status s = sync();
-    if (s) s = tc_.prev();
-    return s;
-}
+Status Cursor::first() { return move(&TreeCursor::first); }
+Status Cursor::last() { return move(&TreeCursor::last); }
+Status Cursor::next() { return move(&TreeCursor::next); }
+Status Cursor::prev() { return move(&TreeCursor::prev); }
 
 Status Cursor::seek(const std::vector<Value>& key, Seek op) {
     Status s = sync();
@@ -760,14 +752,8 @@ Status Cursor::seek(const std::vector<Value>& key, Seek op) {
 Status Cursor::row(Row& out, uint32_t* rowId) {
     Status s = sync();
     if (!s) return s;
-    PageRef page;
-    const uint8_t* rec;
-    size_t len;
-    s = tc_.record(page, rec, len);
-    if (!s) return s;
     uint32_t id;
-    s = decodeRow(rec, len, table_->columns.size(), id, out);
-    page.reset();
+    s = decodeCurrent(tc_, table_->columns.size(), id, out);
     if (!s) return s;
     if (rowId) *rowId = id;
     return db_->readLongValues(out);
@@ -789,15 +775,9 @@ Status Cursor::erase() {
 Status Cursor::update(const Row& row) {
     Status s = sync();
     if (!s) return s;
-    PageRef page;
-    const uint8_t* rec;
-    size_t len;
-    s = tc_.record(page, rec, len);
-    if (!s) return s;
     uint32_t id;
     Row old;
-    s = decodeRow(rec, len, table_->columns.size(), id, old);
-    page.reset();
+    s = decodeCurrent(tc_, table_->columns.size(), id, old);
     if (!s) return s;
     std::vector<Value> key;
     if (table_->key.empty()) {

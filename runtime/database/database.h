@@ -56,6 +56,8 @@ private:
     friend class Database;
     Cursor(Database* db, TableInfo* t) : db_(db), table_(t), tc_(&t->tree), generation_(0) {}
     Status sync();
+    // One step of the tree cursor, once it has caught up with the database's changes.
+    Status move(Status (TreeCursor::*step)());
     Database* db_;
     TableInfo* table_;
     TreeCursor tc_;

@@ -6,25 +6,12 @@
    S SendComplete. */
 #include "morvane.h"
 
-#define WINAPI __attribute__((stdcall))
-typedef void* HANDLE;
-typedef struct {
-    HANDLE window;
-    unsigned message, wParam, lParam, time;
-    int x, y;
-} MSG;
-HANDLE WINAPI CreateFileA(const char*, unsigned, unsigned, void*, unsigned, unsigned, HANDLE);
-int WINAPI WriteFile(HANDLE, const void*, unsigned, unsigned*, void*);
-int WINAPI CloseHandle(HANDLE);
-unsigned WINAPI GetTickCount(void);
-unsigned WINAPI GetCurrentProcessId(void);
-int WINAPI PeekMessageA(MSG*, HANDLE, unsigned, unsigned, unsigned);
-int WINAPI DispatchMessageA(const MSG*);
-unsigned WINAPI MsgWaitForMultipleObjects(unsigned, const HANDLE*, int, unsigned, unsigned);
+#include "../../support/appcode/winapi.h"
 #include "../../support/appcode/resultlog.h"
+#include "../../support/appcode/pump.h"
 
 extern const uint8_t kApp[];
-enum { kNamedSocketClass = 3, kDeadline = 20000, kMaxRecords = 4, kLogSize = 32 };
+enum { kNamedSocketClass = 3, kDeadline = 20000, kRecheck = 20, kMaxRecords = 4, kLogSize = 32 };
 
 typedef struct {
     ObjectHandle socket;
@@ -136,20 +123,6 @@ static int Holds(int condition) {
     return client->dataLength > 0;
 }
 
-/* Dispatches messages until the condition holds or the time is up. */
-static int Pump(int condition, unsigned milliseconds) {
-    unsigned start = GetTickCount();
-    MSG message;
-    while (!Holds(condition)) {
-        if (GetTickCount() - start >= milliseconds) return 0;
-        if (PeekMessageA(&message, 0, 0, 0, 1 /* PM_REMOVE */))
-            DispatchMessageA(&message);
-        else
-            MsgWaitForMultipleObjects(0, 0, 0, 20, 0x04FF /* QS_ALLINPUT */);
-    }
-    return 1;
-}
-
 static void Connect(Record* r, const char* address, int port) {
     StringHandle a = Text(address);
     socketDirectConnect(r->socket, a, port);
@@ -177,7 +150,7 @@ static void Named(const char* label, const char* name) {
     port = Listen(server);
     Connect(client, name, port);
     Log(label);
-    Line(" connected", Pump(kBothConnected, kDeadline));
+    Line(" connected", Pump(kBothConnected, kDeadline, kRecheck));
     Log(label);
     StringLine(" remote address", socketRemoteAddressGetter(server->socket, 0));
     server->reply = "reply";
@@ -186,7 +159,7 @@ static void Named(const char* label, const char* name) {
         SocketWrite(client->socket, hello);
         RuntimeUnlockString(hello);
     }
-    Pump(kClientHasReply, kDeadline);
+    Pump(kClientHasReply, kDeadline, kRecheck);
     Log(label);
     TextLine(" server got", server->data);
     Log(label);

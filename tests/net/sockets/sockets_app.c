@@ -5,13 +5,10 @@
    letters: C Connected, E Error, D DataAvailable, S SendComplete. */
 #include "morvane.h"
 
-#define WINAPI __attribute__((stdcall))
-typedef void* HANDLE;
-typedef struct {
-    HANDLE window;
-    unsigned message, wParam, lParam, time;
-    int x, y;
-} MSG;
+#include "../../support/appcode/winapi.h"
+#include "../../support/appcode/resultlog.h"
+#include "../../support/appcode/pump.h"
+
 typedef struct {
     unsigned cb, pageFaults;
     unsigned peakWorkingSet, workingSet, peakPagedPool, pagedPool, peakNonPaged, nonPaged, pagefile, peakPagefile;
@@ -22,18 +19,8 @@ typedef struct {
     unsigned address;
     char zero[8];
 } SOCKADDR;
-HANDLE WINAPI CreateFileA(const char*, unsigned, unsigned, void*, unsigned, unsigned, HANDLE);
-int WINAPI WriteFile(HANDLE, const void*, unsigned, unsigned*, void*);
-int WINAPI CloseHandle(HANDLE);
-unsigned WINAPI GetTickCount(void);
-unsigned WINAPI GetCurrentProcessId(void);
-HANDLE WINAPI GetCurrentProcess(void);
 int WINAPI GetProcessHandleCount(HANDLE, unsigned*);
 int WINAPI K32GetProcessMemoryInfo(HANDLE, MEMORY*, unsigned);
-int WINAPI PeekMessageA(MSG*, HANDLE, unsigned, unsigned, unsigned);
-int WINAPI DispatchMessageA(const MSG*);
-unsigned WINAPI MsgWaitForMultipleObjects(unsigned, const HANDLE*, int, unsigned, unsigned);
-#include "../../support/appcode/resultlog.h"
 HANDLE WINAPI FindWindowExA(HANDLE, HANDLE, const char*, const char*);
 int WINAPI WSAStartup(unsigned short, void*);
 unsigned WINAPI socket(int, int, int);
@@ -47,7 +34,7 @@ int WINAPI send(unsigned, const char*, int, int);
 int WINAPI ioctlsocket(unsigned, long, unsigned*);
 
 extern const uint8_t kApp[];
-enum { kTestSocketClass = 3, kDeadline = 20000, kMaxRecords = 16, kLogSize = 64 };
+enum { kTestSocketClass = 3, kDeadline = 20000, kRecheck = 20, kMaxRecords = 16, kLogSize = 64 };
 enum { kReadNone, kReadAll, kReadInError, kReadAndPoll, kCloseInData, kReleaseInConnected, kReconnectInError };
 
 /* What one socket saw and how its handlers behave. */
@@ -210,22 +197,6 @@ enum {
     kUnanswered
 };
 
-/* Dispatches messages until `done` holds or `milliseconds` pass; waits for
-   messages without spinning. */
-static int Holds(int condition);
-static int Pump(int condition, unsigned milliseconds) {
-    unsigned start = GetTickCount();
-    MSG message;
-    while (!Holds(condition)) {
-        if (GetTickCount() - start >= milliseconds) return 0;
-        if (PeekMessageA(&message, 0, 0, 0, 1 /* PM_REMOVE */))
-            DispatchMessageA(&message);
-        else
-            MsgWaitForMultipleObjects(0, 0, 0, 20, 0x04FF /* QS_ALLINPUT */);
-    }
-    return 1;
-}
-
 static int Never(void) { return 0; }
 
 static Record *server, *client, *other;
@@ -295,7 +266,7 @@ static int Pair(int serverMode, int clientMode, const char* address) {
     port = ListenSomewhere(server);
     if (!port) return 0;
     Connect(client, address, port);
-    return Pump(kBothConnected, kDeadline) ? port : 0;
+    return Pump(kBothConnected, kDeadline, kRecheck) ? port : 0;
 }
 
 static void EndPair(void) {
@@ -319,7 +290,7 @@ static void BothWays(void) {
     }
     server->reply = "reply from server";
     WriteText(client, "hello from client");
-    Pump(kClientHasReply, kDeadline);
+    Pump(kClientHasReply, kDeadline, kRecheck);
     TextLine("server got", server->data);
     TextLine("client got", client->data);
     TextLine("client events", client->log);
@@ -332,7 +303,7 @@ static void BothWays(void) {
         client->mode = kReadNone;
         server->reply = "0123456789";
         WriteText(client, "more");
-        Pump(kNever, 300);
+        Pump(kNever, 300, kRecheck);
         ahead = socketLookahead(client->socket);
         part = pluginSocketRead(client->socket, 4);
         rest = SocketRead(client->socket, 1000);
@@ -358,7 +329,7 @@ static void Refused(void) {
     getsockname(blocker, &a, &n);
     client = NewSocket(kReadAll);
     Connect(client, "127.0.0.1", ((a.port & 0xFF) << 8) | (a.port >> 8));
-    Pump(kClientFailed, kDeadline);
+    Pump(kClientFailed, kDeadline, kRecheck);
     TextLine("refused events", client->log);
     Line("refused code", socketLastErrorCode(client->socket));
     {
@@ -387,7 +358,7 @@ static void PeerClosesWithDataInFlight(void) {
     const unsigned size = 300000;
     Pair(kReadNone, kReadInError, "127.0.0.1");
     WritePattern(server, 0, size);
-    Pump(kNever, 0);
+    Pump(kNever, 0, kRecheck);
     {
         /* Close once the server's buffer has been handed to the system. */
         unsigned start = GetTickCount();
@@ -400,7 +371,7 @@ static void PeerClosesWithDataInFlight(void) {
         }
     }
     socketClose(server->socket);
-    Pump(kClientClosed, kDeadline);
+    Pump(kClientClosed, kDeadline, kRecheck);
     TextLine("closing peer client events", client->log);
     Line("closing peer bytes before the close", client->received);
     Line("closing peer bytes wrong", client->mismatches);
@@ -424,7 +395,7 @@ static void PeerClosesWithDataInFlight(void) {
         getsockname(listener, &a, &n);
         client = NewSocket(kReadInError);
         Connect(client, "127.0.0.1", ((a.port & 0xFF) << 8) | (a.port >> 8));
-        Pump(kClientConnected, kDeadline);
+        Pump(kClientConnected, kDeadline, kRecheck);
         peer = accept(listener, 0, 0);
         ioctlsocket(peer, 0x8004667E /* FIONBIO */, &on);
         for (i = 0; i < 256; ++i) {
@@ -436,7 +407,7 @@ static void PeerClosesWithDataInFlight(void) {
         }
         closesocket(peer);
         closesocket(listener);
-        Pump(kClientClosed, kDeadline);
+        Pump(kClientClosed, kDeadline, kRecheck);
         Line("plain peer bytes lost", sent - (int)client->received);
         Line("plain peer bytes wrong", client->mismatches);
         TextLine("plain peer client events", client->log);
@@ -474,7 +445,7 @@ static int Unanswered(void) { return unanswered->errors > 0; }
 
 static void FinishNoAnswer(void) {
     int i;
-    Pump(kUnanswered, 60000);
+    Pump(kUnanswered, 60000, kRecheck);
     TextLine("no answer events", unanswered->log);
     Line("no answer code", socketLastErrorCode(unanswered->socket));
     {
@@ -542,11 +513,11 @@ static void SeveralClients(void) {
         }
         current = i;
         Connect(clients[i], "127.0.0.1", port);
-        ok &= Pump(kCurrentConnected, kDeadline);
+        ok &= Pump(kCurrentConnected, kDeadline, kRecheck);
         servers[i]->reply = replies[i];
     }
     for (i = 0; i < 3; ++i) WriteText(clients[i], names[i]);
-    Pump(kAllEchoed, kDeadline);
+    Pump(kAllEchoed, kDeadline, kRecheck);
     Line("several clients connected", ok);
     for (i = 0; i < 3; ++i) {
         TextLine("server heard", servers[i]->data);
@@ -566,8 +537,8 @@ static void HandlersThatEndTheirSocket(void) {
        the socket works afterwards (it gets a fresh connection). */
     Pair(kReadNone, kCloseInData, "127.0.0.1");
     WriteText(server, "x");
-    Pump(kClientHasData, 500);
-    Pump(kNever, 200);
+    Pump(kClientHasData, 500, kRecheck);
+    Pump(kNever, 200, kRecheck);
     TextLine("closed in handler events", client->log);
     Line("closed in handler state", socketPPPStatusGetter(client->socket, 0));
     EndPair();
@@ -579,7 +550,7 @@ static void HandlersThatEndTheirSocket(void) {
         int port = ListenSomewhere(server);
         Record* released = client;
         Connect(client, "127.0.0.1", port);
-        Pump(kNever, 500);
+        Pump(kNever, 500, kRecheck);
         Line("released in handler gone", released->socket == 0);
         released->socket = 0;
     }
@@ -618,7 +589,7 @@ static void HandlersThatEndTheirSocket(void) {
             }
         }
         socketClose(server->socket);
-        Pump(kOtherHasData, kDeadline);
+        Pump(kOtherHasData, kDeadline, kRecheck);
         TextLine("reconnected writer events", client->log);
         TextLine("second server heard", second->data);
         Release(second);
@@ -642,15 +613,35 @@ static void Round(int port) {
     SetPort(server, port);
     SocketListen(server->socket);
     Connect(client, "127.0.0.1", port);
-    Pump(kBothConnected, kDeadline);
+    Pump(kBothConnected, kDeadline, kRecheck);
     WriteText(client, "x");
     socketClose(client->socket);
     socketClose(server->socket);
 }
 
+/* `rounds` connections on `port`; how many had both sides connected. */
+static int Rounds(int port, int rounds) {
+    int i, connected = 0;
+    for (i = 0; i < rounds; ++i) {
+        Round(port);
+        connected += BothConnected();
+    }
+    return connected;
+}
+
+/* The process's handles and memory once pending messages are handled; the
+   socket windows besides the no-answer case's. */
+static int Measure(unsigned* handles, MEMORY* memory) {
+    Pump(kNever, 100, kRecheck);
+    GetProcessHandleCount(GetCurrentProcess(), handles);
+    memory->cb = sizeof *memory;
+    K32GetProcessMemoryInfo(GetCurrentProcess(), memory, sizeof *memory);
+    return SocketWindows() - UnansweredWindow();
+}
+
 static void Soak(void) {
     /* 1000 connections opened and closed: handles, windows and memory stay level. */
-    int port, i, connected = 0;
+    int port, connected;
     unsigned handlesBefore = 0, handlesAfter = 0;
     MEMORY before, after;
     int windowsBefore, windowsAfter;
@@ -658,24 +649,10 @@ static void Soak(void) {
     client = NewSocket(kReadAll);
     port = ListenSomewhere(server);
     socketClose(server->socket);
-    for (i = 0; i < 100; ++i) {
-        Round(port);
-        connected += BothConnected();
-    }
-    Pump(kNever, 100);
-    GetProcessHandleCount(GetCurrentProcess(), &handlesBefore);
-    before.cb = sizeof before;
-    K32GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before);
-    windowsBefore = SocketWindows() - UnansweredWindow();
-    for (i = 100; i < 1000; ++i) {
-        Round(port);
-        connected += BothConnected();
-    }
-    Pump(kNever, 100);
-    GetProcessHandleCount(GetCurrentProcess(), &handlesAfter);
-    after.cb = sizeof after;
-    K32GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof after);
-    windowsAfter = SocketWindows() - UnansweredWindow();
+    connected = Rounds(port, 100);
+    windowsBefore = Measure(&handlesBefore, &before);
+    connected += Rounds(port, 900);
+    windowsAfter = Measure(&handlesAfter, &after);
     Line("soak connections", connected);
     Line("soak handle growth", (int)handlesAfter - (int)handlesBefore > 4 ? (int)handlesAfter - (int)handlesBefore : 0);
     Line("soak windows", windowsAfter - windowsBefore);

@@ -6,31 +6,15 @@
    are on the line. Results go to "result.txt", one line each. */
 #include "morvane.h"
 
-#define WINAPI __attribute__((stdcall))
-typedef void* HANDLE;
-typedef struct {
-    HANDLE window;
-    unsigned message, wParam, lParam, time;
-    int x, y;
-} MSG;
-typedef struct {
-    unsigned low, high;
-} FILETIME;
-HANDLE WINAPI CreateFileA(const char*, unsigned, unsigned, void*, unsigned, unsigned, HANDLE);
-int WINAPI WriteFile(HANDLE, const void*, unsigned, unsigned*, void*);
-int WINAPI CloseHandle(HANDLE);
-unsigned WINAPI GetTickCount(void);
-void WINAPI Sleep(unsigned);
-unsigned WINAPI GetFileAttributesA(const char*);
-HANDLE WINAPI GetCurrentProcess(void);
-int WINAPI GetProcessTimes(HANDLE, FILETIME*, FILETIME*, FILETIME*, FILETIME*);
-int WINAPI PeekMessageA(MSG*, HANDLE, unsigned, unsigned, unsigned);
-int WINAPI DispatchMessageA(const MSG*);
-unsigned WINAPI MsgWaitForMultipleObjects(unsigned, const HANDLE*, int, unsigned, unsigned);
+#include "../../support/appcode/winapi.h"
 #include "../../support/appcode/resultlog.h"
+#include "../../support/appcode/pump.h"
+#include "../../support/appcode/cputime.h"
+
+unsigned WINAPI GetFileAttributesA(const char*);
 
 extern const uint8_t kApp[];
-enum { kTestSerialClass = 3, kDeadline = 20000 };
+enum { kTestSerialClass = 3, kDeadline = 20000, kRecheck = 100 };
 
 typedef struct {
     ObjectHandle serial;
@@ -106,30 +90,7 @@ static int Holds(int condition) {
     }
 }
 
-/* Dispatches messages until `done` holds or `milliseconds` pass, blocked
-   in the wait for messages between them. */
-static int Pump(int condition, unsigned milliseconds) {
-    unsigned start = GetTickCount();
-    MSG message;
-    while (!Holds(condition)) {
-        if (GetTickCount() - start >= milliseconds) return 0;
-        if (PeekMessageA(&message, 0, 0, 0, 1))
-            DispatchMessageA(&message);
-        else
-            MsgWaitForMultipleObjects(0, 0, 0, 100, 0x04FF);
-    }
-    return 1;
-}
-
 static void SetShort(ObjectHandle s, int offset, int value) { serialSettingSetter(s, offset, value); }
-
-/* Processor time of the process in milliseconds (the low words suffice for
-   the first seven minutes of a run). */
-static unsigned CpuMilliseconds(void) {
-    FILETIME created, exited, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    return kernel.low / 10000 + user.low / 10000;
-}
 
 static void PortObjects(void) {
     int i;
@@ -177,8 +138,8 @@ void AppMain(void) {
 
     /* Both parts arrive while no message is processed: one event, one piece. */
     Line("peer sent", WaitFile("sent"));
-    Pump(kAHasEvent, kDeadline);
-    Pump(kNever, 300);
+    Pump(kAHasEvent, kDeadline, kRecheck);
+    Pump(kNever, 300, kRecheck);
     Line("data events", a.events);
     {
         /* The handler left the bytes in the buffer. */
@@ -195,7 +156,7 @@ void AppMain(void) {
     {
         unsigned cpu = CpuMilliseconds();
         unsigned start = GetTickCount();
-        Pump(kNever, 2000);
+        Pump(kNever, 2000, kRecheck);
         cpu = CpuMilliseconds() - cpu;
         Line("idle cpu under a quarter", cpu * 4 < GetTickCount() - start);
         Line("idle events", a.events);
@@ -209,8 +170,8 @@ void AppMain(void) {
     serialReset(a.serial);
     a.readInHandler = 1;
     Marker("reset");
-    Pump(kAHasData, kDeadline);
-    Pump(kNever, 200);
+    Pump(kAHasData, kDeadline, kRecheck);
+    Pump(kNever, 200, kRecheck);
     Line("data while idle", a.dataLength);
     Log("data while idle text ");
     Log(a.data);
@@ -226,7 +187,7 @@ void AppMain(void) {
     Line("port 2 opens", serialOpen(b.serial));
     Marker("walk");
     Line("peer sent again", WaitFile("sent2"));
-    Pump(kAHasData, kDeadline);
+    Pump(kAHasData, kDeadline, kRecheck);
     Line("released in handler", b.serial == 0);
     Log("older port got ");
     Log(a.data);

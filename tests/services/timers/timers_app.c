@@ -4,20 +4,7 @@
    machine's speed. */
 #include "morvane.h"
 
-typedef void* HANDLE;
-typedef struct {
-    HANDLE window;
-    unsigned message, wParam, lParam, time;
-    int x, y;
-} MSG;
-HANDLE __attribute__((stdcall)) CreateFileA(const char* name, unsigned access, unsigned share, void* security,
-                                            unsigned disposition, unsigned flags, HANDLE templ);
-int __attribute__((stdcall)) WriteFile(HANDLE file, const void* bytes, unsigned n, unsigned* written, void* overlapped);
-int __attribute__((stdcall)) CloseHandle(HANDLE file);
-unsigned __attribute__((stdcall)) GetTickCount(void);
-void __attribute__((stdcall)) Sleep(unsigned milliseconds);
-int __attribute__((stdcall)) PeekMessageA(MSG* message, HANDLE window, unsigned first, unsigned last, unsigned remove);
-int __attribute__((stdcall)) DispatchMessageA(const MSG* message);
+#include "../../support/appcode/winapi.h"
 
 extern const uint8_t kApp[];
 enum { kTimerClass = 2, kTestTimerClass = 3, kDeadline = 10000 };

@@ -1,17 +1,20 @@
 /* Result lines of a C test application: text and decimal numbers written to
    "result.txt" in the working folder, which the test script compares.
-   Include after the application's own declarations of HANDLE, CreateFileA
-   and WriteFile (the applications see no system headers); call
-   OpenResults() before the first line. One translation unit per
-   application, so the state is file-local. */
+   Include after winapi.h or the application's own declarations of HANDLE,
+   CreateFileA and WriteFile (the applications see no system headers); call
+   OpenResults(), or OpenResultFile() for another file name, before the
+   first line. One translation unit per application, so the state is
+   file-local. */
 #ifndef VX_TEST_RESULTLOG_H
 #define VX_TEST_RESULTLOG_H
 
 static HANDLE out;
 
-static inline void OpenResults(void) {
-    out = CreateFileA("result.txt", 0x40000000 /* GENERIC_WRITE */, 0, 0, 2 /* CREATE_ALWAYS */, 0x80, 0);
+static inline void OpenResultFile(const char* name) {
+    out = CreateFileA(name, 0x40000000 /* GENERIC_WRITE */, 0, 0, 2 /* CREATE_ALWAYS */, 0x80, 0);
 }
+
+static inline void OpenResults(void) { OpenResultFile("result.txt"); }
 
 static inline unsigned Length(const char* t) {
     unsigned n = 0;
