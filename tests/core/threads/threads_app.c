@@ -11,11 +11,14 @@ int __attribute__((stdcall)) WriteFile(HANDLE file, const void* bytes, unsigned 
 int __attribute__((stdcall)) CloseHandle(HANDLE file);
 void __attribute__((stdcall)) Sleep(unsigned ms);
 unsigned __attribute__((stdcall)) GetCurrentThreadId(void);
+unsigned __attribute__((stdcall)) GetTickCount(void);
 HANDLE __attribute__((stdcall)) GetCurrentThread(void);
 HANDLE __attribute__((stdcall)) GetCurrentProcess(void);
 int __attribute__((stdcall)) DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, HANDLE* target,
                                              unsigned access, int inherit, unsigned options);
 unsigned __attribute__((stdcall)) WaitForSingleObject(HANDLE handle, unsigned ms);
+int __attribute__((stdcall)) GetProcessAffinityMask(HANDLE process, unsigned long* processMask, unsigned long* systemMask);
+unsigned long __attribute__((stdcall)) SetThreadAffinityMask(HANDLE thread, unsigned long mask);
 
 extern const uint8_t kApp;
 
@@ -43,7 +46,7 @@ enum {
     kSemaphoreIterations = 200000,
     kReferenceIterations = 1000000,
     kOverlapRounds = 20000,
-    kRoundLimit = 200000000,
+    kContendLimitMs = 30000,
 };
 
 #include "../../support/appcode/resultlog.h"
@@ -97,16 +100,35 @@ static volatile int rounds[2];
 static int overlapped[2];
 static int SlotOf(ObjectHandle worker) { return *(int*)((char*)worker + 28); }
 
+/* Each worker of a pair on a processor of its own, when there are two: left
+   to the scheduler, a pair can share one processor for the whole run while
+   other work holds the second, and then it never runs truly side by side. */
+static void OwnProcessor(ObjectHandle self) {
+    unsigned long process = 0, system = 0, mask;
+    int wanted = SlotOf(self);
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) return;
+    /* The slot's processor among those the process may use; none on one. */
+    for (mask = 1; mask; mask <<= 1)
+        if ((process & mask) && wanted-- == 0) break;
+    if (mask && mask != process) SetThreadAffinityMask(GetCurrentThread(), mask);
+}
+
+/* Every worker runs its rounds, then both go on until the pair together saw
+   enough rounds side by side, or until a time limit: on a busy machine the
+   two may share a processor for long stretches, so neither stops while the
+   other still waits for its partner to run beside it. */
 static int Contending(ObjectHandle self, int round) {
     int slot = SlotOf(self), partner = __atomic_load_n(&rounds[1 - slot], __ATOMIC_RELAXED);
     static int seen[2];
-    if (round == 0) overlapped[slot] = 0, seen[slot] = partner;
-    if (partner != seen[slot]) ++overlapped[slot], seen[slot] = partner;
+    static unsigned deadline;
+    if (round == 0) overlapped[slot] = 0, seen[slot] = partner, deadline = GetTickCount() + kContendLimitMs;
+    if (partner != seen[slot]) __atomic_store_n(&overlapped[slot], overlapped[slot] + 1, __ATOMIC_RELAXED), seen[slot] = partner;
     __atomic_store_n(&rounds[slot], round + 1, __ATOMIC_RELAXED);
     if (round < kReferenceIterations) return 1;
-    if (overlapped[slot] >= kOverlapRounds) return 0;
-    /* The partner finished: nothing left to contend with. */
-    return round < kRoundLimit && !(__atomic_load_n(&finishedSlots, __ATOMIC_ACQUIRE) & (2 >> slot));
+    if (__atomic_load_n(&overlapped[0], __ATOMIC_RELAXED) + __atomic_load_n(&overlapped[1], __ATOMIC_RELAXED) >=
+        kOverlapRounds)
+        return 0;
+    return (round & 0xFFFF) != 0 || (int)(GetTickCount() - deadline) < 0;
 }
 
 int WorkerRun(ObjectHandle self) {
@@ -133,10 +155,11 @@ int WorkerRun(ObjectHandle self) {
             break;
         /* Each round raises and drops the count; a lost update leaves it
            off by one or takes it to 0 early. Each worker runs a million
-           rounds, and goes on until 20000 of them ran while the partner
-           was running too, so that the test sees real contention on a
-           loaded machine. */
+           rounds, and the pair goes on until 20000 of its rounds ran while
+           the partner was running too (Contending), so that the test sees
+           real contention on a loaded machine. */
         case kStringReferences:
+            OwnProcessor(self);
             MeetPartner();
             for (i = 0; Contending(self, i); ++i) {
                 RuntimeLockString(sharedString);
@@ -144,6 +167,7 @@ int WorkerRun(ObjectHandle self) {
             }
             break;
         case kObjectReferences:
+            OwnProcessor(self);
             MeetPartner();
             for (i = 0; Contending(self, i); ++i) {
                 RuntimeLockObject(sharedObject);
