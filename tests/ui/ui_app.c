@@ -6,6 +6,8 @@
    "mouse" and "hover" texts. */
 #include "morvane.h"
 
+#include "../support/appcode/decimal.h"
+
 typedef ObjectHeader Obj;
 
 extern const uint8_t kApp[], kMainWindow[];
@@ -85,15 +87,8 @@ static void SetProperty(Obj* o, const char* name, int value) {
 /* Appends the decimal value to text. */
 static char* Number(char* text, int value) {
     char digits[12];
-    int i = 11;
-    unsigned u = value < 0 ? 0u - (unsigned)value : (unsigned)value;
-    digits[i] = 0;
-    do {
-        digits[--i] = (char)('0' + u % 10);
-        u /= 10;
-    } while (u);
-    if (value < 0) *text++ = '-';
-    while (digits[i]) *text++ = digits[i++];
+    const char* d = Decimal(value, digits);
+    while (*d) *text++ = *d++;
     return text;
 }
 

@@ -25,35 +25,11 @@ enum { kDatabaseRecordClass = 2 };
 /* Project item of the database resource (resource position 1, plus 1). */
 enum { kDatabaseResource = 2 };
 
-static HANDLE out;
-
-static int Length(const char* s) {
-    int n = 0;
-    while (s[n]) ++n;
-    return n;
-}
-
-static void Log(const char* text) {
-    unsigned written;
-    WriteFile(out, text, (unsigned)Length(text), &written, 0);
-}
+#include "../../support/appcode/resultlog.h"
 
 static void LogString(StringHandle s) {
     unsigned written;
     if (s) WriteFile(out, StringGetCString(s), (unsigned)Length(StringGetCString(s)), &written, 0);
-}
-
-static void LogNumber(int n) {
-    char digits[13];
-    int i = 12;
-    unsigned u = n < 0 ? 0u - (unsigned)n : (unsigned)n;
-    digits[i] = 0;
-    do {
-        digits[--i] = (char)('0' + u % 10);
-        u /= 10;
-    } while (u);
-    if (n < 0) digits[--i] = '-';
-    Log(digits + i);
 }
 
 static StringHandle S(const char* text) { return VEXABuildString(text, Length(text)); }
@@ -206,7 +182,7 @@ static void Run(void) {
 }
 
 void AppMain(void) {
-    out = CreateFileA("result.txt", 0x40000000 /* GENERIC_WRITE */, 0, 0, 2 /* CREATE_ALWAYS */, 0x80, 0);
+    OpenResults();
     RuntimeInit(&kApp);
     Run();
     Log("done\r\n");

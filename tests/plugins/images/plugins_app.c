@@ -3,6 +3,8 @@
    file, one "name=value" line per check, then "done". */
 #include "plugins_app.h"
 
+#include "../../support/appcode/decimal.h"
+
 typedef void* HANDLE;
 HANDLE __attribute__((stdcall)) CreateFileA(const char* name, unsigned access, unsigned share, void* security,
                                             unsigned disposition, unsigned flags, HANDLE templ);
@@ -22,16 +24,8 @@ void Text(const char* text, int n) {
 }
 
 void Number(int32_t v) {
-    char digits[12];
-    int i = 11;
-    unsigned u = v < 0 ? 0u - (unsigned)v : (unsigned)v;
-    digits[i] = 0;
-    do {
-        digits[--i] = (char)('0' + u % 10);
-        u /= 10;
-    } while (u);
-    if (v < 0) digits[--i] = '-';
-    Text(digits + i, -1);
+    char text[12];
+    Text(Decimal(v, text), -1);
 }
 
 void Line(const char* name, int32_t v) {

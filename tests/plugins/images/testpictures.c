@@ -8,6 +8,8 @@
 
 #include "morvaneplugin.h"
 
+#include "../../support/appcode/decimal.h"
+
 static char g_report[2048];
 static int g_length;
 
@@ -26,15 +28,7 @@ static void PutHex(uint32_t v) {
 
 static void PutNumber(int32_t v) {
     char text[12];
-    int i = 11;
-    unsigned u = v < 0 ? 0u - (unsigned)v : (unsigned)v;
-    text[i] = 0;
-    do {
-        text[--i] = (char)('0' + u % 10);
-        u /= 10;
-    } while (u);
-    if (v < 0) text[--i] = '-';
-    Put(text + i);
+    Put(Decimal(v, text));
 }
 
 static void Number(const char* name, int32_t v) {

@@ -8,6 +8,8 @@
 #ifndef VX_TEST_RESULTLOG_H
 #define VX_TEST_RESULTLOG_H
 
+#include "decimal.h"
+
 static HANDLE out;
 
 static inline void OpenResultFile(const char* name) {
@@ -28,16 +30,8 @@ static inline void Log(const char* text) {
 }
 
 static inline void LogNumber(int v) {
-    char digits[16];
-    int i = 15;
-    unsigned u = v < 0 ? -(unsigned)v : (unsigned)v;
-    digits[i] = 0;
-    do {
-        digits[--i] = (char)('0' + u % 10);
-        u /= 10;
-    } while (u);
-    if (v < 0) digits[--i] = '-';
-    Log(digits + i);
+    char text[12];
+    Log(Decimal(v, text));
 }
 
 /* "what value" and a line end. */
