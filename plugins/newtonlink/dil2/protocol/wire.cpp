@@ -37,8 +37,10 @@ void PayloadWriter::Text(const std::string& s) {
 DIL_Error PayloadWriter::Object(FrameStore& store, Ref value) { return FlattenTo(store, value, out_); }
 
 std::vector<uint8_t> PayloadWriter::Message(const char* command) const {
-    std::vector<uint8_t> m(kMagic, kMagic + sizeof kMagic);
-    m.insert(m.end(), command, command + 4);
+    std::vector<uint8_t> m;
+    m.reserve(kHeaderSize + out_.size() + 3);
+    for (char c : kMagic) m.push_back(uint8_t(c));
+    for (int i = 0; i < 4; ++i) m.push_back(uint8_t(command[i]));
     PutBig32(m, uint32_t(out_.size()));
     m.insert(m.end(), out_.begin(), out_.end());
     m.resize(m.size() + Padding(out_.size()), 0);
