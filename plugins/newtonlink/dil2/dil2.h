@@ -150,6 +150,8 @@ DIL_Error PD_CreateSession(PD_Handle* session, PD_ReadProc read, PD_AvailProc av
                            void* context, const void* options);
 DIL_Error PD_Dispose(PD_Handle session);
 DIL_Error PD_Idle(PD_Handle session);
+/* The device's code after DIL_DEVICE_ERROR; for session 0, the code with
+   which the device refused the last PD_CreateSession. */
 int32_t PD_GetNewtonError(PD_Handle session);
 DIL_Error PD_GetNewtonName(PD_Handle session, FD_Handle* name);
 DIL_Error PD_GetNewtonData(PD_Handle session, FD_Handle* data);

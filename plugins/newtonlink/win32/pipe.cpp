@@ -74,17 +74,20 @@ uint8_t OpenADSP(ObjectHandle self, StringHandle name, StringHandle type) {
     Close(self);
     CD_Handle h = 0;
     const std::string n = TextOf(name), t = TextOf(type);
-    return Opened(self, dil::CD_CreateADSP(&h, OrNull(n), OrNull(t)), h, "AppleTalk", 1);
+    const DIL_Error r = dil::CD_CreateADSP(&h, OrNull(n), OrNull(t));   // before h is read
+    return Opened(self, r, h, "AppleTalk", 1);
 }
 uint8_t OpenSerial(ObjectHandle self, int32_t port, int32_t baud) {
     Close(self);
     CD_Handle h = 0;
-    return Opened(self, dil::CD_CreateMNPSerial(&h, port, baud), h, "Serial MNP", 2);
+    const DIL_Error r = dil::CD_CreateMNPSerial(&h, port, baud);
+    return Opened(self, r, h, "Serial MNP", 2);
 }
 uint8_t OpenTCP(ObjectHandle self, int32_t port) {
     Close(self);
     CD_Handle h = 0;
-    return Opened(self, dil::CD_CreateTCP(&h, port), h, "TCP", 3);
+    const DIL_Error r = dil::CD_CreateTCP(&h, port);
+    return Opened(self, r, h, "TCP", 3);
 }
 uint8_t OpenCTB(ObjectHandle self, StringHandle tool, StringHandle config) {
     Close(self);

@@ -131,6 +131,17 @@ TEST_F(Session, DeviceErrorsComeBackWithTheDevicesCode) {
     EXPECT_EQ(PD_GetNewtonError(pd), cases[0].device);
     EXPECT_EQ(PD_CallGlobalFunction(pd, "Add", FD_MakeInt(1), &result), cases[1].code);
     EXPECT_EQ(PD_GetNewtonError(pd), cases[1].device);
+
+    // A refused session has no handle: session 0 tells the device's code.
+    CD_Handle second;
+    ASSERT_EQ(CD_CreateCTB(&second, "sim", "fail=sess:-48030"), 0);
+    CD_Accept(second);
+    Pipe other;
+    other.endpoint = second;
+    PD_Handle refused = 77;
+    EXPECT_EQ(PD_CreateSession(&refused, PipeRead, PipeAvail, PipeWrite, &other, nullptr), DIL_DEVICE_ERROR);
+    EXPECT_EQ(refused, 0u);
+    EXPECT_EQ(PD_GetNewtonError(0), -48030);
 }
 
 struct PackageReader {
@@ -180,7 +191,7 @@ TEST_F(Session, TransportFailuresAreReturned) {
     // Calls on handles that are not sessions.
     EXPECT_EQ(PD_GetNewtonName(0, &name), PD_ERR_BAD_SESSION);
     EXPECT_EQ(PD_GetNewtonName(pd + 0x10000, &name), PD_ERR_BAD_SESSION);
-    EXPECT_EQ(PD_GetNewtonError(0), PD_ERR_BAD_SESSION);
+    EXPECT_EQ(PD_GetNewtonError(pd + 0x10000), PD_ERR_BAD_SESSION);
 }
 
 TEST_F(Session, RoutinesMayDisposeOrReenterTheirSession) {

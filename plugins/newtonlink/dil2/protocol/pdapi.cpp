@@ -34,6 +34,9 @@ struct Slot {
 
 bool g_started = false;
 std::vector<Slot> g_sessions;
+// The device's code when it refused the last session being created: such a
+// session has no handle, so PD_GetNewtonError(0) answers it.
+int32_t g_refusedCode = 0;
 
 // Handles: slot index + 1 in the low 16 bits, the slot's generation above.
 PD_Handle HandleOf(size_t index) { return PD_Handle(g_sessions[index].generation) << 16 | PD_Handle(index + 1); }
@@ -190,7 +193,10 @@ DIL_Error PD_CreateSession(PD_Handle* out, PD_ReadProc read, PD_AvailProc avail,
         e = call.session() ? call.Exchange(wire::cmd::kHello, hello, nullptr) : call.error();
     }
     if (e) {
-        if (Find(h)) Free(index);
+        if (Session* s = Find(h)) {
+            if (e == DIL_DEVICE_ERROR) g_refusedCode = s->newtonError;
+            Free(index);
+        }
         return e;
     }
     if (!Find(h)) return PD_ERR_BAD_SESSION;   // disposed by its own routine meanwhile
@@ -223,6 +229,7 @@ DIL_Error PD_Idle(PD_Handle pd) {
 }
 
 int32_t PD_GetNewtonError(PD_Handle pd) {
+    if (pd == 0) return g_refusedCode;
     size_t index;
     Session* s = Find(pd, &index);
     return s ? s->newtonError : PD_ERR_BAD_SESSION;
