@@ -77,9 +77,16 @@ enum { kMyErrorsClass = 3, kMyPipeClass = 5, kMyReaderClass = 7 };
 
 /* ---- the error handler's event ---- */
 static int32_t errorCalls, lastSafe = -1, lastSessionMatches, lastInfoEmpty;
-static ObjectHandle expectedSession;
+static ObjectHandle expectedSession, dropInHandler;
 void OnError(ObjectHandle self, ObjectHandle session, StringHandle info, uint8_t safe) {
     ++errorCalls;
+    if (dropInHandler) {
+        /* The handler disconnects and lets go of the last reference to the session. */
+        ObjectHandle last = dropInHandler;
+        dropInHandler = 0;
+        Session_Disconnect(session);
+        RuntimeUnlockObject(last);
+    }
     lastSafe = safe;
     lastSessionMatches = session == expectedSession;
     lastInfoEmpty = info == 0 || info->length == 0;
@@ -340,6 +347,7 @@ static void CheckConnect(void) {
     Pipe_Listen(pipe);
     Line("connect", Session_Connect(session, pipe, handler));
     ObjectText("connect_name", Session_GetNewtonName(session));
+    ObjectHandle kept = Session_GetNewtonName(session);
     /* After a shutdown errors still reach the debugger output, not the handler. */
     NewtonDILShutdown();
     errorCalls = 0;
@@ -348,7 +356,30 @@ static void CheckConnect(void) {
     Line("after_shutdown_error", Session_Error(session, 12) != 0);
     Line("after_shutdown_calls", errorCalls);
     Line("restart", NewtonDILStartup());
+    /* An object from before the shutdown holds nothing the library still knows. */
+    errorCalls = 0;
+    StringHandle stale = Object_AsString(kept);
+    Line("kept_after_restart_empty", stale == 0);
+    ReleaseText(stale);
+    Line("kept_after_restart_reported", errorCalls);
+    Release(kept);
     Release(session);
+    Release(pipe);
+    Release(handler);
+}
+
+static void CheckHandlerDropsSession(void) {
+    ObjectHandle handler = RuntimeNewObject(kMyErrorsClass);
+    ObjectHandle pipe = SimPipe("fail=name:-48040");
+    Pipe_Listen(pipe);
+    ObjectHandle session = Pipe_NewSession(pipe, handler);
+    expectedSession = session;
+    errorCalls = 0;
+    dropInHandler = session;
+    ObjectHandle name = Session_GetNewtonName(session);   /* the session goes inside this call */
+    Line("dropped_in_handler_nil", name == 0);
+    Line("dropped_in_handler_calls", errorCalls);
+    Line("pipe_survives", Pipe_IsOpen(pipe, 13));
     Release(pipe);
     Release(handler);
 }
@@ -475,6 +506,7 @@ void Checks(void) {
     CheckOpening();
     CheckSession();
     CheckConnect();
+    CheckHandlerDropsSession();
     CheckRawTransfers();
     CheckForwarding();
     CheckTcp();
