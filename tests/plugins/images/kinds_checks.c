@@ -26,6 +26,7 @@ int32_t Circle_DataOffset(ObjectHandle self);
 int32_t Circle_RaisePing(ObjectHandle self);
 void Circle_SetRadius(ObjectHandle o, int32_t p, double v);
 double Circle_GetRadius(ObjectHandle o, int32_t p);
+int32_t Circle_GetInheritedWeight(ObjectHandle o, int32_t p);
 void Circle_SetWeight(ObjectHandle o, int32_t p, int32_t v);
 int32_t Circle_GetWeight(ObjectHandle o, int32_t p);
 int32_t Base_RaisePing(ObjectHandle self);
@@ -102,9 +103,11 @@ static void CheckKinds(void) {
     ObjectHandle circle = PluginNewInstance("PlugCircle");
     Line("circle_offset", Circle_DataOffset(circle));
     Circle_SetWeight(circle, 4, 9);
-    Circle_SetRadius(circle, 0, 1.5);
+    Circle_SetRadius(circle, 12, 1.5);
     Line("circle_weight", Circle_GetWeight(circle, 4));
-    Line("circle_radius_x10", (int32_t)(Circle_GetRadius(circle, 0) * 10));
+    Line("circle_radius_x10", (int32_t)(Circle_GetRadius(circle, 12) * 10));
+    /* The subclass's accessors reach PlugBase's field at 24 + 4 as well. */
+    Line("circle_inherited_weight", Circle_GetInheritedWeight(circle, 4));
     Line("circle_ping", Circle_RaisePing(circle));
     RuntimeUnlockObject(circle);
     ObjectHandle base = PluginNewInstance("PlugBase");
