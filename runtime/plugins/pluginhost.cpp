@@ -708,18 +708,20 @@ extern "C" void PluginRegisterControl(void* record) {
     if (s.hooks.prepareControlClass) s.hooks.prepareControlClass(cls, d);
 }
 
-extern "C" ClassObject* pluginObjectType(const char* name) {
-    return name ? FindRuntimeClass(name, int32_t(std::strlen(name))) : nullptr;
+// Class, interface and method names arrive as runtime strings, as every
+// entry receives them.
+extern "C" ClassObject* pluginObjectType(StringHandle name) {
+    return name ? FindRuntimeClass(StringBytes(name), StringLength(name)) : nullptr;
 }
 
-extern "C" ObjectHandle PluginNewInstance(const char* name) {
+extern "C" ObjectHandle PluginNewInstance(StringHandle name) {
     ClassObject* cls = pluginObjectType(name);
     return cls && !cls->isInterface ? CreateInstance(cls) : nullptr;
 }
 
 extern "C" void* GetEventInstancePPC(void*) { return nullptr; }
 
-extern "C" void* GetInterfaceRoutine(ObjectHandle object, const char* interfaceName, const char* methodName) {
+extern "C" void* GetInterfaceRoutine(ObjectHandle object, StringHandle interfaceName, StringHandle methodName) {
     if (!object || !interfaceName || !methodName) return nullptr;
     ClassObject* interfaceClass = pluginObjectType(interfaceName);
     if (!interfaceClass || !interfaceClass->isInterface) return nullptr;
@@ -728,10 +730,10 @@ extern "C" void* GetInterfaceRoutine(ObjectHandle object, const char* interfaceN
         for (const InterfaceRecord* r = cls->interfaces; r; r = r->next)
             if (r->interfaceClass == interfaceClass) implements = true;
     if (!implements) return nullptr;
-    const int32_t length = int32_t(std::strlen(methodName));
     for (const ClassObject* cls = object->cls; cls; cls = cls->superclass)
         for (const MethodRecord* m = cls->methods; m; m = m->next)
-            if (FoldEqual(StringBytes(m->name), StringLength(m->name), methodName, length)) return m->routine;
+            if (FoldEqual(StringBytes(m->name), StringLength(m->name), StringBytes(methodName), StringLength(methodName)))
+                return m->routine;
     return nullptr;
 }
 

@@ -47,6 +47,20 @@ protected:
     DebugOutputCapture previous_ = nullptr;
 };
 
+// The entries take names as runtime strings.
+ClassObject* TypeNamed(const char* name) {
+    StringHandle s = NewStringFromCString(name);
+    ClassObject* cls = pluginObjectType(s);
+    RuntimeUnlockString(s);
+    return cls;
+}
+ObjectHandle NewNamed(const char* name) {
+    StringHandle s = NewStringFromCString(name);
+    ObjectHandle o = PluginNewInstance(s);
+    RuntimeUnlockString(s);
+    return o;
+}
+
 PluginClassDefinition Definition(const char* name, const char* superclass, int32_t dataSize) {
     PluginClassDefinition d = {};
     d.version = 5;
@@ -73,8 +87,8 @@ TEST_F(PluginHostTest, BuildsSuperclassesFirstWhateverTheLoadOrder) {
         EXPECT_NE(PluginRegisterClass(&onWindow), nullptr);
     });
     BuildPluginClasses();
-    ClassObject* baseClass = pluginObjectType("hostbase");
-    ClassObject* derivedClass = pluginObjectType("HOSTDERIVED");
+    ClassObject* baseClass = TypeNamed("hostbase");
+    ClassObject* derivedClass = TypeNamed("HOSTDERIVED");
     ASSERT_NE(baseClass, nullptr);
     ASSERT_NE(derivedClass, nullptr);
     EXPECT_EQ(derivedClass->superclass, baseClass);
@@ -93,7 +107,7 @@ TEST_F(PluginHostTest, AMissingSuperclassIsDiagnosedAndTheClassStandsAlone) {
     BuildPluginClasses();
     EXPECT_TRUE(Diagnosed("Couldn't find HostOrphan superclass: NoSuchClass"));
     EXPECT_EQ(orphan.dataOffset, kClassDataOffset);
-    EXPECT_EQ(pluginObjectType("HostOrphan")->superclass, RootClass());
+    EXPECT_EQ(TypeNamed("HostOrphan")->superclass, RootClass());
 }
 
 TEST_F(PluginHostTest, ASuperclassChainThatLoopsIsCut) {
@@ -109,9 +123,9 @@ TEST_F(PluginHostTest, ASuperclassChainThatLoopsIsCut) {
     // Whichever is built first keeps the other as superclass; the chain ends.
     for (const char* name : {"HostLoopA", "HostLoopB", "HostSelf"}) {
         int depth = 0;
-        for (const ClassObject* c = pluginObjectType(name); c; c = c->superclass) ASSERT_LT(++depth, 5) << name;
+        for (const ClassObject* c = TypeNamed(name); c; c = c->superclass) ASSERT_LT(++depth, 5) << name;
     }
-    EXPECT_EQ(pluginObjectType("HostSelf")->superclass, RootClass());
+    EXPECT_EQ(TypeNamed("HostSelf")->superclass, RootClass());
     EXPECT_GE(g_diagnostics.size(), 2u);
 }
 
@@ -149,8 +163,8 @@ TEST_F(PluginHostTest, VersionRulesAndTheCurrentPlugin) {
     AsPlugin(4, [&] { EXPECT_NE(PluginRegisterInterface(&i4), nullptr); });
     EXPECT_EQ(PluginRegisterClass(&outside), nullptr);
     EXPECT_TRUE(Diagnosed("PluginRegisterClass called outside VEXAPluginMain: nothing registered"));
-    EXPECT_EQ(pluginObjectType("HostOutside"), nullptr);
-    ClassObject* i = pluginObjectType("HostInterface4");
+    EXPECT_EQ(TypeNamed("HostOutside"), nullptr);
+    ClassObject* i = TypeNamed("HostInterface4");
     ASSERT_NE(i, nullptr);
     EXPECT_TRUE(i->isInterface);
     EXPECT_EQ(i->superclass, nullptr);
@@ -279,7 +293,7 @@ TEST_F(PluginHostTest, ClassMembersAccessorsAndEvents) {
         PluginRegisterClass(&base);
     });
     BuildPluginClasses();
-    ClassObject* cls = pluginObjectType("HostMembers");
+    ClassObject* cls = TypeNamed("HostMembers");
     ASSERT_NE(cls, nullptr);
     EXPECT_EQ(d.dataOffset, kClassDataOffset + 4);
     EXPECT_EQ(PropertyCount(cls), 7);
@@ -387,19 +401,23 @@ TEST_F(PluginHostTest, HandlerBindingsInterfacesAndExtensions) {
     });
     BuildPluginClasses();
     AsPlugin(5, [&] { PluginRegisterClassExtension(&extension); });
-    ClassObject* cls = pluginObjectType("HostRunner");
+    ClassObject* cls = TypeNamed("HostRunner");
     ASSERT_NE(cls->interfaces, nullptr);
-    EXPECT_EQ(cls->interfaces->interfaceClass, pluginObjectType("HostRunnable"));
+    EXPECT_EQ(cls->interfaces->interfaceClass, TypeNamed("HostRunnable"));
     EXPECT_TRUE(Diagnosed("Couldn't find HostRunner interface : NoSuchInterface"));
     ASSERT_NE(cls->handlers, nullptr);
     EXPECT_EQ(StringToText(cls->handlers->name), "Open");
 
-    ObjectHandle o = PluginNewInstance("hostrunner");
+    ObjectHandle o = NewNamed("hostrunner");
     ASSERT_NE(o, nullptr);
-    EXPECT_EQ(GetInterfaceRoutine(o, "HostRunnable", "run"), reinterpret_cast<void*>(Bump));
-    EXPECT_EQ(GetInterfaceRoutine(o, "HostRunner", "Run"), nullptr);
-    EXPECT_EQ(PluginNewInstance("HostRunnable"), nullptr);
-    EXPECT_EQ(PluginNewInstance("NoSuchClassAnywhere"), nullptr);
+    StringHandle interfaceName = NewStringFromCString("HostRunnable"), className = NewStringFromCString("HostRunner");
+    StringHandle run = NewStringFromCString("run");
+    EXPECT_EQ(GetInterfaceRoutine(o, interfaceName, run), reinterpret_cast<void*>(Bump));
+    EXPECT_EQ(GetInterfaceRoutine(o, className, run), nullptr);
+    EXPECT_EQ(GetInterfaceRoutine(o, interfaceName, nullptr), nullptr);
+    for (StringHandle s : {interfaceName, className, run}) RuntimeUnlockString(s);
+    EXPECT_EQ(NewNamed("HostRunnable"), nullptr);
+    EXPECT_EQ(NewNamed("NoSuchClassAnywhere"), nullptr);
     RuntimeUnlockObject(o);
 
     // Instances have 4 bytes of data: the extension, counting from 24, reaches them only.
@@ -440,8 +458,8 @@ TEST_F(PluginHostTest, ControlsByRecordVersion) {
         PluginRegisterControl(&ignored);
         PluginRegisterControl(&current);
     });
-    EXPECT_EQ(pluginObjectType("HostIgnoredControl"), nullptr);
-    ClassObject* cls = pluginObjectType("HostOldControl");
+    EXPECT_EQ(TypeNamed("HostIgnoredControl"), nullptr);
+    ClassObject* cls = TypeNamed("HostOldControl");
     ASSERT_NE(cls, nullptr);
     EXPECT_EQ(old.dataOffset, 96);
     EXPECT_EQ(current.dataOffset, 96);
@@ -497,7 +515,7 @@ TEST_F(PluginHostTest, UnsoundRecordsAreRefusedBeforeUse) {
         d.eventCount = c.eventCount;
         AsPlugin(5, [&] { EXPECT_EQ(PluginRegisterClass(&d), nullptr) << c.name; });
         BuildPluginClasses();
-        EXPECT_EQ(pluginObjectType(c.name), nullptr) << c.name;
+        EXPECT_EQ(TypeNamed(c.name), nullptr) << c.name;
         EXPECT_EQ(d.dataOffset, 0) << c.name;
         EXPECT_TRUE(Diagnosed(c.diagnostic)) << c.name;
     }
@@ -510,8 +528,8 @@ TEST_F(PluginHostTest, UnsoundRecordsAreRefusedBeforeUse) {
         PluginRegisterClass(&sub);
     });
     BuildPluginClasses();
-    EXPECT_NE(pluginObjectType("HostRoomyBase"), nullptr);
-    EXPECT_EQ(pluginObjectType("HostTooRoomy"), nullptr);
+    EXPECT_NE(TypeNamed("HostRoomyBase"), nullptr);
+    EXPECT_EQ(TypeNamed("HostTooRoomy"), nullptr);
     EXPECT_EQ(sub.dataOffset, 0);
 
     // Controls: the same size and count checks.
@@ -527,9 +545,9 @@ TEST_F(PluginHostTest, UnsoundRecordsAreRefusedBeforeUse) {
         PluginRegisterControl(&control);
         PluginRegisterControl(&old);
     });
-    EXPECT_EQ(pluginObjectType("HostHugeControl"), nullptr);
+    EXPECT_EQ(TypeNamed("HostHugeControl"), nullptr);
     EXPECT_EQ(control.dataOffset, 0);
-    EXPECT_EQ(pluginObjectType("HostNegativeOldControl"), nullptr);
+    EXPECT_EQ(TypeNamed("HostNegativeOldControl"), nullptr);
     EXPECT_TRUE(Diagnosed("Plug-in control HostNegativeOldControl refused: a negative method count"));
 }
 
@@ -554,7 +572,7 @@ TEST_F(PluginHostTest, UnsoundMembersAreLeftOut) {
         PluginRegisterMethod(&global);
     });
     BuildPluginClasses();
-    ClassObject* cls = pluginObjectType("HostSound");
+    ClassObject* cls = TypeNamed("HostSound");
     ASSERT_NE(cls, nullptr);
     EXPECT_EQ(PropertyCount(cls), 1);
     EXPECT_NE(FindProperty(cls, "Self", 4), nullptr);

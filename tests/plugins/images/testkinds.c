@@ -105,10 +105,14 @@ static PluginInterfaceDefinition g_runnable = {5, "PlugRunnable", g_runnableMeth
 static int32_t RunnerRun(ObjectHandle self) { return 42; }
 static PluginMethodRecord g_runnerMethods[] = {{(void*)RunnerRun, 0, "Run() as Integer"}};
 
-/* Calls the implementation through GetInterfaceRoutine. */
+/* Calls the implementation through GetInterfaceRoutine, which takes its
+   names as runtime strings. */
 static int32_t CallRun(ObjectHandle object) {
     typedef int32_t (*Run)(ObjectHandle);
-    Run run = (Run)GetInterfaceRoutine(object, "plugrunnable", "RUN");
+    StringHandle interfaceName = VEXABuildString("plugrunnable", 12), methodName = VEXABuildString("RUN", 3);
+    Run run = (Run)GetInterfaceRoutine(object, interfaceName, methodName);
+    VEXAUnlockString(interfaceName);
+    VEXAUnlockString(methodName);
     return run ? run(object) : -1;
 }
 
