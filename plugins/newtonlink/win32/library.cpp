@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "plugins/newtonlink/win32/newtonlink.h"
 
@@ -12,12 +13,18 @@ namespace newtonlink {
 
 Library g_library;
 
-ObjectHandle Lock(ObjectHandle o) { return o ? RuntimeLockObject(o) : o; }
+ObjectHandle Lock(ObjectHandle o) { return o ? VEXALockObject(o) : o; }
 void Unlock(ObjectHandle o) {
-    if (o) RuntimeUnlockObject(o);
+    if (o) VEXAUnlockObject(o);
 }
 void UnlockText(StringHandle s) {
-    if (s) RuntimeUnlockString(s);
+    if (s) VEXAUnlockString(s);
+}
+ObjectHandle NewInstance(const char* className) {
+    StringHandle name = VEXABuildString(className, int32_t(std::strlen(className)));
+    ObjectHandle o = PluginNewInstance(name);
+    UnlockText(name);
+    return o;
 }
 void Replace(ObjectHandle* slot, ObjectHandle value) {
     Lock(value);

@@ -97,6 +97,7 @@ void Unlock(ObjectHandle o);
 void UnlockText(StringHandle s);
 void Replace(ObjectHandle* slot, ObjectHandle value);
 StringHandle NewText(const std::string& s);
+ObjectHandle NewInstance(const char* className);   // PluginNewInstance by a class name
 std::string TextOf(StringHandle s);
 
 // Debugger output, printf style.

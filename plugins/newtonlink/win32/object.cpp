@@ -378,7 +378,7 @@ FD_Handle HandleOf(ObjectHandle object) {
 }
 
 ObjectHandle NewObjectFor(ObjectHandle session) {
-    ObjectHandle o = PluginNewInstance("NewtonDILObject");
+    ObjectHandle o = NewInstance("NewtonDILObject");
     if (o) ConstructWith(o, session);
     return o;
 }
@@ -390,7 +390,7 @@ ObjectHandle Wrap(FD_Handle h, ObjectHandle session, ObjectHandle container) {
         if (found != g_registry->end() && found->second && found->second->owner) object = Lock(found->second->owner);
     }
     if (!object) {
-        object = PluginNewInstance("NewtonDILObject");
+        object = NewInstance("NewtonDILObject");
         if (!object) return nullptr;
         Replace(&Object(object)->session, session);
         SetValue(Object(object), h, Classify(h));

@@ -151,7 +151,7 @@ ObjectHandle GetNewtonInfo(ObjectHandle self) {
     DIL_Error e = dil::FD_GetError();
     if (!record && e == 0) e = kNoLibrary;
     if (Check(s, e)) {
-        info = PluginNewInstance("NewtonInfo");
+        info = NewInstance("NewtonInfo");
         if (info) std::memcpy(DataOf<InfoData>(info, g_infoClass), record, sizeof(InfoData));
     }
     Unlock(self);
@@ -230,7 +230,7 @@ ObjectHandle NewSessionOn(ObjectHandle pipe, ObjectHandle handler, bool withHand
     ObjectHandle session = nullptr;
     p->error = dil::PD_CreateSession(&pd, PipeRead, PipeAvail, PipeWrite, p, kNoOptions);
     if (p->error == 0) {
-        session = PluginNewInstance("NewtonDILSession");
+        session = NewInstance("NewtonDILSession");
         if (session) {
             Attach(session, pipe, pd, handler, withHandler);
         } else {

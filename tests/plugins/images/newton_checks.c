@@ -43,6 +43,10 @@ int32_t Pipe_ConnectionType(ObjectHandle p, int32_t param);
 StringHandle Pipe_ConnectionName(ObjectHandle p, int32_t param);
 int32_t Pipe_Handle(ObjectHandle p, int32_t param);
 uint8_t Session_Connect(ObjectHandle s, ObjectHandle pipe, ObjectHandle handler);
+uint8_t Session_Connect2(ObjectHandle s, ObjectHandle pipe, ObjectHandle handler);
+uint8_t Session_Connect1(ObjectHandle s, ObjectHandle pipe);
+ObjectHandle Pipe_NewSession1(ObjectHandle p, ObjectHandle handler);
+ObjectHandle Pipe_NewSession0(ObjectHandle p);
 void Session_Disconnect(ObjectHandle s);
 int32_t Session_Idle(ObjectHandle s);
 ObjectHandle Session_GetNewtonName(ObjectHandle s);
@@ -144,6 +148,13 @@ int32_t OnReaderRead(ObjectHandle self, ObjectHandle data, int32_t n) {
 }
 int32_t OnReaderWrite(ObjectHandle self, ObjectHandle data, int32_t n) { return 0; }
 
+static ObjectHandle New(const char* className) {
+    StringHandle name = Make(className);
+    ObjectHandle o = PluginNewInstance(name);
+    RuntimeUnlockString(name);
+    return o;
+}
+
 static void Release(ObjectHandle o) {
     if (o) RuntimeUnlockObject(o);
 }
@@ -166,7 +177,7 @@ static void ObjectText(const char* name, ObjectHandle o) {
 
 /* A pipe on the in-process simulator, asked to connect, with a session. */
 static ObjectHandle SimPipe(const char* config) {
-    ObjectHandle pipe = PluginNewInstance("NewtonDILPipe");
+    ObjectHandle pipe = New("NewtonDILPipe");
     StringHandle tool = Make("sim"), text = Make(config);
     Pipe_OpenCTB(pipe, tool, text);
     ReleaseText(tool);
@@ -187,7 +198,7 @@ static void CheckLibrary(void) {
 }
 
 static void CheckOpening(void) {
-    ObjectHandle pipe = PluginNewInstance("NewtonDILPipe");
+    ObjectHandle pipe = New("NewtonDILPipe");
     Line("new_pipe_error", Pipe_Error(pipe, 8));
     Line("new_pipe_type", Pipe_ConnectionType(pipe, 16));
     Line("new_pipe_name_nil", Pipe_ConnectionName(pipe, 20) == 0);
@@ -318,7 +329,7 @@ static void CheckSession(void) {
     Release(session);
     Line("info_after_session", Info_TargetProtocol(info, 68));
     Release(info);
-    ObjectHandle blank = PluginNewInstance("NewtonInfo");
+    ObjectHandle blank = New("NewtonInfo");
     Line("new_info_reads_0", Info_ScreenHeight(blank, 24));
     Release(blank);
     Release(pipe);
@@ -327,7 +338,7 @@ static void CheckSession(void) {
 
 static void CheckConnect(void) {
     ObjectHandle handler = RuntimeNewObject(kMyErrorsClass);
-    ObjectHandle session = PluginNewInstance("NewtonDILSession");
+    ObjectHandle session = New("NewtonDILSession");
     expectedSession = session;
     Line("connect_nil", Session_Connect(session, 0, handler));
     /* A handler set by an earlier connection hears a refused one, with safeToRaiseExc false. */
@@ -366,6 +377,52 @@ static void CheckConnect(void) {
     Release(session);
     Release(pipe);
     Release(handler);
+}
+
+/* Each form of the overloaded Connect and NewSession, named by its parameter types. */
+static void CheckOverloads(void) {
+    ObjectHandle handler = RuntimeNewObject(kMyErrorsClass), other = RuntimeNewObject(kMyErrorsClass);
+    ObjectHandle pipe = SimPipe("name=Overloads");
+    Pipe_Listen(pipe);
+    ObjectHandle withHandler = Pipe_NewSession1(pipe, handler);
+    ObjectHandle h = Session_ErrorHandler(withHandler, 8);
+    Line("new_session_handler_form", h == handler);
+    Release(h);
+    Release(withHandler);
+    ObjectHandle plain = SimPipe("name=Plain");
+    Pipe_Listen(plain);
+    ObjectHandle without = Pipe_NewSession0(plain);
+    Line("new_session_plain_form", without != 0);
+    h = Session_ErrorHandler(without, 8);
+    Line("new_session_plain_no_handler", h == 0);
+    Release(h);
+    ObjectText("new_session_plain_name", Session_GetNewtonName(without));
+    Release(without);
+    Release(plain);
+
+    ObjectHandle session = New("NewtonDILSession");
+    ObjectHandle first = SimPipe(""), second = SimPipe(""), third = SimPipe("");
+    Pipe_Listen(first);
+    Pipe_Listen(second);
+    Pipe_Listen(third);
+    Line("connect_two_form", Session_Connect2(session, first, other));
+    /* Connect(pipe) keeps the handler; Connect(pipe, nil) removes it. */
+    Line("connect_one_form", Session_Connect1(session, second));
+    h = Session_ErrorHandler(session, 8);
+    Line("connect_one_keeps_handler", h == other);
+    Release(h);
+    Line("connect_two_nil", Session_Connect2(session, third, 0));
+    h = Session_ErrorHandler(session, 8);
+    Line("connect_two_nil_removes", h == 0);
+    Release(h);
+    Line("connect_one_nil", Session_Connect1(session, 0));
+    Release(session);
+    Release(first);
+    Release(second);
+    Release(third);
+    Release(pipe);
+    Release(handler);
+    Release(other);
 }
 
 static void CheckHandlerDropsSession(void) {
@@ -417,7 +474,7 @@ static void CheckRawTransfers(void) {
     Line("flush_calls", flushCalls);
     Release(custom);
     /* A custom pipe of the plain class has no events: every transfer is -28. */
-    ObjectHandle plain = PluginNewInstance("NewtonDILPipe");
+    ObjectHandle plain = New("NewtonDILPipe");
     Pipe_OpenCustom(plain);
     Pipe_ReadBytes(plain, unknown, 10);
     Line("no_events_read", Pipe_Error(plain, 8));
@@ -458,7 +515,7 @@ static void CheckTcp(void) {
     if (n == 0 || n >= sizeof digits) return;
     int32_t port = 0;
     for (unsigned i = 0; i < n; ++i) port = port * 10 + (digits[i] - '0');
-    ObjectHandle pipe = PluginNewInstance("NewtonDILPipe");
+    ObjectHandle pipe = New("NewtonDILPipe");
     Line("tcp_opens", Pipe_OpenTCP(pipe, port));
     TextLine("tcp_name", Pipe_ConnectionName(pipe, 20));
     int listened = 0;
@@ -480,12 +537,12 @@ static void CheckTcp(void) {
 
 /* Without DIL2.dll: objects are made, every call answers the library's absence. */
 static void CheckWithoutLibrary(void) {
-    ObjectHandle pipe = PluginNewInstance("NewtonDILPipe");
+    ObjectHandle pipe = New("NewtonDILPipe");
     Line("bare_pipe_error", Pipe_Error(pipe, 8));
     Line("bare_tcp_opens", Pipe_OpenTCP(pipe, 1));
     Line("bare_tcp_error", Pipe_Error(pipe, 8));
     Pipe_OpenCustom(pipe);
-    ObjectHandle session = PluginNewInstance("NewtonDILSession");
+    ObjectHandle session = New("NewtonDILSession");
     Line("bare_session_error", Session_Error(session, 12));
     Line("bare_new_session_nil", Pipe_NewSession(pipe, 0) == 0);
     Line("bare_new_session_error", Pipe_Error(pipe, 8));
@@ -507,6 +564,7 @@ void Checks(void) {
     CheckSession();
     CheckConnect();
     CheckHandlerDropsSession();
+    CheckOverloads();
     CheckRawTransfers();
     CheckForwarding();
     CheckTcp();
