@@ -16,6 +16,47 @@ constexpr uint32_t kLargeHeaderWords = 4;   // length, compander name length, pa
 
 // ---- writing ----
 
+// Numbers of the objects written so far: open addressing on the handle,
+// grown at half full (a flatten of 100,000 objects asks it 200,000 times).
+class Numbers {
+public:
+    Numbers() : keys_(64, 0), values_(64, 0) {}
+    bool Find(Ref r, uint32_t* number) const {
+        for (size_t i = Hash(r);; i = (i + 1) & (keys_.size() - 1)) {
+            if (keys_[i] == 0) return false;
+            if (keys_[i] == r) {
+                *number = values_[i];
+                return true;
+            }
+        }
+    }
+    uint32_t Add(Ref r) {
+        if ((count_ + 1) * 2 > keys_.size()) Grow();
+        Put(r, count_);
+        return count_++;
+    }
+
+private:
+    std::vector<Ref> keys_;   // 0 is never a pointer handle: it marks a free place
+    std::vector<uint32_t> values_;
+    uint32_t count_ = 0;
+    size_t Hash(Ref r) const { return (size_t(r) * 0x9E3779B1u >> 7) & (keys_.size() - 1); }
+    void Put(Ref r, uint32_t v) {
+        size_t i = Hash(r);
+        while (keys_[i] != 0) i = (i + 1) & (keys_.size() - 1);
+        keys_[i] = r;
+        values_[i] = v;
+    }
+    void Grow() {
+        std::vector<Ref> keys(keys_.size() * 2, 0);
+        std::vector<uint32_t> values(keys.size(), 0);
+        keys.swap(keys_);
+        values.swap(values_);
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (keys[i] != 0) Put(keys[i], values[i]);
+    }
+};
+
 class Writer {
 public:
     Writer(FrameStore& store, FD_WriteProc proc, void* context) : store_(store), proc_(proc), context_(context) {}
@@ -40,7 +81,7 @@ private:
     FD_WriteProc proc_;
     void* context_;
     std::vector<uint8_t> buffer_;
-    std::unordered_map<Ref, uint32_t> precedents_;
+    Numbers precedents_;
 
     void Byte(uint8_t b) { buffer_.push_back(b); }
     void Bytes(const uint8_t* p, size_t n) { buffer_.insert(buffer_.end(), p, p + n); }
@@ -55,7 +96,7 @@ private:
             Word(v);
         }
     }
-    void Number(Ref r) { precedents_.emplace(r, uint32_t(precedents_.size())); }
+    void Number(Ref r) { precedents_.Add(r); }
 
     DIL_Error Value(Ref r, int depth) {
         if (depth > FD_MAX_DEPTH) return FD_ERR_TOO_DEEP;
@@ -80,10 +121,10 @@ private:
             XLong(r);
             return DIL_OK;
         }
-        auto seen = precedents_.find(r);
-        if (seen != precedents_.end()) {
+        uint32_t seen;
+        if (precedents_.Find(r, &seen)) {
             Byte(tag::kPrecedent);
-            XLong(seen->second);
+            XLong(seen);
             return DIL_OK;
         }
         DIL_Error e;
@@ -233,6 +274,14 @@ private:
     // Items are appended as they arrive: never reserve a count the input only claims.
     DIL_Error Items(Ref r, uint32_t count, bool frame, int depth) {
         DIL_Error e;
+        // Room for the first elements only: a count the input claims costs nothing until they arrive.
+        if (Object* o = store_.Get(r, &e)) {
+            const size_t before = FrameStore::Footprint(*o);
+            const size_t first = count < 64 ? count : 64;
+            o->items.reserve(first);
+            if (frame) o->names.reserve(first);
+            store_.Resized(before, FrameStore::Footprint(*o));
+        }
         for (int pass = frame ? 0 : 1; pass < 2; ++pass) {
             for (uint32_t i = 0; i < count; ++i) {
                 Ref item;
