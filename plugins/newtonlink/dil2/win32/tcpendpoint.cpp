@@ -4,7 +4,9 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <cstring>
 #include <new>
+#include <vector>
 
 #include "plugins/newtonlink/dil2/win32/transports.h"
 
@@ -50,6 +52,7 @@ public:
                 BOOL yes = TRUE;
                 setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&yes), sizeof yes);
                 connection_ = s;
+                appliedTimeout_ = -1;
                 closesocket(listener_);
                 listener_ = INVALID_SOCKET;
                 state_ = CD_STATE_REQUEST;
@@ -64,29 +67,21 @@ public:
         return DIL_OK;
     }
 
+    // Reads come from a buffer filled by as much as one receive brings, so a
+    // reply's header and payload usually cost one call; a receive waits up to
+    // the time-out (the socket's own receive time-out).
     DIL_Error Read(void* buffer, int32_t count) override {
         if (count < 0 || (count > 0 && !buffer)) return CD_ERR_BAD_ARGUMENT;
         if (state_ != CD_STATE_CONNECTED) return CD_ERR_NOT_CONNECTED;
-        char* p = static_cast<char*>(buffer);
-        const DWORD deadline = GetTickCount() + DWORD(timeoutSeconds_) * 1000;
-        while (count > 0) {
-            LONG left = LONG(deadline - GetTickCount());
-            if (left < 0) left = 0;   // a time-out of 0 takes only what is there
-            fd_set ready;
-            FD_ZERO(&ready);
-            FD_SET(connection_, &ready);
-            timeval wait = {left / 1000, (left % 1000) * 1000};
-            const int n = select(0, &ready, nullptr, nullptr, &wait);
-            if (n == 0) return CD_ERR_TIMEOUT;
-            if (n < 0) return CD_ERR_IO;
-            const int got = recv(connection_, p, count, 0);
-            if (got <= 0) {
-                state_ = CD_STATE_DISCONNECTED;
-                return CD_ERR_NOT_CONNECTED;
+        while (received_.size() - taken_ < size_t(count)) {
+            if (taken_ > 0) {
+                received_.erase(received_.begin(), received_.begin() + std::ptrdiff_t(taken_));
+                taken_ = 0;
             }
-            p += got;
-            count -= got;
+            if (DIL_Error e = Receive()) return e;
         }
+        std::memcpy(buffer, received_.data() + taken_, size_t(count));
+        taken_ += size_t(count);
         return DIL_OK;
     }
 
@@ -112,7 +107,7 @@ public:
         if (state_ != CD_STATE_CONNECTED) return CD_ERR_NOT_CONNECTED;
         u_long n = 0;
         if (ioctlsocket(connection_, FIONREAD, &n) != 0) return CD_ERR_IO;
-        *count = int32_t(n);
+        *count = int32_t(n + (received_.size() - taken_));
         return DIL_OK;
     }
 
@@ -120,6 +115,8 @@ public:
         if (connection_ != INVALID_SOCKET) closesocket(connection_);
         if (listener_ != INVALID_SOCKET) closesocket(listener_);
         connection_ = listener_ = INVALID_SOCKET;
+        received_.clear();
+        taken_ = 0;
         state_ = CD_STATE_OPEN;   // ready to listen again
         return DIL_OK;
     }
@@ -129,6 +126,33 @@ private:
     int32_t state_ = CD_STATE_OPEN;
     SOCKET listener_ = INVALID_SOCKET;
     SOCKET connection_ = INVALID_SOCKET;
+    std::vector<char> received_;
+    size_t taken_ = 0;
+    int32_t appliedTimeout_ = -1;
+
+    DIL_Error Receive() {
+        if (timeoutSeconds_ == 0) {
+            // No waiting at all: only what is there already.
+            fd_set ready;
+            FD_ZERO(&ready);
+            FD_SET(connection_, &ready);
+            timeval none = {0, 0};
+            if (select(0, &ready, nullptr, nullptr, &none) <= 0) return CD_ERR_TIMEOUT;
+        } else if (appliedTimeout_ != timeoutSeconds_) {
+            const DWORD ms = DWORD(timeoutSeconds_) * 1000;
+            setsockopt(connection_, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms);
+            appliedTimeout_ = timeoutSeconds_;
+        }
+        char chunk[16384];
+        const int got = recv(connection_, chunk, sizeof chunk, 0);
+        if (got > 0) {
+            received_.insert(received_.end(), chunk, chunk + got);
+            return DIL_OK;
+        }
+        if (got < 0 && WSAGetLastError() == WSAETIMEDOUT) return CD_ERR_TIMEOUT;
+        state_ = CD_STATE_DISCONNECTED;
+        return CD_ERR_NOT_CONNECTED;
+    }
 };
 
 }  // namespace
