@@ -518,12 +518,10 @@ static void CheckTcp(void) {
     ObjectHandle pipe = New("NewtonDILPipe");
     Line("tcp_opens", Pipe_OpenTCP(pipe, port));
     TextLine("tcp_name", Pipe_ConnectionName(pipe, 20));
-    int listened = 0;
-    for (int i = 0; i < 3000 && Pipe_Listen(pipe); ++i) {
-        listened = 1;
-        Sleep(10);
-    }
-    Line("tcp_listened", listened);
+    /* Listening until the state changes; the simulator may already have
+       dialled in by the first look, so how often Listen answered true is
+       not checked. */
+    for (int i = 0; i < 3000 && Pipe_Listen(pipe); ++i) Sleep(10);
     Line("tcp_request", Pipe_ConnectionRequest(pipe));
     Pipe_SetTimeout(pipe, 10);
     ObjectHandle session = Pipe_NewSession(pipe, 0);
