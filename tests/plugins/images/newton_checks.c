@@ -26,6 +26,7 @@ uint8_t NewtonDILHasTCP(void);
 uint8_t NewtonDILHasCTB(StringHandle tool);
 uint8_t Pipe_OpenADSP(ObjectHandle p, StringHandle name, StringHandle type);
 uint8_t Pipe_OpenTCP(ObjectHandle p, int32_t port);
+uint8_t Pipe_OpenSerial(ObjectHandle p, int32_t port, int32_t baud);
 uint8_t Pipe_OpenCTB(ObjectHandle p, StringHandle tool, StringHandle config);
 uint8_t Pipe_OpenCustom(ObjectHandle p);
 uint8_t Pipe_Listen(ObjectHandle p);
@@ -509,12 +510,38 @@ static void CheckForwarding(void) {
     inner = 0;
 }
 
-static void CheckTcp(void) {
+static int32_t EnvNumber(const char* name) {
     char digits[8];
-    unsigned n = GetEnvironmentVariableA("NEWTON_TEST_PORT", digits, sizeof digits);
-    if (n == 0 || n >= sizeof digits) return;
-    int32_t port = 0;
-    for (unsigned i = 0; i < n; ++i) port = port * 10 + (digits[i] - '0');
+    unsigned n = GetEnvironmentVariableA(name, digits, sizeof digits);
+    if (n == 0 || n >= sizeof digits) return 0;
+    int32_t v = 0;
+    for (unsigned i = 0; i < n; ++i) v = v * 10 + (digits[i] - '0');
+    return v;
+}
+
+/* Over a serial line when NEWTON_TEST_COM names the COM port the simulator is on. */
+static void CheckSerial(void) {
+    int32_t port = EnvNumber("NEWTON_TEST_COM");
+    if (!port) return;
+    ObjectHandle pipe = New("NewtonDILPipe");
+    Line("serial_opens", Pipe_OpenSerial(pipe, port, 38400));
+    Line("serial_type", Pipe_ConnectionType(pipe, 16));
+    TextLine("serial_name", Pipe_ConnectionName(pipe, 20));
+    for (int i = 0; i < 3000 && Pipe_Listen(pipe); ++i) Sleep(10);
+    Line("serial_request", Pipe_ConnectionRequest(pipe));
+    Pipe_SetTimeout(pipe, 10);
+    ObjectHandle session = Pipe_NewSession(pipe, 0);
+    ObjectText("serial_device", session ? Session_GetNewtonName(session) : 0);
+    ObjectHandle info = session ? Session_GetNewtonInfo(session) : 0;
+    Line("serial_info_width", info ? Info_ScreenWidth(info, 28) : -1);
+    Release(info);
+    Release(session);
+    Release(pipe);
+}
+
+static void CheckTcp(void) {
+    int32_t port = EnvNumber("NEWTON_TEST_PORT");
+    if (!port) return;
     ObjectHandle pipe = New("NewtonDILPipe");
     Line("tcp_opens", Pipe_OpenTCP(pipe, port));
     TextLine("tcp_name", Pipe_ConnectionName(pipe, 20));
@@ -566,5 +593,6 @@ void Checks(void) {
     CheckRawTransfers();
     CheckForwarding();
     CheckTcp();
+    CheckSerial();
     Line("objects_left", NewtonDILObjCount());
 }

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""DIL2.dll over a serial line under Wine: the prefix maps COM4 to one
-pseudo-terminal, newtonsim opens another, and this script relays the bytes
-between their far sides. The desktop program listens on COM4 until the
-simulator's connection request arrives, then runs a session. The prefix's
-COM4 link is put back afterwards.
+"""DIL2.dll and newtonlink over a serial line under Wine: the prefix maps
+COM4 to one pseudo-terminal, newtonsim opens another, and this script relays
+the bytes between their far sides. The desktop program (the DIL2.dll client,
+then the newton test image) listens on COM4 until the simulator's connection
+request arrives, then runs a session. The prefix's COM4 link is put back
+afterwards.
 
-usage: dil2_serial_test.py WINE_ENV CLIENT_EXE NEWTONSIM
+usage: dil2_serial_test.py WINE_ENV CLIENT_EXE NEWTONSIM NEWTON_IMAGE
 """
 import os
 import pty
@@ -32,6 +33,13 @@ disconnect=0
 endpoint_dispose=0 twice=-98901
 shutdown=0 0 0"""
 
+EXPECTED_IMAGE = """serial_opens=1
+serial_type=2
+serial_name=Serial MNP
+serial_request=1
+serial_device=Serial Device
+serial_info_width=320"""
+
 
 def relay(a, b, stop):
     while not stop.is_set():
@@ -45,8 +53,8 @@ def relay(a, b, stop):
                 os.write(b if fd == a else a, data)
 
 
-def main():
-    wine_env, client, sim = sys.argv[1:4]
+def session(wine_env, sim, command, env):
+    """Runs one desktop program against a fresh simulator on COM4: its output, the simulator's exit and state."""
     devices = os.path.join(os.environ["VX_WINE_STATE"], "prefix", "dosdevices")
     link = os.path.join(devices, "com4")
     work = tempfile.mkdtemp()
@@ -66,11 +74,14 @@ def main():
     try:
         simulator = subprocess.Popen([sim, "--serial", path_b, "--options", "name=Serial Device;fail=cgfn:-48123",
                                       "--state", state, "--wait", "30"])
-        got = subprocess.run(["timeout", "120", wine_env, "run", client, "serial", "4"], cwd=work,
-                             capture_output=True, text=True).stdout.replace("\r", "").strip()
+        got = subprocess.run(["timeout", "120", wine_env, "run"] + command, cwd=work, capture_output=True,
+                             text=True, env=dict(os.environ, **env)).stdout.replace("\r", "").strip()
         sim_rc = simulator.wait(timeout=60)
     finally:
         stop.set()
+        mover.join(timeout=5)
+        for fd in (master_a, slave_a, master_b, slave_b):
+            os.close(fd)
         os.remove(link)
         if saved is not None:
             os.symlink(saved, link)
@@ -79,13 +90,31 @@ def main():
             device = f.read()
     except FileNotFoundError:
         device = ""
-    ok = got == EXPECTED and sim_rc == 0 and "status=Hello from Wine" in device
-    if not ok:
-        print("FAIL: a session over a serial line (simulator exit %d)" % sim_rc)
+    result = os.path.join(work, "result.txt")
+    if os.path.exists(result):
+        with open(result) as f:
+            got = "\n".join(line for line in f.read().replace("\r", "").split("\n") if line.startswith("serial_"))
+    return got, sim_rc, device
+
+
+def main():
+    wine_env, client, sim, image = sys.argv[1:5]
+    failed = 0
+    got, sim_rc, device = session(wine_env, sim, [client, "serial", "4"], {})
+    if got == EXPECTED and sim_rc == 0 and "status=Hello from Wine" in device:
+        print("PASS: DIL2.dll: a session over a serial line")
+    else:
+        failed += 1
+        print("FAIL: DIL2.dll: a session over a serial line (simulator exit %d)" % sim_rc)
         print("--- expected\n" + EXPECTED + "\n--- got\n" + got + "\n--- device\n" + device)
-        return 1
-    print("PASS: a session over a serial line")
-    return 0
+    got, sim_rc, device = session(wine_env, sim, [image], {"NEWTON_TEST_COM": "4"})
+    if got == EXPECTED_IMAGE and sim_rc == 0:
+        print("PASS: newtonlink: a session over a serial line")
+    else:
+        failed += 1
+        print("FAIL: newtonlink: a session over a serial line (simulator exit %d)" % sim_rc)
+        print("--- expected\n" + EXPECTED_IMAGE + "\n--- got\n" + got + "\n--- device\n" + device)
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":
