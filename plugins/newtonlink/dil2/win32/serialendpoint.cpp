@@ -95,8 +95,11 @@ public:
 
     DIL_Error Flush() override { return FlushFileBuffers(port_) ? DIL_OK : CD_ERR_IO; }
 
+    // What was written still goes out (a session's goodbye is the last of
+    // it); what came in and was not read is dropped.
     DIL_Error Disconnect() override {
-        PurgeComm(port_, PURGE_RXCLEAR | PURGE_TXCLEAR);
+        FlushFileBuffers(port_);
+        PurgeComm(port_, PURGE_RXCLEAR);
         state_ = CD_STATE_OPEN;
         return DIL_OK;
     }
