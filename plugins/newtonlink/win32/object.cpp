@@ -88,6 +88,7 @@ int32_t Classify(FD_Handle h) {
 void SetValue(ObjectData* o, FD_Handle h, int32_t type) {
     o->handle = h;
     o->record = nullptr;
+    if (!g_registry && g_library.framesStarted) CreateRegistry();   // it could not be had at start-up
     if (dil::FD_IsPointerObject(h) && g_registry) {
         Record*& slot = (*g_registry)[h];
         if (!slot) {

@@ -26,8 +26,9 @@ public:
         if (state_ != CD_STATE_OPEN) return CD_ERR_BAD_STATE;
         listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
         if (listener_ == INVALID_SOCKET) return CD_ERR_IO;
+        // Exclusive: no other program may bind the port while the device is awaited.
         BOOL yes = TRUE;
-        setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof yes);
+        setsockopt(listener_, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes), sizeof yes);
         sockaddr_in at = {};
         at.sin_family = AF_INET;
         at.sin_port = htons(u_short(port_));
