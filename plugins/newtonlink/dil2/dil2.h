@@ -163,6 +163,38 @@ DIL_Error PD_LoadPackage(PD_Handle session, int32_t length, int32_t chunkSize, F
 DIL_Error PD_LoadExtension(PD_Handle session, int32_t id, FD_Handle extension);
 DIL_Error PD_CallExtension(PD_Handle session, int32_t id, FD_Handle args, FD_Handle* result);
 DIL_Error PD_RemoveExtension(PD_Handle session, int32_t id);
+/* Stores, soups and entries; soup and entry calls work on the current store
+   and soup (PD_SetCurrentStore, PD_SetCurrentSoup). */
+DIL_Error PD_GetAllStores(PD_Handle session, FD_Handle* stores);
+DIL_Error PD_GetDefaultStore(PD_Handle session, FD_Handle* store);
+DIL_Error PD_SetCurrentStore(PD_Handle session, FD_Handle store, int32_t storeInfo);
+DIL_Error PD_GetAllSoups(PD_Handle session, FD_Handle* soups);
+DIL_Error PD_GetSoupIndexes(PD_Handle session, FD_Handle* indexes);
+DIL_Error PD_SetCurrentSoup(PD_Handle session, FD_Handle soupName);
+DIL_Error PD_CreateSoup(PD_Handle session, FD_Handle soupName, FD_Handle indexes);
+DIL_Error PD_DeleteSoup(PD_Handle session);
+DIL_Error PD_EmptySoup(PD_Handle session);
+DIL_Error PD_GetSoupInfo(PD_Handle session, FD_Handle* info);
+DIL_Error PD_SetSoupInfo(PD_Handle session, FD_Handle info);
+DIL_Error PD_GetEntryIDs(PD_Handle session, FD_Handle* ids);
+DIL_Error PD_GetEntry(PD_Handle session, FD_Handle* entry, int32_t id);
+DIL_Error PD_AddEntry(PD_Handle session, FD_Handle entry, int32_t* id);
+DIL_Error PD_ChangeEntry(PD_Handle session, FD_Handle entry);
+DIL_Error PD_DeleteEntry(PD_Handle session, FD_Handle entry);
+DIL_Error PD_DeleteEntryID(PD_Handle session, FD_Handle id);
+DIL_Error PD_DeleteEntryIDList(PD_Handle session, FD_Handle ids);
+DIL_Error PD_DeleteEntryList(PD_Handle session, FD_Handle entries);
+/* Queries and their cursors. A move past either end answers nil. */
+DIL_Error PD_Query(PD_Handle session, PD_Cursor* cursor, FD_Handle soupName, FD_Handle querySpec);
+DIL_Error PD_CountEntries(PD_Cursor cursor, int32_t* count);
+DIL_Error PD_GotoKey(PD_Cursor cursor, FD_Handle* entry, FD_Handle key);
+DIL_Error PD_Move(PD_Cursor cursor, FD_Handle* entry, int32_t offset);
+DIL_Error PD_Entry(PD_Cursor cursor, FD_Handle* entry);
+DIL_Error PD_Next(PD_Cursor cursor, FD_Handle* entry);
+DIL_Error PD_Prev(PD_Cursor cursor, FD_Handle* entry);
+DIL_Error PD_Reset(PD_Cursor cursor, FD_Handle* entry);
+DIL_Error PD_ResetToEnd(PD_Cursor cursor, FD_Handle* entry);
+DIL_Error PD_DisposeCursor(PD_Cursor cursor);
 
 /* ---- communications ---- */
 DIL_Error CD_Startup(void);

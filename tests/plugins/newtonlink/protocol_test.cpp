@@ -222,6 +222,124 @@ TEST_F(Session, RoutinesMayDisposeOrReenterTheirSession) {
     EXPECT_EQ(PD_GetNewtonName(pd2, &name), FD_ERR_NOT_STARTED);
 }
 
+// Stores, soups, entries and queries on the simulated device.
+TEST_F(Session, StoresSoupsAndEntries) {
+    Open("");
+    FD_Handle stores = 0;
+    ASSERT_EQ(PD_GetAllStores(pd, &stores), 0);
+    ASSERT_EQ(FD_GetLength(stores), 2);
+    FD_Handle internal = 0;
+    ASSERT_EQ(PD_GetDefaultStore(pd, &internal), 0);
+    EXPECT_EQ(Text(FD_GetFrameSlot(internal, "name")), "Internal");
+    EXPECT_EQ(PD_SetCurrentStore(pd, internal, 0), 0);
+    FD_Handle soups = 0;
+    ASSERT_EQ(PD_GetAllSoups(pd, &soups), 0);
+    EXPECT_EQ(FD_GetLength(soups), 2);
+    EXPECT_EQ(Text(FD_GetArraySlot(soups, 0)), "Names");
+
+    // Without a current soup the soup calls fail on the device.
+    FD_Handle ids = 0;
+    EXPECT_EQ(PD_GetEntryIDs(pd, &ids), DIL_DEVICE_ERROR);
+    EXPECT_EQ(PD_GetNewtonError(pd), dil2::sim::kErrNoSoup);
+
+    ASSERT_EQ(PD_CreateSoup(pd, FD_MakeString("Contacts"), FD_MakeArray(0, nullptr)), 0);
+    EXPECT_EQ(PD_CreateSoup(pd, FD_MakeString("contacts"), FD_NIL), DIL_DEVICE_ERROR);
+    EXPECT_EQ(PD_GetNewtonError(pd), dil2::sim::kErrSoupExists);
+    ASSERT_EQ(PD_SetCurrentSoup(pd, FD_MakeString("Contacts")), 0);
+    const char* names[] = {"Carol", "alice", "Bob"};
+    int32_t added[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        const FD_Handle entry = FD_MakeFrame();
+        FD_SetFrameSlot(entry, "name", FD_MakeString(names[i]));
+        FD_SetFrameSlot(entry, "age", FD_MakeInt(30 + i));
+        added[i] = -1;
+        ASSERT_EQ(PD_AddEntry(pd, entry, &added[i]), 0);
+    }
+    EXPECT_NE(added[0], added[1]);
+    ASSERT_EQ(PD_GetEntryIDs(pd, &ids), 0);
+    EXPECT_EQ(FD_GetLength(ids), 3);
+    FD_Handle bob = 0;
+    ASSERT_EQ(PD_GetEntry(pd, &bob, added[2]), 0);
+    EXPECT_EQ(Text(FD_GetFrameSlot(bob, "name")), "Bob");
+    EXPECT_EQ(FD_GetInt(FD_GetFrameSlot(bob, "_uniqueID")), added[2]);
+    FD_SetFrameSlot(bob, "age", FD_MakeInt(99));
+    EXPECT_EQ(PD_ChangeEntry(pd, bob), 0);
+    FD_Handle again = 0;
+    ASSERT_EQ(PD_GetEntry(pd, &again, added[2]), 0);
+    EXPECT_EQ(FD_GetInt(FD_GetFrameSlot(again, "age")), 99);
+    int32_t untouched = 1234;
+    EXPECT_EQ(PD_AddEntry(pd, FD_MakeInt(5), &untouched), DIL_DEVICE_ERROR);
+    EXPECT_EQ(untouched, 1234);   // left as it was
+
+    // A query ordered by name: the device compares the texts as they are.
+    const FD_Handle spec = FD_MakeFrame();
+    FD_SetFrameSlot(spec, "indexPath", FD_MakeSymbol("name"));
+    PD_Cursor cursor = 0;
+    ASSERT_EQ(PD_Query(pd, &cursor, FD_MakeString("Contacts"), spec), 0);
+    int32_t count = 0;
+    EXPECT_EQ(PD_CountEntries(cursor, &count), 0);
+    EXPECT_EQ(count, 3);
+    FD_Handle e = 0;
+    struct Step {
+        const char* what;
+        DIL_Error (*move)(PD_Cursor, FD_Handle*);
+        const char* name;   // null: nil
+    } steps[] = {
+        {"reset", PD_Reset, "Bob"},    {"next", PD_Next, "Carol"}, {"next", PD_Next, "alice"},
+        {"past the end", PD_Next, nullptr}, {"to the end", PD_ResetToEnd, "alice"}, {"prev", PD_Prev, "Carol"},
+        {"current", PD_Entry, "Carol"},
+    };
+    for (const Step& step : steps) {
+        ASSERT_EQ(step.move(cursor, &e), 0) << step.what;
+        if (step.name)
+            EXPECT_EQ(Text(FD_GetFrameSlot(e, "name")), step.name) << step.what;
+        else
+            EXPECT_EQ(e, FD_NIL) << step.what;
+    }
+    ASSERT_EQ(PD_Move(cursor, &e, -5), 0);
+    EXPECT_EQ(e, FD_NIL);
+    ASSERT_EQ(PD_GotoKey(cursor, &e, FD_MakeString("C")), 0);
+    EXPECT_EQ(Text(FD_GetFrameSlot(e, "name")), "Carol");
+
+    // Deletions: by entry, by id, by lists; an entry deleted since the query reads nil.
+    EXPECT_EQ(PD_DeleteEntry(pd, bob), 0);
+    EXPECT_EQ(PD_DeleteEntryID(pd, FD_MakeInt(added[2])), DIL_DEVICE_ERROR);
+    EXPECT_EQ(PD_GetNewtonError(pd), dil2::sim::kErrNoEntry);
+    ASSERT_EQ(PD_Reset(cursor, &e), 0);
+    EXPECT_EQ(e, FD_NIL);
+    const FD_Handle list = FD_MakeArray(0, nullptr);
+    FD_AppendArraySlot(list, FD_MakeInt(added[0]));
+    EXPECT_EQ(PD_DeleteEntryIDList(pd, list), 0);
+    ASSERT_EQ(PD_GetEntryIDs(pd, &ids), 0);
+    EXPECT_EQ(FD_GetLength(ids), 1);
+
+    // Soup information, emptying and deleting the soup.
+    const FD_Handle info = FD_MakeFrame();
+    FD_SetFrameSlot(info, "owner", FD_MakeString("test"));
+    EXPECT_EQ(PD_SetSoupInfo(pd, info), 0);
+    FD_Handle back = 0;
+    ASSERT_EQ(PD_GetSoupInfo(pd, &back), 0);
+    EXPECT_EQ(Text(FD_GetFrameSlot(back, "owner")), "test");
+    EXPECT_EQ(PD_EmptySoup(pd), 0);
+    ASSERT_EQ(PD_GetEntryIDs(pd, &ids), 0);
+    EXPECT_EQ(FD_GetLength(ids), 0);
+    EXPECT_EQ(PD_DeleteSoup(pd), 0);
+    EXPECT_EQ(PD_Reset(cursor, &e), DIL_DEVICE_ERROR);   // its soup is gone
+    EXPECT_EQ(PD_GetNewtonError(pd), dil2::sim::kErrNoCursor);
+    EXPECT_EQ(PD_DisposeCursor(cursor), DIL_DEVICE_ERROR);
+    EXPECT_EQ(PD_DisposeCursor(cursor), PD_ERR_BAD_CURSOR);   // the handle went the first time
+    EXPECT_EQ(PD_CountEntries(0, &count), PD_ERR_BAD_CURSOR);
+
+    // The card store has no soups.
+    const FD_Handle card = FD_GetArraySlot(stores, 1);
+    EXPECT_EQ(PD_SetCurrentStore(pd, card, 0), 0);
+    ASSERT_EQ(PD_GetAllSoups(pd, &soups), 0);
+    EXPECT_EQ(FD_GetLength(soups), 0);
+    FD_SetFrameSlot(card, "signature", FD_MakeInt(7));
+    EXPECT_EQ(PD_SetCurrentStore(pd, card, 0), DIL_DEVICE_ERROR);
+    EXPECT_EQ(PD_GetNewtonError(pd), dil2::sim::kErrNoStore);
+}
+
 TEST_F(Session, EndpointsAndTools) {
     EXPECT_EQ(CD_CheckCTB("sim"), 0);
     EXPECT_EQ(CD_CheckCTB(""), CD_ERR_UNAVAILABLE);

@@ -143,6 +143,52 @@ DIL_Error PlainRequest(PD_Handle pd, const char* command, const wire::PayloadWri
     return e ? e : (reply.empty() ? DIL_OK : PD_ERR_BAD_REPLY);
 }
 
+// A request whose reply is one integer.
+DIL_Error IntRequest(PD_Handle pd, const char* command, const wire::PayloadWriter& request, int32_t* out) {
+    Call call(pd);
+    if (!call.session()) return call.error();
+    std::vector<uint8_t> reply;
+    DIL_Error e = call.Exchange(command, request, &reply);
+    if (e) return e;
+    if (reply.size() != 4) return PD_ERR_BAD_REPLY;
+    *out = wire::PayloadReader(reply.data(), reply.size()).Int();
+    return DIL_OK;
+}
+
+// Cursors: the session they were made on and the device's number for them.
+struct CursorSlot {
+    PD_Handle session = 0;
+    int32_t number = 0;
+    bool used = false;
+    uint16_t generation = 1;
+};
+std::vector<CursorSlot> g_cursors;
+
+CursorSlot* FindCursor(PD_Cursor c) {
+    const size_t i = (c & 0xFFFF) - 1;
+    if (!g_started || (c & 0xFFFF) == 0 || i >= g_cursors.size()) return nullptr;
+    CursorSlot& s = g_cursors[i];
+    return s.used && s.generation == (c >> 16) ? &s : nullptr;
+}
+
+void FreeCursor(PD_Cursor c) {
+    CursorSlot& s = g_cursors[(c & 0xFFFF) - 1];
+    s.used = false;
+    if (++s.generation == 0) s.generation = 1;
+}
+
+DIL_Error NewCursor(PD_Handle session, int32_t number, PD_Cursor* out) {
+    size_t i = 0;
+    while (i < g_cursors.size() && g_cursors[i].used) ++i;
+    if (i >= 0xFFFF) return FD_ERR_NO_MEMORY;
+    if (i == g_cursors.size()) g_cursors.emplace_back();
+    g_cursors[i].session = session;
+    g_cursors[i].number = number;
+    g_cursors[i].used = true;
+    *out = PD_Cursor(g_cursors[i].generation) << 16 | PD_Cursor(i + 1);
+    return DIL_OK;
+}
+
 // Flattens an argument from the frames store into a request.
 DIL_Error AddObject(wire::PayloadWriter& w, FD_Handle h) {
     FrameStore* store = Frames();
@@ -169,6 +215,8 @@ DIL_Error PD_Shutdown(void) {
         else
             Free(i);
     }
+    for (size_t i = 0; i < g_cursors.size(); ++i)
+        if (g_cursors[i].used) FreeCursor(PD_Cursor(g_cursors[i].generation) << 16 | PD_Cursor(i + 1));
     g_started = false;
     return DIL_OK;
 }
@@ -322,6 +370,125 @@ DIL_Error PD_RemoveExtension(PD_Handle pd, int32_t id) {
     wire::PayloadWriter w;
     w.Int(id);
     return PlainRequest(pd, wire::cmd::kRemoveExtension, w);
+}
+
+
+// ---- stores, soups, entries ----
+
+DIL_Error PD_GetAllStores(PD_Handle pd, FD_Handle* h) { return ObjectRequest(pd, wire::cmd::kAllStores, {}, h); }
+DIL_Error PD_GetDefaultStore(PD_Handle pd, FD_Handle* h) { return ObjectRequest(pd, wire::cmd::kDefaultStore, {}, h); }
+DIL_Error PD_GetAllSoups(PD_Handle pd, FD_Handle* h) { return ObjectRequest(pd, wire::cmd::kAllSoups, {}, h); }
+DIL_Error PD_GetSoupIndexes(PD_Handle pd, FD_Handle* h) { return ObjectRequest(pd, wire::cmd::kSoupIndexes, {}, h); }
+DIL_Error PD_GetEntryIDs(PD_Handle pd, FD_Handle* h) { return ObjectRequest(pd, wire::cmd::kEntryIDs, {}, h); }
+DIL_Error PD_GetSoupInfo(PD_Handle pd, FD_Handle* h) { return ObjectRequest(pd, wire::cmd::kSoupInfo, {}, h); }
+
+DIL_Error PD_GetEntry(PD_Handle pd, FD_Handle* h, int32_t id) {
+    wire::PayloadWriter w;
+    w.Int(id);
+    return ObjectRequest(pd, wire::cmd::kGetEntry, w, h);
+}
+
+DIL_Error PD_SetCurrentStore(PD_Handle pd, FD_Handle store, int32_t storeInfo) {
+    wire::PayloadWriter w;
+    if (DIL_Error e = AddObject(w, store)) return e;
+    w.Int(storeInfo);
+    return PlainRequest(pd, wire::cmd::kSetStore, w);
+}
+
+namespace {
+DIL_Error OneObject(PD_Handle pd, const char* command, FD_Handle h) {
+    wire::PayloadWriter w;
+    if (DIL_Error e = AddObject(w, h)) return e;
+    return PlainRequest(pd, command, w);
+}
+}  // namespace
+
+DIL_Error PD_SetCurrentSoup(PD_Handle pd, FD_Handle name) { return OneObject(pd, wire::cmd::kSetSoup, name); }
+DIL_Error PD_ChangeEntry(PD_Handle pd, FD_Handle e) { return OneObject(pd, wire::cmd::kChangeEntry, e); }
+DIL_Error PD_DeleteEntry(PD_Handle pd, FD_Handle e) { return OneObject(pd, wire::cmd::kDeleteEntry, e); }
+DIL_Error PD_DeleteEntryID(PD_Handle pd, FD_Handle id) { return OneObject(pd, wire::cmd::kDeleteEntryID, id); }
+DIL_Error PD_DeleteEntryIDList(PD_Handle pd, FD_Handle l) { return OneObject(pd, wire::cmd::kDeleteEntryIDList, l); }
+DIL_Error PD_DeleteEntryList(PD_Handle pd, FD_Handle l) { return OneObject(pd, wire::cmd::kDeleteEntryList, l); }
+DIL_Error PD_SetSoupInfo(PD_Handle pd, FD_Handle info) { return OneObject(pd, wire::cmd::kSetSoupInfo, info); }
+DIL_Error PD_DeleteSoup(PD_Handle pd) { return PlainRequest(pd, wire::cmd::kDeleteSoup, {}); }
+DIL_Error PD_EmptySoup(PD_Handle pd) { return PlainRequest(pd, wire::cmd::kEmptySoup, {}); }
+
+DIL_Error PD_CreateSoup(PD_Handle pd, FD_Handle name, FD_Handle indexes) {
+    wire::PayloadWriter w;
+    if (DIL_Error e = AddObject(w, name)) return e;
+    if (DIL_Error e = AddObject(w, indexes)) return e;
+    return PlainRequest(pd, wire::cmd::kCreateSoup, w);
+}
+
+// Leaves *id as it was unless the device answers with the new entry's id.
+DIL_Error PD_AddEntry(PD_Handle pd, FD_Handle entry, int32_t* id) {
+    if (!id) return PD_ERR_BAD_ARGUMENT;
+    wire::PayloadWriter w;
+    if (DIL_Error e = AddObject(w, entry)) return e;
+    int32_t answer;
+    DIL_Error e = IntRequest(pd, wire::cmd::kAddEntry, w, &answer);
+    if (!e) *id = answer;
+    return e;
+}
+
+// ---- cursors ----
+
+DIL_Error PD_Query(PD_Handle pd, PD_Cursor* cursor, FD_Handle soup, FD_Handle spec) {
+    if (!cursor) return PD_ERR_BAD_ARGUMENT;
+    wire::PayloadWriter w;
+    if (DIL_Error e = AddObject(w, soup)) return e;
+    if (DIL_Error e = AddObject(w, spec)) return e;
+    int32_t number;
+    if (DIL_Error e = IntRequest(pd, wire::cmd::kQuery, w, &number)) return e;
+    return NewCursor(pd, number, cursor);
+}
+
+DIL_Error PD_CountEntries(PD_Cursor c, int32_t* count) {
+    if (!count) return PD_ERR_BAD_ARGUMENT;
+    CursorSlot* slot = FindCursor(c);
+    if (!slot) return PD_ERR_BAD_CURSOR;
+    wire::PayloadWriter w;
+    w.Int(slot->number);
+    return IntRequest(slot->session, wire::cmd::kCursorCount, w, count);
+}
+
+namespace {
+DIL_Error CursorMove(PD_Cursor c, const char* command, FD_Handle* entry, const wire::PayloadWriter* more) {
+    if (!entry) return PD_ERR_BAD_ARGUMENT;
+    CursorSlot* slot = FindCursor(c);
+    if (!slot) return PD_ERR_BAD_CURSOR;
+    wire::PayloadWriter w;
+    w.Int(slot->number);
+    if (more) w.Bytes(more->bytes().data(), more->bytes().size());
+    return ObjectRequest(slot->session, command, w, entry);
+}
+}  // namespace
+
+DIL_Error PD_GotoKey(PD_Cursor c, FD_Handle* entry, FD_Handle key) {
+    wire::PayloadWriter k;
+    if (DIL_Error e = AddObject(k, key)) return e;
+    return CursorMove(c, wire::cmd::kCursorGotoKey, entry, &k);
+}
+DIL_Error PD_Move(PD_Cursor c, FD_Handle* entry, int32_t offset) {
+    wire::PayloadWriter o;
+    o.Int(offset);
+    return CursorMove(c, wire::cmd::kCursorMove, entry, &o);
+}
+DIL_Error PD_Entry(PD_Cursor c, FD_Handle* e) { return CursorMove(c, wire::cmd::kCursorEntry, e, nullptr); }
+DIL_Error PD_Next(PD_Cursor c, FD_Handle* e) { return CursorMove(c, wire::cmd::kCursorNext, e, nullptr); }
+DIL_Error PD_Prev(PD_Cursor c, FD_Handle* e) { return CursorMove(c, wire::cmd::kCursorPrev, e, nullptr); }
+DIL_Error PD_Reset(PD_Cursor c, FD_Handle* e) { return CursorMove(c, wire::cmd::kCursorReset, e, nullptr); }
+DIL_Error PD_ResetToEnd(PD_Cursor c, FD_Handle* e) { return CursorMove(c, wire::cmd::kCursorResetToEnd, e, nullptr); }
+
+// The handle goes whatever the device answers; its session may be gone already.
+DIL_Error PD_DisposeCursor(PD_Cursor c) {
+    CursorSlot* slot = FindCursor(c);
+    if (!slot) return PD_ERR_BAD_CURSOR;
+    const CursorSlot copy = *slot;
+    FreeCursor(c);
+    wire::PayloadWriter w;
+    w.Int(copy.number);
+    return PlainRequest(copy.session, wire::cmd::kCursorDispose, w);
 }
 
 }  // extern "C"

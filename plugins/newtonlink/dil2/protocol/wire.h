@@ -31,6 +31,37 @@ constexpr const char* kPackage = "lpkg";
 constexpr const char* kLoadExtension = "lext";
 constexpr const char* kCallExtension = "cext";
 constexpr const char* kRemoveExtension = "rext";
+// Stores, soups and entries (on the current store and soup).
+constexpr const char* kAllStores = "gsto";
+constexpr const char* kDefaultStore = "dsto";
+constexpr const char* kSetStore = "ssto";
+constexpr const char* kAllSoups = "gsou";
+constexpr const char* kSoupIndexes = "gidx";
+constexpr const char* kSetSoup = "ssou";
+constexpr const char* kEntryIDs = "geid";
+constexpr const char* kGetEntry = "gent";
+constexpr const char* kAddEntry = "aent";
+constexpr const char* kChangeEntry = "chen";
+constexpr const char* kDeleteEntry = "dlen";
+constexpr const char* kDeleteEntryID = "dlid";
+constexpr const char* kDeleteEntryIDList = "dlil";
+constexpr const char* kDeleteEntryList = "dlel";
+constexpr const char* kSoupInfo = "gsin";
+constexpr const char* kSetSoupInfo = "ssin";
+constexpr const char* kCreateSoup = "crsp";
+constexpr const char* kDeleteSoup = "dlsp";
+constexpr const char* kEmptySoup = "emsp";
+constexpr const char* kQuery = "qury";
+// Cursors, by the device's cursor number.
+constexpr const char* kCursorCount = "ccnt";
+constexpr const char* kCursorGotoKey = "cgtk";
+constexpr const char* kCursorMove = "cmov";
+constexpr const char* kCursorEntry = "ccur";
+constexpr const char* kCursorNext = "cnxt";
+constexpr const char* kCursorPrev = "cprv";
+constexpr const char* kCursorReset = "crst";
+constexpr const char* kCursorResetToEnd = "cend";
+constexpr const char* kCursorDispose = "cdis";
 }  // namespace cmd
 
 constexpr uint32_t kProtocolVersion = 1;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "plugins/newtonlink/dil2/frames/store.h"
+#include "plugins/newtonlink/dil2/protocol/wire.h"
 
 namespace dil2::sim {
 
@@ -23,9 +24,35 @@ constexpr int32_t kErrBadPackage = -48004;
 constexpr int32_t kErrUndefinedFunction = -48809;
 constexpr int32_t kErrWrongArguments = -48402;
 constexpr int32_t kErrNoExtension = -48810;
+constexpr int32_t kErrNoStore = -48011;
+constexpr int32_t kErrNoSoup = -48012;
+constexpr int32_t kErrNoEntry = -48013;
+constexpr int32_t kErrSoupExists = -48014;
+constexpr int32_t kErrNoCursor = -48015;
 
 struct Package {
     std::vector<uint8_t> bytes;
+};
+
+struct Soup {
+    std::string name;
+    Ref indexes = FD_NIL;             // as created: an array of index specifications (or nil)
+    Ref info = FD_NIL;                // the soup's information frame
+    std::map<int32_t, Ref> entries;   // by id; each frame holds its id in _uniqueID
+};
+
+struct Store {
+    std::string name, kind;
+    int32_t signature;
+    std::vector<Soup> soups;
+};
+
+// A query's entries, taken when it was made, and a position among them.
+struct Cursor {
+    size_t store, soup;
+    std::vector<int32_t> ids;
+    std::string path;   // the slot the query ordered by; empty: by id
+    int64_t position = 0;
 };
 
 class Device {
@@ -50,6 +77,7 @@ public:
     const std::string& statusText() const { return status_; }
     const std::vector<Package>& packages() const { return packages_; }
     int32_t info(size_t field) const { return info_[field]; }
+    const std::vector<Store>& stores() const { return stores_; }
     size_t requests() const { return requests_; }
     bool sessionOpen() const { return hello_; }
     std::string Describe();   // a printable summary of the state
@@ -62,6 +90,12 @@ private:
     int32_t info_[18];
     Ref userData_;
     std::map<int32_t, Ref> extensions_;
+    std::vector<Store> stores_;
+    size_t currentStore_ = 0;
+    std::string currentSoup_;
+    int32_t nextEntryID_ = 1;
+    std::map<int32_t, Cursor> cursors_;
+    int32_t nextCursor_ = 1;
     std::vector<Package> packages_;
     std::deque<std::pair<std::string, int32_t>> injected_;
     std::vector<uint8_t> input_;
@@ -73,6 +107,14 @@ private:
     void Handle(const char* command, const uint8_t* payload, size_t size);
     void Reply(const char* command, int32_t code, const std::vector<uint8_t>& data = {});
     int32_t Call(bool root, const std::string& name, Ref args, Ref* result);
+    // Stores, soups, entries and cursors: a device code, the reply written to `out`.
+    bool HandleStores(const std::string& c, wire::PayloadReader& in, wire::PayloadWriter& out,
+                      std::vector<Ref>& made, int32_t* code);
+    Soup* CurrentSoup();
+    Ref StoreFrame(const Store& store, std::vector<Ref>& made);
+    Ref Copy(Ref value, std::vector<Ref>& made);
+    bool EntryID(Ref entry, int32_t* id);
+    int32_t RemoveEntry(Soup& soup, int32_t id);
 };
 
 }  // namespace dil2::sim
