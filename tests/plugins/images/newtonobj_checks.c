@@ -280,6 +280,10 @@ static void CheckValues(void) {
     Types("frame", Session_NewFrame(session));
     Types("array", Session_NewArray0(session));
     Types("empty", Session_NewObject(session));
+    /* A maker the frames library refuses leaves the object empty and says why. */
+    Watch();
+    Types("int_too_large", Session_NewInt(session, 1 << 29));
+    Reported("int_too_large_reported");
 
     ObjectHandle o = Session_NewInt(session, 42);
     Line("int_value", Object_AsInteger(o));
@@ -476,6 +480,10 @@ static void CheckLifetimes(void) {
     /* And the array's object may go before the string's: the chain holds. */
     Release(list);
     Line("item_after_list", Same(Object_AsString(item), "kept"));
+    /* The chain up from the item runs through objects the program let go of. */
+    ObjectHandle stranger = Session_NewFrame(session);
+    Line("released_chain", Object_ContainedIn(item, stranger));
+    Release(stranger);
     Line("records_while_item", NewtonDILObjCount() - records > 0);
     Release(item);
     Line("records_back", NewtonDILObjCount() - records);
@@ -850,6 +858,15 @@ static void OverTcp(int32_t port, ObjectHandle handler) {
     Release(pipe);
 }
 
+/* The object-creation trace: one object made, given a value and let go. */
+static void CheckTrace(void) {
+    NewtonDILDebug(1, 0, 0);
+    ObjectHandle o = Session_NewInt(session, 5);
+    Line("traced_object", Object_Length(o, 32));   /* DebugID */
+    Release(o);
+    NewtonDILDebug(0, 0, 0);
+}
+
 void Checks(void) {
     Line("startup", NewtonDILStartup());
     const int32_t records = NewtonDILObjCount();
@@ -875,6 +892,7 @@ void Checks(void) {
         CheckStores();
         Line("stores_records", NewtonDILObjCount() - records);
         CheckOrphanCursors(handler);
+        CheckTrace();
         Walk(EnvNumber("NEWTON_WALK"));
         Release(session);
         Release(pipe);

@@ -22,7 +22,8 @@ dir=$(mktemp -d "$work/sim.XXXX")
   run "$out/plugins_newtonobj.exe" 2>"$dir/debug.txt")
 rc=$?
 expected=$(cat "$here/newtonobj_expected.txt")
-got=$(tr -d '\r' <"$dir/result.txt" 2>/dev/null)
+# (the traced object's DebugID depends on how many objects came before it)
+got=$(tr -d '\r' <"$dir/result.txt" 2>/dev/null | grep -v '^traced_object=')
 if [ "$rc" -eq 0 ] && [ "$got" = "$expected" ]; then pass "objects, stores and cursors on the simulated device"; else
   fail "objects, stores and cursors (exit $rc)"; diff <(echo "$expected") <(echo "$got"); fi
 
@@ -34,6 +35,13 @@ oops=$(grep -cF 'OOPS - no session in cursor!\n' <<<"$texts")
 # first cursor (1).
 if [ "$oops" -eq 5 ]; then pass "closing without a session says so"; else fail "OOPS lines: $oops"; fi
 if grep -qF '### Error -48050 ###' <<<"$texts"; then pass "a refused move is reported"; else fail "no report of the refused move"; fi
+
+# The object-creation trace of one object, by its DebugID.
+id=$(sed -n 's/^traced_object=\([0-9]*\)\r\{0,1\}$/\1/p' "$dir/result.txt")
+for want in "obj $id created (total: " "dilObjConst2 called on $id (current type: -2)" "destructing $id..." \
+  "... destruct of $id done"; do
+  if [ -n "$id" ] && grep -qF -- "$want" <<<"$texts"; then pass "trace: $want"; else fail "trace lacks: $want"; fi
+done
 
 # The device sees only the queries made with both arguments, and disposes
 # only cursors whose connection is still there, once each.
