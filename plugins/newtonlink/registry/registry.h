@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace newtonlink {
@@ -55,7 +54,19 @@ public:
     bool trace = false;   // writes "++ Error in rmvRef!" for an unlink without a link
 
 private:
-    std::unordered_map<uint32_t, Record*> map_;   // a freed record leaves its key with null
+    // Open addressing over handles (keys are never removed: a freed record
+    // leaves its key with null), so a lookup touches one slot and the record.
+    struct Slot {
+        uint32_t key;
+        Record* record;
+    };
+    std::vector<Slot> slots_;
+    std::size_t keys_ = 0;
+    Record* zero_ = nullptr;   // the handle 0, which marks a free slot
+    Record** Locate(uint32_t handle);   // null when the handle has no key
+    Record** Insert(uint32_t handle);
+    void Grow();
+
     DeepDispose dispose_;
     DebugOutput debug_;
     void* context_;

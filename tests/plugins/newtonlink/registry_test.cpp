@@ -101,6 +101,26 @@ TEST_F(RegistryTest, UnlinkWithoutLinkReleasesNothing) {
     EXPECT_EQ(disposed.size(), 2u);
 }
 
+// Far more handles than the first room, handles that collide in the low
+// bits, and the handle 0: each keeps its own record through the growth.
+TEST_F(RegistryTest, ManyHandlesStayFindableAsTheTableGrows) {
+    std::vector<uint32_t> handles{0};
+    for (uint32_t i = 1; i <= 60000; ++i) handles.push_back(i << 16 | 1);   // same low bits
+    for (uint32_t i = 1; i <= 60000; ++i) handles.push_back(i * 4 + 3);
+    std::vector<Record*> records;
+    for (uint32_t h : handles) records.push_back(registry.Register(h, &owner1));
+    EXPECT_EQ(registry.Live(), int32_t(handles.size()));
+    for (size_t i = 0; i < handles.size(); ++i) {
+        ASSERT_EQ(registry.Find(handles[i]), records[i]) << handles[i];
+        ASSERT_EQ(records[i]->handle, handles[i]);
+    }
+    EXPECT_EQ(registry.Find(2), nullptr);
+    for (Record* r : records) registry.Release(r);
+    EXPECT_EQ(disposed.size(), handles.size());
+    EXPECT_EQ(registry.Find(handles.back()), nullptr);
+    EXPECT_EQ(registry.Register(handles.back(), &owner2)->count, 1);
+}
+
 // Each value was obtained from the one before: releasing the last one
 // walks the whole chain and disposes only the outermost container.
 TEST_F(RegistryTest, LongChainOfContainersReleasesWithoutRecursion) {
