@@ -622,6 +622,14 @@ bool checkGrouping(Parser& p, SelectQuery& q) {
 
 }  // namespace
 
+bool SelectedTable(const std::string& statement, std::string& table) {
+    Parser p(stripTrailing(statement));
+    SelectQuery q;
+    if (!parseSelect(p, q) || q.tables.size() != 1) return false;
+    table = q.tables[0];
+    return true;
+}
+
 bool FrontEnd::ActsOn(const std::string& statement) {
     Parser p(stripTrailing(statement));
     Token first;

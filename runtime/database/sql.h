@@ -15,6 +15,10 @@ namespace sql {
 // Conditions deeper than this are refused (the tree is walked recursively).
 constexpr int kMaxConditionTerms = 256;
 
+// The one table a SELECT reads; false for a join, a text that is no
+// SELECT, or one that does not parse.
+bool SelectedTable(const std::string& statement, std::string& table);
+
 class FrontEnd {
 public:
     // `engine` may be null: the database is then not open.
