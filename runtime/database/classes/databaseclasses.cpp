@@ -8,52 +8,52 @@
 
 #include "runtime/core/objects/classkit.h"
 #include "runtime/core/text/stringnumber.h"
-#include "runtime/database/builtin_engine.h"
+#include "runtime/database/sql/builtinengine.h"
 #include "runtime/database/classes/nativevalue.h"
 #include "runtime/database/classes/picturecodec.h"
-#include "runtime/database/collation.h"
-#include "runtime/database/record_sql.h"
-#include "runtime/database/sql.h"
-#include "runtime/database/value_text.h"
+#include "runtime/database/store/collation.h"
+#include "runtime/database/sql/recordsql.h"
+#include "runtime/database/sql/frontend.h"
+#include "runtime/database/sql/valuetext.h"
 #include "runtime/services/date.h"
 #include "runtime/services/datecalc.h"
 
 namespace vx {
-namespace dbclasses {
+namespace db {
 
 struct DatabaseState {
     std::string path;
-    std::unique_ptr<vxdb::sql::BuiltinEngine> engine;
+    std::unique_ptr<vx::db::sql::BuiltinEngine> engine;
     // Engines closed before a reopen: cursors made on them stay valid.
-    std::vector<std::unique_ptr<vxdb::sql::BuiltinEngine>> closed;
+    std::vector<std::unique_ptr<vx::db::sql::BuiltinEngine>> closed;
     // An engine handed over from outside (a plug-in's) in place of a file.
-    std::unique_ptr<vxdb::sql::Engine> external;
-    vxdb::sql::FrontEnd frontEnd;
-    vxdb::sql::Engine* active() const { return external ? external.get() : engine.get(); }
+    std::unique_ptr<vx::db::sql::Engine> external;
+    vx::db::sql::FrontEnd frontEnd;
+    vx::db::sql::Engine* active() const { return external ? external.get() : engine.get(); }
 };
 
 struct CursorState {
     ObjectHandle database = nullptr;      // locked
-    vxdb::sql::Engine* engine = nullptr;  // the engine the cursor reads
-    std::unique_ptr<vxdb::sql::RecordCursor> cursor;
+    vx::db::sql::Engine* engine = nullptr;  // the engine the cursor reads
+    std::unique_ptr<vx::db::sql::RecordCursor> cursor;
 };
 
 struct RecordState {
-    vxdb::sql::RecordEntries entries;
+    vx::db::sql::RecordEntries entries;
 };
 
-}  // namespace dbclasses
+}  // namespace db
 
 namespace {
 
-using dbclasses::CursorState;
-using dbclasses::DatabaseState;
-using dbclasses::RecordState;
-using vxdb::ColType;
-using vxdb::Value;
-namespace sql = vxdb::sql;
+using db::CursorState;
+using db::DatabaseState;
+using db::RecordState;
+using vx::db::ColType;
+using vx::db::Value;
+namespace sql = vx::db::sql;
 
-vxdb::Vfs* g_vfs = nullptr;
+vx::db::Vfs* g_vfs = nullptr;
 ClassObject* g_database = nullptr;
 ClassObject* g_cursor = nullptr;
 ClassObject* g_field = nullptr;
@@ -72,8 +72,8 @@ sql::FrontEnd* FrontEndOf(ObjectHandle db) {
     DatabaseState* s = StateOf(db);
     if (!s) return nullptr;
     if (!s->external && (!s->engine || !s->engine->isOpen()) && g_vfs && !s->path.empty()) {
-        std::unique_ptr<vxdb::Database> file;
-        if (vxdb::Database::open(*g_vfs, s->path, file).ok()) {
+        std::unique_ptr<vx::db::Database> file;
+        if (vx::db::Database::open(*g_vfs, s->path, file).ok()) {
             if (s->engine) s->closed.push_back(std::move(s->engine));
             s->engine = std::make_unique<sql::BuiltinEngine>(std::move(file));
             s->frontEnd.setEngine(s->engine.get());
@@ -184,7 +184,7 @@ void CursorFailed(CursorState* s, const char* what) {
     if (s->engine && s->engine->errorCode() != 0)
         d->frontEnd.setError(s->engine->errorCode(), s->engine->errorMessage());
     else
-        d->frontEnd.setError(vxdb::sql::kErrInvalid, what);
+        d->frontEnd.setError(vx::db::sql::kErrInvalid, what);
 }
 
 sql::RecordCursor* RecordCursorOf(ObjectHandle cursor) {
@@ -245,13 +245,13 @@ bool DateText(ObjectHandle date, std::string& out) {
 
 ObjectHandle DateFromText(const std::string& text) {
     Value d, t;
-    if (!vxdb::parseValue(ColType::Date, text, d).ok()) return nullptr;
+    if (!vx::db::parseValue(ColType::Date, text, d).ok()) return nullptr;
     date::CalendarFields f = {};
     f.year = uint16_t(d.dateYear());
     f.month = uint16_t(d.dateMonth());
     f.day = uint16_t(d.dateDay());
     if (d.dateYear() < date::kFirstYear || d.dateYear() > date::kLastYear) return nullptr;
-    if (text.find(':') != std::string::npos && vxdb::parseValue(ColType::Time, text, t).ok()) {
+    if (text.find(':') != std::string::npos && vx::db::parseValue(ColType::Time, text, t).ok()) {
         f.hour = uint16_t(t.timeHour());
         f.minute = uint16_t(t.timeMinute());
         f.second = uint16_t(t.timeSecond());
@@ -270,7 +270,7 @@ std::string DoubleText(double x) {
     char* end = nullptr;
     double back = std::strtod(str.c_str(), &end);
     if (end == str.c_str() + str.size() && back == x && !str.empty()) return str;
-    return vxdb::shortestDouble(x);
+    return vx::db::shortestDouble(x);
 }
 
 void SetEntry(ObjectHandle record, StringHandle name, const std::string& value, uint8_t type, bool refused = false,
@@ -288,7 +288,7 @@ ObjectHandle FieldPicture(ObjectHandle field, PictureForm form) {
     FieldRef f = FieldOf(field);
     if (!f.cursor) return nullptr;
     Value v = f.cursor->value(f.index);
-    return vxdb::isText(v.type) ? DecodePicture(form, v.s) : nullptr;
+    return vx::db::isText(v.type) ? DecodePicture(form, v.s) : nullptr;
 }
 
 // A nil picture makes the field null; a picture that cannot be encoded
@@ -327,7 +327,7 @@ void SetEntryPicture(ObjectHandle record, StringHandle name, PictureForm form, O
 
 }  // namespace
 
-void SetDatabaseFileLayer(vxdb::Vfs* vfs) { g_vfs = vfs; }
+void SetDatabaseFileLayer(vx::db::Vfs* vfs) { g_vfs = vfs; }
 
 ClassObject* DatabaseClass() {
     if (!g_database) DefineDatabaseClasses();
@@ -425,8 +425,8 @@ void DefineDatabaseClasses() {
 
 ObjectHandle NewDatabaseAt(const std::string& path, bool create) {
     if (!g_vfs || path.empty()) return nullptr;
-    std::unique_ptr<vxdb::Database> file;
-    vxdb::Status s = create ? vxdb::Database::create(*g_vfs, path, file) : vxdb::Database::open(*g_vfs, path, file);
+    std::unique_ptr<vx::db::Database> file;
+    vx::db::Status s = create ? vx::db::Database::create(*g_vfs, path, file) : vx::db::Database::open(*g_vfs, path, file);
     if (!s.ok()) return nullptr;
     ObjectHandle o = CreateInstance(DatabaseClass());
     DatabaseState* st = StateOf(o);
@@ -447,7 +447,7 @@ bool IsDatabaseOpen(ObjectHandle db) {
     return s && s->active() && s->active()->isOpen();
 }
 
-ObjectHandle NewDatabaseOnEngine(std::unique_ptr<vxdb::sql::Engine> engine) {
+ObjectHandle NewDatabaseOnEngine(std::unique_ptr<vx::db::sql::Engine> engine) {
     if (!engine) return nullptr;
     ObjectHandle o = CreateInstance(DatabaseClass());
     DatabaseState* st = StateOf(o);
@@ -456,11 +456,11 @@ ObjectHandle NewDatabaseOnEngine(std::unique_ptr<vxdb::sql::Engine> engine) {
     return o;
 }
 
-ObjectHandle NewDatabaseCursor(ObjectHandle database, std::unique_ptr<vxdb::sql::RecordCursor> cursor) {
+ObjectHandle NewDatabaseCursor(ObjectHandle database, std::unique_ptr<vx::db::sql::RecordCursor> cursor) {
     return NewCursorObject(database, std::move(cursor));
 }
 
-vxdb::sql::Engine* DatabaseEngineOf(ObjectHandle database) {
+vx::db::sql::Engine* DatabaseEngineOf(ObjectHandle database) {
     DatabaseState* s = StateOf(database);
     return s ? s->active() : nullptr;
 }
@@ -574,13 +574,13 @@ ObjectHandle databaseFieldSchema(ObjectHandle db, StringHandle table) {
                             Value::boolean(c.notNull), Value::integer(int32_t(c.length))});
         return SchemaCursor(db, std::move(rows));
     }
-    vxdb::TableInfo* t = name.find('$') == std::string::npos ? s->engine->database()->table(name) : nullptr;
+    vx::db::TableInfo* t = name.find('$') == std::string::npos ? s->engine->database()->table(name) : nullptr;
     if (!t) {
         fe->setError(sql::kErrUnresolved, "Invalid table " + name);
         return nullptr;
     }
     for (size_t i = 0; i < t->columns.size(); ++i) {
-        const vxdb::Column& c = t->columns[i];
+        const vx::db::Column& c = t->columns[i];
         bool primary = std::find(t->key.begin(), t->key.end(), int(i)) != t->key.end();
         rows.push_back({Value::text(c.name), Value::integer(int32_t(c.type)), Value::boolean(primary),
                         Value::boolean(c.notNull), Value::integer(int32_t(c.length))});
@@ -602,9 +602,9 @@ StringHandle getDatabaseProperty(ObjectHandle db, StringHandle name) {
     DatabaseState* s = StateOf(db);
     if (!s) return nullptr;
     std::string n = TextOf(name);
-    if (vxdb::namesEqual(n, "Path")) return Make(s->path);
-    if (vxdb::namesEqual(n, "Engine")) return Make(s->external ? s->external->engineName() : "built-in");
-    if (vxdb::namesEqual(n, "Open")) return Make(IsDatabaseOpen(db) ? "true" : "false");
+    if (vx::db::namesEqual(n, "Path")) return Make(s->path);
+    if (vx::db::namesEqual(n, "Engine")) return Make(s->external ? s->external->engineName() : "built-in");
+    if (vx::db::namesEqual(n, "Open")) return Make(IsDatabaseOpen(db) ? "true" : "false");
     return nullptr;
 }
 
@@ -781,7 +781,7 @@ void databaseRecordBlobColumnSetter(ObjectHandle record, StringHandle name, Stri
 
 uint8_t databaseRecordBooleanColumnGetter(ObjectHandle record, StringHandle name) {
     const sql::RecordEntry* e = Entry(record, name);
-    return e && vxdb::namesEqual(e->value, "true") ? 1 : 0;
+    return e && vx::db::namesEqual(e->value, "true") ? 1 : 0;
 }
 void databaseRecordBooleanColumnSetter(ObjectHandle record, StringHandle name, uint8_t value) {
     SetEntry(record, name, value ? "true" : "false", 12);
@@ -793,7 +793,7 @@ double databaseRecordDoubleColumnGetter(ObjectHandle record, StringHandle name) 
 }
 void databaseRecordDoubleColumnSetter(ObjectHandle record, StringHandle name, double value) {
     if (!std::isfinite(value)) {
-        SetEntry(record, name, vxdb::shortestDouble(value), 7, true);
+        SetEntry(record, name, vx::db::shortestDouble(value), 7, true);
         return;
     }
     SetEntry(record, name, DoubleText(value), 7);

@@ -2,32 +2,32 @@
 
 #include <cstring>
 
-#include "runtime/database/bytes.h"
+#include "runtime/database/store/bytes.h"
 
 namespace vx {
 
-std::string NativeBytes(const vxdb::Value& v) {
-    using vxdb::ColType;
+std::string NativeBytes(const vx::db::Value& v) {
+    using vx::db::ColType;
     uint8_t b[8];
     switch (v.type) {
         case ColType::Smallint:
-            vxdb::put16(b, uint32_t(v.i));
+            vx::db::put16(b, uint32_t(v.i));
             return std::string(reinterpret_cast<char*>(b), 2);
         case ColType::Integer:
-            vxdb::put32(b, uint32_t(v.i));
+            vx::db::put32(b, uint32_t(v.i));
             return std::string(reinterpret_cast<char*>(b), 4);
         case ColType::Float: {
             const float f = float(v.d);
             uint32_t u;
             std::memcpy(&u, &f, 4);
-            vxdb::put32(b, u);
+            vx::db::put32(b, u);
             return std::string(reinterpret_cast<char*>(b), 4);
         }
         case ColType::Double: {
             uint64_t u;
             std::memcpy(&u, &v.d, 8);
-            vxdb::put32(b, uint32_t(u >> 32));
-            vxdb::put32(b + 4, uint32_t(u));
+            vx::db::put32(b, uint32_t(u >> 32));
+            vx::db::put32(b + 4, uint32_t(u));
             return std::string(reinterpret_cast<char*>(b), 8);
         }
         case ColType::Boolean:

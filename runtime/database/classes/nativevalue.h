@@ -15,10 +15,10 @@
 
 #include <string>
 
-#include "runtime/database/value.h"
+#include "runtime/database/store/value.h"
 
 namespace vx {
 
-std::string NativeBytes(const vxdb::Value& value);
+std::string NativeBytes(const vx::db::Value& value);
 
 }  // namespace vx

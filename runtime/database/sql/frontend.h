@@ -1,0 +1,48 @@
+// The SQL front end: parses one statement at a time and turns it into calls
+// on an engine's operations (sql_engine.h). It keeps its own error code and
+// message; the error properties combine them with the engine's: the front
+// end's code when it has one, else the engine's. Every statement clears
+// both before it runs. Parse failures are reported, never raised.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "runtime/database/sql/engine.h"
+
+namespace vx {
+namespace db {
+namespace sql {
+
+// Conditions deeper than this are refused (the tree is walked recursively).
+constexpr int kMaxConditionTerms = 256;
+
+class FrontEnd {
+public:
+    // `engine` may be null: every statement then reports that the database
+    // is not open.
+    explicit FrontEnd(Engine* engine = nullptr) : engine_(engine) {}
+    void setEngine(Engine* engine) { engine_ = engine; }
+    Engine* engine() const { return engine_; }
+
+    void execute(const std::string& statement);
+    // Null on failure or when the engine gives no cursor.
+    std::unique_ptr<RecordCursor> select(const std::string& statement);
+
+    bool error() const { return errorCode() != 0; }
+    int errorCode() const;
+    std::string errorMessage() const;
+    // The front end's own error (also how plug-in engines report theirs).
+    void setError(int code, const std::string& message);
+    // Clears the front end's and the engine's errors.
+    void clearErrors();
+
+private:
+    bool ready();
+    Engine* engine_;
+    int code_ = 0;
+    std::string message_;
+};
+
+}  // namespace sql
+}  // namespace db
+}  // namespace vx
