@@ -1,7 +1,9 @@
 #include "runtime/database/store/btree.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "runtime/database/store/btreenode.h"
 #include "runtime/database/store/bytes.h"
 #include "runtime/database/store/collation.h"
 #include "runtime/database/store/record.h"
@@ -10,20 +12,11 @@ namespace vx {
 namespace db {
 namespace {
 
-struct View {
-    PageRef ref;
-    const std::vector<uint16_t>* offs = nullptr;
-    uint32_t type = 0;
-    const uint8_t* rec(size_t i) const { return ref->data + (*offs)[i]; }
-    size_t len(size_t i) const { return get16(rec(i)); }
-    size_t size() const { return offs->size(); }
-};
-
-Status loadView(Tree& t, uint32_t no, size_t depth, View& v) {
+Status loadNode(Tree& t, uint32_t no, size_t depth, Node& v) {
     if (depth > kMaxDepth) return corrupt("tree deeper than " + std::to_string(kMaxDepth) + " levels");
     Status s = t.pager->get(no, v.ref);
     if (!s) return s;
-    s = t.pager->records(v.ref.get(), v.offs);
+    s = nodeRecords(v.ref.get(), v.offs);
     if (!s) return s;
     v.type = get32(v.ref->data + kPgType);
     if (v.type != kInterior && v.type != t.leafType)
@@ -34,7 +27,7 @@ Status loadView(Tree& t, uint32_t no, size_t depth, View& v) {
 }
 
 // Compares the key of record i with `key`.
-Status compareAt(Tree& t, const View& v, size_t i, const std::string& key, std::string& scratch, int& out) {
+Status compareAt(Tree& t, const Node& v, size_t i, const std::string& key, std::string& scratch, int& out) {
     const uint8_t* r = v.rec(i);
     size_t n = v.len(i);
     if (v.type == kInterior) {
@@ -47,36 +40,28 @@ Status compareAt(Tree& t, const View& v, size_t i, const std::string& key, std::
     return Status();
 }
 
-uint64_t keyPrefix(const uint8_t* k, size_t n) {
-    uint64_t v = 0;
-    for (size_t i = 0; i < 8; ++i) v = v << 8 | (i < n ? k[i] : 0);
-    return v;
+void ensurePrefixSlots(const Node& v) {
+    NodeNotes& n = nodeNotes(v.ref.get());
+    if (n.prefixed) return;
+    n.prefixes.assign(v.size(), 0);
+    n.prefixKnown.assign(v.size(), 0);
+    n.prefixed = true;
 }
 
-uint64_t keyPrefix(const std::string& k) { return keyPrefix(reinterpret_cast<const uint8_t*>(k.data()), k.size()); }
-
-void ensurePrefixSlots(const View& v) {
-    Page* p = v.ref.get();
-    if (p->prefixed) return;
-    p->prefixes.assign(v.size(), 0);
-    p->prefixKnown.assign(v.size(), 0);
-    p->prefixed = true;
-}
-
-Status prefixAt(Tree& t, const View& v, size_t i, std::string& scratch, uint64_t& out) {
-    Page* p = v.ref.get();
-    if (!p->prefixKnown[i]) {
+Status prefixAt(Tree& t, const Node& v, size_t i, std::string& scratch, uint64_t& out) {
+    NodeNotes& n = nodeNotes(v.ref.get());
+    if (!n.prefixKnown[i]) {
         Status s = recordKey(v.type, v.rec(i), v.len(i), t.keyColumns, scratch);
         if (!s) return s;
-        p->prefixes[i] = keyPrefix(scratch);
-        p->prefixKnown[i] = 1;
+        n.prefixes[i] = keyPrefix(scratch);
+        n.prefixKnown[i] = 1;
     }
-    out = p->prefixes[i];
+    out = n.prefixes[i];
     return Status();
 }
 
 // First index whose key is greater than `key` (or not less, when `orEqual`).
-Status bound(Tree& t, const View& v, const std::string& key, bool orEqual, size_t& out) {
+Status bound(Tree& t, const Node& v, const std::string& key, bool orEqual, size_t& out) {
     size_t lo = 0, hi = v.size();
     std::string scratch;
     bool leaf = v.type != kInterior;
@@ -109,7 +94,7 @@ Status bound(Tree& t, const View& v, const std::string& key, bool orEqual, size_
 
 // Entry an interior page routes `key` to: the last whose separator is <= key
 // (< key when strict), or the first entry.
-Status route(Tree& t, const View& v, const std::string& key, bool strict, size_t& out) {
+Status route(Tree& t, const Node& v, const std::string& key, bool strict, size_t& out) {
     size_t b;
     Status s = bound(t, v, key, strict, b);
     if (!s) return s;
@@ -122,12 +107,12 @@ struct Step {
     size_t index;
 };
 
-Status descend(Tree& t, const std::string& key, bool strict, std::vector<Step>& path, View& leaf) {
+Status descend(Tree& t, const std::string& key, bool strict, std::vector<Step>& path, Node& leaf) {
     path.clear();
     uint32_t no = t.root;
     for (;;) {
-        View v;
-        Status s = loadView(t, no, path.size(), v);
+        Node v;
+        Status s = loadNode(t, no, path.size(), v);
         if (!s) return s;
         if (v.type != kInterior) {
             leaf = std::move(v);
@@ -141,29 +126,32 @@ Status descend(Tree& t, const std::string& key, bool strict, std::vector<Step>& 
     }
 }
 
-void insertOffsets(Page* p, size_t idx, uint32_t at, const std::string& blob, const std::string& key) {
-    if (!p->parsed) {
-        p->prefixed = false;
-        return;
+#ifndef NDEBUG
+// The records inserted at index idx order between their neighbours.
+bool keysInOrderAround(Tree& t, Page* p, size_t idx, uint32_t count) {
+    const std::vector<uint16_t>* offs;
+    if (!nodeRecords(p, offs)) return false;
+    const uint32_t type = get32(p->data + kPgType);
+    std::string prev, key;
+    size_t from = idx > 0 ? idx - 1 : 0, to = std::min(offs->size(), idx + count + 1);
+    for (size_t i = from; i < to; ++i) {
+        const uint8_t* r = p->data + (*offs)[i];
+        if (type == kInterior)
+            key.assign(reinterpret_cast<const char*>(r + kIntKey), get16(r) - kIntKey);
+        else if (!recordKey(type, r, get16(r), t.keyColumns, key))
+            return false;
+        // The first entry of an interior page has an empty key and routes anything.
+        if (i > from && !(type == kInterior && i - 1 == 0) && compareKeys(prev, key) > 0) return false;
+        prev = key;
     }
-    uint32_t c = uint32_t(blob.size());
-    for (size_t i = idx; i < p->offsets.size(); ++i) p->offsets[i] = uint16_t(p->offsets[i] + c);
-    std::vector<uint16_t> added;
-    for (uint32_t q = 0; q < c; q += get16(reinterpret_cast<const uint8_t*>(blob.data()) + q))
-        added.push_back(uint16_t(at + q));
-    p->offsets.insert(p->offsets.begin() + long(idx), added.begin(), added.end());
-    if (p->prefixed && get32(p->data + kPgType) != kInterior && added.size() == 1) {
-        p->prefixes.insert(p->prefixes.begin() + long(idx), keyPrefix(key));
-        p->prefixKnown.insert(p->prefixKnown.begin() + long(idx), 1);
-    } else {
-        p->prefixed = false;
-    }
+    return true;
 }
+#endif
 
 // Inserts `blob` (one or more whole records, `blobCount` of them, the first
 // with key `blobKey`) at byte offset `a`, record index `idx` of the page,
 // splitting it and inserting separators upwards when it does not fit.
-Status insertAt(Tree& t, std::vector<Step>& path, View view, uint32_t a, size_t idx, const std::string& blob,
+Status insertAt(Tree& t, std::vector<Step>& path, Node view, uint32_t a, size_t idx, const std::string& blob,
                 uint32_t blobCount, const std::string& blobKey) {
     Pager& pg = *t.pager;
     Page* p = view.ref.get();
@@ -177,7 +165,8 @@ Status insertAt(Tree& t, std::vector<Step>& path, View view, uint32_t a, size_t 
         std::memmove(d + a + c, d + a, end - a);
         std::memcpy(d + a, blob.data(), c);
         put16(d + kPgUsed, used + c);
-        insertOffsets(p, idx, a, blob, blobKey);
+        nodeInserted(p, idx, a, blob, blobKey);
+        VX_DB_INVARIANT(keysInOrderAround(t, p, idx, blobCount), "keys out of order after an insert");
         return Status();
     }
 
@@ -192,7 +181,7 @@ Status insertAt(Tree& t, std::vector<Step>& path, View view, uint32_t a, size_t 
     }
     if (tailKey.size() > kMaxKey || blobKey.size() > kMaxKey) return corrupt("a separator key too long");
 
-    View parent;
+    Node parent;
     size_t entry;
     if (path.empty()) {
         PageRef root;
@@ -204,13 +193,13 @@ Status insertAt(Tree& t, std::vector<Step>& path, View view, uint32_t a, size_t 
         s = t.setRoot(root->no);
         if (!s) return s;
         t.root = root->no;
-        s = loadView(t, root->no, 0, parent);
+        s = loadNode(t, root->no, 0, parent);
         if (!s) return s;
         entry = 0;
     } else {
         Step st = path.back();
         path.pop_back();
-        Status s = loadView(t, st.page, path.size(), parent);
+        Status s = loadNode(t, st.page, path.size(), parent);
         if (!s) return s;
         if (st.index >= parent.size()) return corrupt("separator vanished during a split");
         entry = st.index;
@@ -261,7 +250,7 @@ Status insertAt(Tree& t, std::vector<Step>& path, View view, uint32_t a, size_t 
         sepCount = 2;
         oldCount = before;
     }
-    pg.invalidate(p);
+    nodeChanged(p);
     if (oldCount > 0xFFFF || tailCount + blobCount > 0xFFFF) return Status(Err::TooLong, "subtree count past 16 bits");
 
     // The entry leading to the split page now counts what stayed there.
@@ -280,7 +269,7 @@ Status treeInsert(Tree& t, const std::string& key, const std::string& record) {
     if (record.size() > kMaxRecord) return Status(Err::TooLong, "Insert failed: data too long");
     if (key.size() > kMaxKey) return Status(Err::TooLong, "Insert failed: key too long");
     std::vector<Step> path;
-    View leaf;
+    Node leaf;
     Status s = descend(t, key, false, path, leaf);
     if (!s) return s;
     size_t ub;
@@ -301,7 +290,7 @@ Status treeInsert(Tree& t, const std::string& key, const std::string& record) {
 Status treeFind(Tree& t, const std::string& key, PageRef& page, uint16_t& offset, bool& found) {
     found = false;
     std::vector<Step> path;
-    View leaf;
+    Node leaf;
     Status s = descend(t, key, false, path, leaf);
     if (!s) return s;
     size_t ub;
@@ -336,8 +325,8 @@ struct Checker {
         if (no >= visited.size()) return corrupt("child page beyond the end of the file");
         if (visited[no]) return corrupt("page " + std::to_string(no) + " reached twice");
         visited[no] = true;
-        View v;
-        Status s = loadView(t, no, depth, v);
+        Node v;
+        Status s = loadNode(t, no, depth, v);
         if (!s) return s;
         std::string k, prev;
         for (size_t i = 0; i < v.size(); ++i) {
@@ -392,8 +381,8 @@ Status treeCheck(Tree& t, std::vector<bool>& visited, const std::function<Status
 Status TreeCursor::descendEdge(uint32_t no, bool toLast) {
     for (;;) {
         if (++entered_ > uint64_t(t_->pager->pageCount()) + kMaxDepth + 1) return corrupt("a cycle in the tree");
-        View v;
-        Status s = loadView(*t_, no, stack_.size(), v);
+        Node v;
+        Status s = loadNode(*t_, no, stack_.size(), v);
         if (!s) return s;
         int idx = toLast ? int(v.size()) - 1 : 0;
         stack_.push_back({no, idx});
@@ -410,16 +399,16 @@ Status TreeCursor::settle(bool forward) {
             return Status();
         }
         Level& top = stack_.back();
-        View v;
-        Status s = loadView(*t_, top.page, stack_.size() - 1, v);
+        Node v;
+        Status s = loadNode(*t_, top.page, stack_.size() - 1, v);
         if (!s) return s;
         if (top.index < 0 || size_t(top.index) >= v.size()) {
             // Leaf exhausted: move to the neighbouring entry of the nearest parent.
             stack_.pop_back();
             while (!stack_.empty()) {
                 Level& up = stack_.back();
-                View pv;
-                s = loadView(*t_, up.page, stack_.size() - 1, pv);
+                Node pv;
+                s = loadNode(*t_, up.page, stack_.size() - 1, pv);
                 if (!s) return s;
                 up.index += dir;
                 if (up.index >= 0 && size_t(up.index) < pv.size()) {
@@ -466,7 +455,7 @@ Status TreeCursor::seek(const std::string& key, Seek op) {
     valid_ = false;
     bool strict = op == Seek::GE || op == Seek::LT;
     std::vector<Step> path;
-    View leaf;
+    Node leaf;
     Status s = descend(*t_, key, strict, path, leaf);
     if (!s) return s;
     size_t b;
@@ -506,8 +495,8 @@ Status TreeCursor::record(PageRef& page, const uint8_t*& rec, size_t& len) {
         len = get16(rec);
         return Status();
     }
-    View v;
-    Status s = loadView(*t_, stack_.back().page, stack_.size() - 1, v);
+    Node v;
+    Status s = loadNode(*t_, stack_.back().page, stack_.size() - 1, v);
     if (!s) return s;
     size_t i = size_t(stack_.back().index);
     if (i >= v.size()) return corrupt("cursor position vanished");

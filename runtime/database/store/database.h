@@ -105,6 +105,7 @@ private:
     friend class Cursor;
     Database() = default;
     Status bootstrap();
+    Status createSystemTables();
     Status loadSchema();
     Status createTree(const std::string& name, TableInfo& info);
     Status setTableRoot(const std::string& name, uint32_t root);

@@ -4,35 +4,11 @@
 #include <cstring>
 
 #include "runtime/database/store/bytes.h"
-#include "runtime/database/store/record.h"
+#include "runtime/database/store/journal.h"
 
 namespace vx {
 namespace db {
 namespace {
-
-// Rollback journal layout (all big-endian):
-//   header: "VXDBJRNL", u32 version, u32 page size, u32 page count before the
-//           transaction, the 64-byte file header before the transaction,
-//           u32 checksum of the preceding bytes;
-//   then one entry per page at its first change: u32 page number, the
-//           8192-byte before-image, u32 checksum (seeded with the header's).
-constexpr char kJournalMagic[8] = {'V', 'X', 'D', 'B', 'J', 'R', 'N', 'L'};
-constexpr uint32_t kJHVersion = 8;
-constexpr uint32_t kJHPageSize = 12;
-constexpr uint32_t kJHPageCount = 16;
-constexpr uint32_t kJHHeader = 20;
-constexpr uint32_t kJHChecksum = kJHHeader + kHeaderSize;
-constexpr uint32_t kJournalHeader = kJHChecksum + 4;
-constexpr uint32_t kJEntry = 4 + kPageSize + 4;
-
-// FNV-1a over 32-bit big-endian words (a trailing partial word byte by byte).
-uint32_t checksum(uint32_t seed, const uint8_t* p, size_t n) {
-    uint32_t h = seed ^ 2166136261u;
-    size_t i = 0;
-    for (; i + 4 <= n; i += 4) h = (h ^ get32(p + i)) * 16777619u;
-    for (; i < n; ++i) h = (h ^ p[i]) * 16777619u;
-    return h;
-}
 
 uint64_t pageOffset(uint32_t no) { return kHeaderSize + uint64_t(no) * kPageSize; }
 
@@ -163,18 +139,12 @@ Status Pager::open(Vfs& vfs, const std::string& path, bool readOnly, Recovery& r
     return Status();
 }
 
-struct Pager::Journal {
-    std::unique_ptr<File> owned;  // when opened here, not the transaction's own
-    File* file = nullptr;
-    uint64_t size = 0;
-    uint8_t header[kJournalHeader] = {};
-    uint32_t pageCount = 0;  // of the file before the transaction
-};
-
 Status Pager::recoverFromJournal(bool& found) {
     found = false;
-    Journal j;
-    Status s = openJournal(OpenMode::ReadWrite, j);
+    uint64_t fileSize = 0;
+    if (!file_->size(fileSize)) return ioError("reading the file size");
+    JournalImage j;
+    Status s = openJournal(*vfs_, path_, OpenMode::ReadWrite, fileSize, j);
     if (!s || !j.file) return s;
     s = restoreJournal(j);
     if (!s) return s;
@@ -186,8 +156,10 @@ Status Pager::recoverFromJournal(bool& found) {
 
 Status Pager::overlayJournal(bool& found, uint8_t* header) {
     found = false;
-    Journal j;
-    Status s = openJournal(OpenMode::ReadOnly, j);
+    uint64_t fileSize = 0;
+    if (!file_->size(fileSize)) return ioError("reading the file size");
+    JournalImage j;
+    Status s = openJournal(*vfs_, path_, OpenMode::ReadOnly, fileSize, j);
     if (!s || !j.file) return s;
     // The restore's walk, into memory.
     s = walkJournal(j, [this](uint32_t no, const uint8_t* image) {
@@ -195,61 +167,22 @@ Status Pager::overlayJournal(bool& found, uint8_t* header) {
         return Status();
     });
     if (!s) return s;
-    std::memcpy(header, j.header + kJHHeader, kHeaderSize);
+    std::memcpy(header, j.fileHeader(), kHeaderSize);
     journalPageCount_ = j.pageCount;
     found = true;
     return Status();
 }
 
-// A journal belongs to the file when its header is whole and names no more
-// pages than the file holds: a transaction only ever adds pages. One that
-// does not belong leaves j.file empty.
-Status Pager::openJournal(OpenMode mode, Journal& j) {
-    std::unique_ptr<File> file = vfs_->open(journalPath(), mode);
-    if (!file) return Status();
-    if (!file->size(j.size)) return ioError("reading the journal size");
-    uint8_t* h = j.header;
-    if (j.size < kJournalHeader || file->read(0, h, kJournalHeader) != kJournalHeader) return Status();
-    if (std::memcmp(h, kJournalMagic, 8) != 0 || get32(h + kJHVersion) != 1 || get32(h + kJHPageSize) != kPageSize ||
-        checksum(0, h, kJHChecksum) != get32(h + kJHChecksum))
-        return Status();
-    uint64_t fileSize = 0;
-    if (!file_->size(fileSize)) return ioError("reading the file size");
-    const uint64_t pagesNow = fileSize < kHeaderSize ? 0 : (fileSize - kHeaderSize) / kPageSize;
-    j.pageCount = get32(h + kJHPageCount);
-    if (j.pageCount == 0 || j.pageCount > pagesNow) return Status();
-    j.owned = std::move(file);
-    j.file = j.owned.get();
-    return Status();
-}
-
 // Writes the page images back and the saved header (the one before the
 // transaction began), cutting the pages the transaction added.
-Status Pager::restoreJournal(Journal& j) {
+Status Pager::restoreJournal(JournalImage& j) {
     Status s = walkJournal(j, [this](uint32_t no, const uint8_t* image) {
         return file_->write(pageOffset(no), image, kPageSize) ? Status() : ioError("restoring a page");
     });
     if (!s) return s;
-    if (!file_->truncate(pageOffset(j.pageCount)) || !file_->write(0, j.header + kJHHeader, kHeaderSize) ||
+    if (!file_->truncate(pageOffset(j.pageCount)) || !file_->write(0, j.fileHeader(), kHeaderSize) ||
         !file_->sync())
         return ioError("restoring the file");
-    return Status();
-}
-
-// Hands each page image of the journal to `use` in order, up to the first
-// entry whose checksum fails (a torn tail: it was never synced, so its page
-// was never written); pages past the saved page count are skipped.
-Status Pager::walkJournal(Journal& j, const std::function<Status(uint32_t, const uint8_t*)>& use) {
-    const uint32_t seed = get32(j.header + kJHChecksum);
-    std::vector<uint8_t> e(kJEntry);
-    for (uint64_t off = kJournalHeader; off + kJEntry <= j.size; off += kJEntry) {
-        if (j.file->read(off, e.data(), kJEntry) != kJEntry) return ioError("reading the journal");
-        if (checksum(seed, e.data(), 4 + kPageSize) != get32(e.data() + 4 + kPageSize)) break;
-        const uint32_t no = get32(e.data());
-        if (no >= j.pageCount) continue;
-        Status s = use(no, e.data() + 4);
-        if (!s) return s;
-    }
     return Status();
 }
 
@@ -286,6 +219,7 @@ void Pager::lruTouch(Page* p) {
 void Pager::dropCache() {
     for (Page* p = lruHead_; p;) {
         Page* next = p->lruNext;
+        VX_DB_INVARIANT(p->pins == 0, "the cache dropped a pinned page");
         delete p;
         p = next;
     }
@@ -321,40 +255,10 @@ Page* Pager::takePage(uint32_t no) {
     p->no = no;
     p->dirty = false;
     p->pins = 0;
-    p->parsed = false;
-    p->prefixed = false;
+    if (p->notes) p->notes->forget();
     p->lruPrev = p->lruNext = nullptr;
     p->lastUse = 0;
     return p;
-}
-
-void Pager::cleanLeaf(Page* p) {
-    if (get32(p->data + kPgType) != kTableLeaf) return;
-    std::vector<uint16_t> offs;
-    if (!parsePage(p->data, p->no, offs)) return;  // reported when the records are used
-    uint32_t used = get16(p->data + kPgUsed);
-    uint32_t end = kPageHeader + used, w = kPageHeader;
-    uint32_t current = generation_ & kGenMask;
-    bool cut = false;
-    for (uint16_t off : offs) {
-        uint8_t* rec = p->data + off;
-        uint32_t len = get16(rec);
-        if (rec[kRecStatus] == kDeleted && recordGeneration(rec) != current) {
-            cut = true;
-            continue;
-        }
-        if (w != off) std::memmove(p->data + w, rec, len);
-        w += len;
-    }
-    if (!cut) {
-        p->offsets = std::move(offs);  // spares parsing the page again
-        p->parsed = true;
-        p->prefixed = false;
-        return;
-    }
-    std::memset(p->data + w, 0, end - w);
-    put16(p->data + kPgUsed, w - kPageHeader);
-    p->parsed = false;
 }
 
 Status Pager::get(uint32_t no, PageRef& out) {
@@ -373,7 +277,7 @@ Status Pager::get(uint32_t no, PageRef& out) {
             if (n != kPageSize) return corrupt("short read of page " + std::to_string(no));
         }
         p = fresh.release();
-        cleanLeaf(p);
+        if (loaded_) loaded_(p);
         index_[no] = p;
         ++cached_;
     }
@@ -389,17 +293,6 @@ Status Pager::get(uint32_t no, PageRef& out) {
     return Status();
 }
 
-Status Pager::records(Page* p, const std::vector<uint16_t>*& out) {
-    if (!p->parsed) {
-        p->prefixed = false;
-        Status s = parsePage(p->data, p->no, p->offsets);
-        if (!s) return s;
-        p->parsed = true;
-    }
-    out = &p->offsets;
-    return Status();
-}
-
 Status Pager::begin() {
     if (txnOpen_) return Status();
     return beginTransaction();
@@ -407,24 +300,10 @@ Status Pager::begin() {
 
 Status Pager::beginTransaction() {
     if (readOnly_) return Status(Err::ReadOnly, "the database is read-only");
-    if (vfs_->exists(journalPath())) vfs_->remove(journalPath());
-    uint8_t h[kJournalHeader] = {};
-    std::memcpy(h, kJournalMagic, 8);
-    put32(h + kJHVersion, 1);
-    put32(h + kJHPageSize, kPageSize);
-    put32(h + kJHPageCount, pageCount_);
     if (file_->read(0, savedHeader_, kHeaderSize) != kHeaderSize) return ioError("reading the file header");
-    std::memcpy(h + kJHHeader, savedHeader_, kHeaderSize);
-    journalSeed_ = checksum(0, h, kJHChecksum);
-    put32(h + kJHChecksum, journalSeed_);
-    journal_ = vfs_->open(journalPath(), OpenMode::Create);
-    if (!journal_) return ioError("cannot create the journal");
-    if (!journal_->write(0, h, kJournalHeader) || !journal_->sync()) {
-        journal_.reset();
-        vfs_->remove(journalPath());
-        return ioError("writing the journal");
-    }
-    Status s = writeHeader(1);
+    Status s = journal_.begin(*vfs_, path_, pageCount_, savedHeader_);
+    if (!s) return s;
+    s = writeHeader(1);
     if (s && !file_->sync()) s = ioError("syncing the file header");
     if (!s) {
         // The flag may or may not have reached the file; the journal restores either way.
@@ -433,21 +312,7 @@ Status Pager::beginTransaction() {
     txnOpen_ = true;
     savedPageCount_ = pageCount_;
     journaled_.assign(pageCount_, false);
-    journalSize_ = kJournalHeader;
-    journalSynced_ = true;
     modifiedHead_ = kNoPage;
-    return Status();
-}
-
-Status Pager::journalPage(Page* p) {
-    std::vector<uint8_t> e(kJEntry);
-    put32(e.data(), p->no);
-    std::memcpy(e.data() + 4, p->data, kPageSize);
-    put32(e.data() + 4 + kPageSize, checksum(journalSeed_, e.data(), 4 + kPageSize));
-    if (!journal_->write(journalSize_, e.data(), kJEntry)) return ioError("writing the journal");
-    journalSize_ += kJEntry;
-    journaled_[p->no] = true;
-    journalSynced_ = false;
     return Status();
 }
 
@@ -459,8 +324,9 @@ Status Pager::markModified(Page* p) {
         if (!s) return s;
     }
     if (p->no < savedPageCount_ && !journaled_[p->no]) {
-        Status s = journalPage(p);
+        Status s = journal_.append(p->no, p->data);
         if (!s) return s;
+        journaled_[p->no] = true;
     }
     p->dirty = true;
     if (get32(p->data + kPgGeneration) != generation_) {
@@ -493,9 +359,11 @@ Status Pager::allocate(uint32_t type, PageRef& out) {
 }
 
 Status Pager::writeBack(Page* p) {
-    if (p->no < savedPageCount_ && !journalSynced_) {
-        if (!journal_->sync()) return ioError("syncing the journal");
-        journalSynced_ = true;
+    VX_DB_INVARIANT(p->dirty, "a clean page written back");
+    VX_DB_INVARIANT(p->no >= savedPageCount_ || journaled_[p->no], "a changed page reached the file unjournaled");
+    if (p->no < savedPageCount_) {
+        Status s = journal_.sync();
+        if (!s) return s;
     }
     if (!file_->write(pageOffset(p->no), p->data, kPageSize)) return ioError("writing page " + std::to_string(p->no));
     p->dirty = false;
@@ -516,8 +384,7 @@ Status Pager::commit() {
     Status s = writeHeader(0);
     if (!s) return s;
     if (!file_->sync()) return ioError("syncing the file header");
-    journal_.reset();
-    vfs_->remove(journalPath());
+    journal_.discard(*vfs_, path_);
     ++generation_;
     txnOpen_ = false;
     modifiedHead_ = kNoPage;
@@ -527,15 +394,11 @@ Status Pager::commit() {
 Status Pager::rollback() {
     if (!txnOpen_) return Status();
     dropCache();
-    Journal j;
-    j.file = journal_.get();
-    j.size = journalSize_;
-    if (j.file->read(0, j.header, kJournalHeader) != kJournalHeader) return ioError("reading the journal");
-    j.pageCount = get32(j.header + kJHPageCount);
-    Status s = restoreJournal(j);
+    JournalImage j;
+    Status s = reopenJournal(journal_, j);
+    if (s) s = restoreJournal(j);
     if (!s) return s;
-    journal_.reset();
-    vfs_->remove(journalPath());
+    journal_.discard(*vfs_, path_);
     pageCount_ = savedPageCount_;
     index_.assign(pageCount_, nullptr);
     nextObject_ = get32(savedHeader_ + kHdrNextObject);

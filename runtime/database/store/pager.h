@@ -5,7 +5,9 @@
 // transaction copies its before-image into the rollback journal beside the
 // file ("<path>-journal"); the journal is synced before any page of the
 // transaction reaches the file, so a crash at any point leaves either the
-// committed state or a journal that restores it (see FORMAT.md).
+// committed state or a journal that restores it (journal.h, FORMAT.md).
+// The pager handles bytes and transactions only; what a page's records are
+// is the B-tree's business (btreenode.h).
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -17,25 +19,27 @@
 
 #include "runtime/database/store/file.h"
 #include "runtime/database/store/format.h"
+#include "runtime/database/store/invariants.h"
+#include "runtime/database/store/journal.h"
 #include "runtime/database/store/status.h"
 
 namespace vx {
 namespace db {
+
+// What a layer above keeps about a cached page image between uses (the
+// B-tree's parsed record offsets, btreenode.h). The pager carries it with
+// the page and tells it when the image is replaced; it never reads records.
+struct PageNotes {
+    virtual ~PageNotes() = default;
+    virtual void forget() = 0;
+};
 
 struct Page {
     uint32_t no = 0;
     bool dirty = false;
     int pins = 0;
     uint8_t data[kPageSize];
-    std::vector<uint16_t> offsets;  // records of the image; valid when parsed
-    bool parsed = false;
-    // First 8 bytes of each leaf record's key, big-endian, zero-padded: lets
-    // a search compare integers and build whole keys only on a tie. Filled
-    // as a search probes them (`prefixKnown`), so a page read for one lookup
-    // costs a few key builds rather than one per record.
-    std::vector<uint64_t> prefixes;
-    std::vector<uint8_t> prefixKnown;
-    bool prefixed = false;  // both vectors are sized to `offsets`
+    std::unique_ptr<PageNotes> notes;
     Page* lruPrev = nullptr;
     Page* lruNext = nullptr;
     uint64_t lastUse = 0;
@@ -102,40 +106,35 @@ public:
     Status commit();
     Status rollback();
 
-    void unpin(Page* p) { --p->pins; }
-    // Validated record offsets of a page (parsed once per change).
-    Status records(Page* p, const std::vector<uint16_t>*& out);
-    void invalidate(Page* p) {
-        p->parsed = false;
-        p->prefixed = false;
+    void unpin(Page* p) {
+        VX_DB_INVARIANT(p->pins > 0, "a page unpinned more often than pinned");
+        --p->pins;
     }
+    // Called with every page image read from the file (or from a journal
+    // standing in for it), before anyone uses it.
+    void setLoadHook(std::function<void(Page*)> hook) { loaded_ = std::move(hook); }
 
 private:
     Status readHeader(uint8_t* hdr, bool& txnFlag);
     void encodeHeader(uint8_t* hdr, uint32_t generation, uint32_t txnFlag) const;
     Status writeHeader(uint32_t txnFlag);
     Status beginTransaction();
-    Status journalPage(Page* p);
     Status writeBack(Page* p);
     Status evictIfNeeded();
     Page* takePage(uint32_t no);
     void dropCache();
-    void cleanLeaf(Page* p);
     void lruTouch(Page* p);
     void lruRemove(Page* p);
-    struct Journal;  // a journal file read for a restore
     Status recoverFromJournal(bool& found);
     Status overlayJournal(bool& found, uint8_t* header);
-    Status openJournal(OpenMode mode, Journal& j);
-    Status walkJournal(Journal& j, const std::function<Status(uint32_t, const uint8_t*)>& use);
-    Status restoreJournal(Journal& j);
+    Status restoreJournal(JournalImage& j);
     Status recoverByGeneration(uint32_t headerGeneration, bool& ok);
-    std::string journalPath() const { return path_ + "-journal"; }
+    std::string journalPath() const { return journalPathOf(path_); }
 
     Vfs* vfs_ = nullptr;
     std::string path_;
     std::unique_ptr<File> file_;
-    std::unique_ptr<File> journal_;
+    JournalWriter journal_;
     bool readOnly_ = false;
 
     uint32_t generation_ = 1;  // generation of the current (or next) transaction
@@ -149,9 +148,6 @@ private:
     uint8_t savedHeader_[kHeaderSize] = {};
     uint32_t savedPageCount_ = 0;
     std::vector<bool> journaled_;
-    uint64_t journalSize_ = 0;
-    uint32_t journalSeed_ = 0;
-    bool journalSynced_ = true;
 
     // Page images read from a hot journal that could not be applied.
     std::unordered_map<uint32_t, std::vector<uint8_t>> overlay_;
@@ -167,6 +163,7 @@ private:
     uint64_t useClock_ = 0;
     Page* lruHead_ = nullptr;  // most recently used
     Page* lruTail_ = nullptr;
+    std::function<void(Page*)> loaded_;
 };
 
 }  // namespace db
