@@ -191,7 +191,7 @@ unsigned PluginEngine::operations() const {
     if (ops_.rollback) ops |= kRollback;
     if (ops_.createTable) ops |= kCreateTable;
     if (ops_.addColumn) ops |= kAddColumn;
-    if (ops_.insert) ops |= kInsert;
+    if (ops_.insert) ops |= kInsert | kInsertRecord;
     if (ops_.column) ops |= kDescribe;
     return ops;
 }

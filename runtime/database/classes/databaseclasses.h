@@ -27,8 +27,7 @@
 #include <string>
 
 #include "runtime/core/objects/objects.h"
-#include "runtime/database/store/file.h"
-#include "runtime/database/sql/engine.h"
+#include "runtime/database/sql/fileengine.h"
 
 namespace vx {
 namespace db {

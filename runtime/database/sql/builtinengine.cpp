@@ -5,6 +5,8 @@
 
 #include "runtime/database/store/collation.h"
 #include "runtime/database/sql/compiledcondition.h"
+#include "runtime/database/sql/fileengine.h"
+#include "runtime/database/sql/rowscursor.h"
 #include "runtime/database/sql/valuetext.h"
 
 namespace vx {
@@ -76,32 +78,28 @@ struct ResultRow {
     bool deleted = false;
 };
 
-class ResultCursor : public RecordCursor {
+std::vector<FieldInfo> fieldsOf(const std::vector<ResultColumn>& columns) {
+    std::vector<FieldInfo> out;
+    for (const ResultColumn& c : columns) out.push_back({c.name, c.table, c.type});
+    return out;
+}
+
+class ResultCursor : public RowsCursor {
 public:
     ResultCursor(BuiltinEngine* engine, std::vector<TableInfo*> tables, std::vector<ResultColumn> columns,
                  std::vector<ResultRow> rows, bool editable)
-        : engine_(engine),
+        : RowsCursor(fieldsOf(columns)),
+          engine_(engine),
           tables_(std::move(tables)),
           columns_(std::move(columns)),
           rows_(std::move(rows)),
           editable_(editable),
           seen_(engine->database()->changeCount()) {}
 
-    int fieldCount() const override { return int(columns_.size()); }
-    std::string fieldName(int i) const override { return valid(i) ? columns_[size_t(i)].name : std::string(); }
-    std::string fieldTable(int i) const override { return valid(i) ? columns_[size_t(i)].table : std::string(); }
-    ColType fieldType(int i) const override { return valid(i) ? columns_[size_t(i)].type : ColType::Null; }
-    bool eof() const override { return pos_ >= long(rows_.size()); }
-    bool bof() const override { return pos_ < 0 || rows_.empty(); }
-    bool moveNext() override { return move(pos_ + 1); }
-    bool movePrevious() override { return move(pos_ - 1); }
-    bool moveFirst() override { return move(0); }
-    bool moveLast() override { return move(long(rows_.size()) - 1); }
-
     Value value(int i) const override {
-        if (!valid(i) || !current()) return Value();
+        if (!validField(i) || !current()) return Value();
         const ResultColumn& c = columns_[size_t(i)];
-        const ResultRow& r = rows_[size_t(pos_)];
+        const ResultRow& r = rows_[position()];
         if (c.src < 0) return r.computed[size_t(c.col)];
         const Row& row = editing_ ? pending_[size_t(c.src)] : r.parts[size_t(c.src)].row;
         return row[size_t(c.col)];
@@ -111,7 +109,7 @@ public:
         if (!editable_) return failWith(kErrInvalid, "The rows of this query can't be edited");
         if (!current()) return failWith(kEngineErrorBase + int(Err::Invalid), "No current record");
         pending_.clear();
-        for (const ResultRow::Part& part : rows_[size_t(pos_)].parts) pending_.push_back(part.row);
+        for (const ResultRow::Part& part : rows_[position()].parts) pending_.push_back(part.row);
         changed_.assign(tables_.size(), false);
         editing_ = true;
         return true;
@@ -119,7 +117,7 @@ public:
 
     bool setField(int i, const std::string& text, bool isNull) override {
         if (!editing_ && !edit()) return false;
-        if (!valid(i) || columns_[size_t(i)].src < 0) return failWith(kErrInvalid, "Invalid column index");
+        if (!validField(i) || columns_[size_t(i)].src < 0) return failWith(kErrInvalid, "Invalid column index");
         const ResultColumn& c = columns_[size_t(i)];
         Value v;
         if (!isNull) {
@@ -134,7 +132,7 @@ public:
     bool update() override {
         if (!editing_) return failWith(kEngineErrorBase + int(Err::Invalid), "Update without Edit");
         editing_ = false;
-        ResultRow& r = rows_[size_t(pos_)];
+        ResultRow& r = rows_[position()];
         Database* db = engine_->database();
         for (size_t s = 0; s < tables_.size(); ++s) {
             if (!changed_[s]) continue;
@@ -167,7 +165,7 @@ public:
         if (!editable_ || tables_.size() != 1) return failWith(kErrInvalid, "Only rows of one table can be deleted");
         if (!current()) return failWith(kEngineErrorBase + int(Err::Invalid), "No current record");
         editing_ = false;
-        ResultRow& r = rows_[size_t(pos_)];
+        ResultRow& r = rows_[position()];
         bool found = false;
         Database* db = engine_->database();
         bool ok = engine_->report(
@@ -185,13 +183,9 @@ private:
         for (int k : t.key) key.push_back(row[size_t(k)]);
         return key;
     }
-    bool valid(int i) const { return i >= 0 && size_t(i) < columns_.size(); }
-    bool current() const { return pos_ >= 0 && pos_ < long(rows_.size()) && !rows_[size_t(pos_)].deleted; }
-    bool move(long to) {
-        editing_ = false;
-        pos_ = std::max(-1L, std::min(to, long(rows_.size())));
-        return pos_ >= 0 && pos_ < long(rows_.size());
-    }
+    size_t rowCount() const override { return rows_.size(); }
+    void leaving() override { editing_ = false; }
+    bool current() const { return onRow() && !rows_[position()].deleted; }
     bool failWith(int code, const std::string& message) {
         engine_->fail(code, message);
         return false;
@@ -203,7 +197,6 @@ private:
     std::vector<ResultRow> rows_;
     bool editable_;
     uint64_t seen_;  // the database's change count when this cursor's rows were last current
-    long pos_ = 0;
     bool editing_ = false;
     std::vector<Row> pending_;
     std::vector<bool> changed_;
@@ -648,8 +641,26 @@ bool BuiltinEngine::describe(const std::string& table, std::vector<ColumnDef>& c
     TableInfo* t = db_->table(table);
     if (!t || table.find('$') != std::string::npos) return false;
     columns.clear();
-    for (const Column& c : t->columns) columns.push_back({c.name, uint8_t(c.type), c.length, c.notNull});
+    for (size_t i = 0; i < t->columns.size(); ++i) {
+        const Column& c = t->columns[i];
+        bool primary = std::find(t->key.begin(), t->key.end(), int(i)) != t->key.end();
+        columns.push_back({c.name, uint8_t(c.type), c.length, c.notNull, primary});
+    }
     return true;
+}
+
+bool BuiltinEngine::tableNames(std::vector<std::string>& names) {
+    names = db_->tableNames();
+    return true;
+}
+
+std::string BuiltinEngine::engineName() const { return kBuiltinEngineName; }
+
+std::unique_ptr<Engine> OpenFileEngine(Vfs& vfs, const std::string& path, bool create) {
+    std::unique_ptr<Database> file;
+    Status s = create ? Database::create(vfs, path, file) : Database::open(vfs, path, file);
+    if (!s) return nullptr;
+    return std::make_unique<BuiltinEngine>(std::move(file));
 }
 
 std::unique_ptr<RecordCursor> BuiltinEngine::openCursor(const std::string& table,

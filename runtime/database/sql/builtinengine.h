@@ -49,6 +49,9 @@ public:
                                              const Condition* where) override;
     std::unique_ptr<RecordCursor> query(const SelectQuery& q) override;
     bool describe(const std::string& table, std::vector<ColumnDef>& columns) override;
+    bool tableNames(std::vector<std::string>& names) override;
+    std::string engineName() const override;
+    void disconnect() override { close(); }
     int errorCode() const override { return code_; }
     std::string errorMessage() const override { return message_; }
     void clearError() override {

@@ -134,6 +134,9 @@ public:
         kQuery = 1u << 8,     // SELECT from its parsed form (joins, aggregates, order)
         kDescribe = 1u << 9,  // columns of a table, for resolving names
         kErrors = 1u << 10,
+        // InsertRecord hands insert() a record's entries with their types
+        // instead of going through SQL text.
+        kInsertRecord = 1u << 11,
     };
     virtual ~Engine() = default;
     virtual unsigned operations() const = 0;
@@ -162,8 +165,7 @@ public:
     virtual std::string errorMessage() const { return std::string(); }
     virtual void clearError() {}
 
-    // For engines the database classes do not open themselves (a plug-in's):
-    // the user tables' names (false when the engine cannot list them), the
+    // The user tables' names (false when the engine cannot list them), the
     // engine's name, and the end of its connection (later operations report
     // a closed database).
     virtual bool tableNames(std::vector<std::string>& names) { return false; }

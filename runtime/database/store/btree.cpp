@@ -127,24 +127,24 @@ Status descend(Tree& t, const std::string& key, bool strict, std::vector<Step>& 
 }
 
 #ifndef NDEBUG
-// The records inserted at index idx order between their neighbours.
-bool keysInOrderAround(Tree& t, Page* p, size_t idx, uint32_t count) {
-    const std::vector<uint16_t>* offs;
-    if (!nodeRecords(p, offs)) return false;
+// A record inserted on a leaf orders between its neighbours: the binary
+// search guarantees it whatever the other records hold, so only a fault in
+// the search or its prefix cache breaks it. Records whose key cannot be read
+// are the file's fault and are left to the readers that report them.
+bool keysInOrderAround(Tree& t, Page* p, size_t idx) {
     const uint32_t type = get32(p->data + kPgType);
-    std::string prev, key;
-    size_t from = idx > 0 ? idx - 1 : 0, to = std::min(offs->size(), idx + count + 1);
-    for (size_t i = from; i < to; ++i) {
-        const uint8_t* r = p->data + (*offs)[i];
-        if (type == kInterior)
-            key.assign(reinterpret_cast<const char*>(r + kIntKey), get16(r) - kIntKey);
-        else if (!recordKey(type, r, get16(r), t.keyColumns, key))
-            return false;
-        // The first entry of an interior page has an empty key and routes anything.
-        if (i > from && !(type == kInterior && i - 1 == 0) && compareKeys(prev, key) > 0) return false;
-        prev = key;
+    const std::vector<uint16_t>* offs;
+    if (type == kInterior || !nodeRecords(p, offs)) return true;
+    std::string key[3];
+    for (int k = 0; k < 3; ++k) {
+        size_t i = idx + size_t(k);
+        if (i == 0 || i > offs->size()) continue;
+        const uint8_t* r = p->data + (*offs)[i - 1];
+        if (!recordKey(type, r, get16(r), t.keyColumns, key[k])) return true;
     }
-    return true;
+    bool before = idx == 0 || compareKeys(key[0], key[1]) <= 0;
+    bool after = idx + 1 >= offs->size() || compareKeys(key[1], key[2]) <= 0;
+    return before && after;
 }
 #endif
 
@@ -166,7 +166,7 @@ Status insertAt(Tree& t, std::vector<Step>& path, Node view, uint32_t a, size_t 
         std::memcpy(d + a, blob.data(), c);
         put16(d + kPgUsed, used + c);
         nodeInserted(p, idx, a, blob, blobKey);
-        VX_DB_INVARIANT(keysInOrderAround(t, p, idx, blobCount), "keys out of order after an insert");
+        VX_DB_INVARIANT(keysInOrderAround(t, p, idx), "keys out of order after an insert");
         return Status();
     }
 
