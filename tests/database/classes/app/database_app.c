@@ -25,7 +25,7 @@ enum { kDatabaseRecordClass = 2 };
 /* Project item of the database resource (resource position 1, plus 1). */
 enum { kDatabaseResource = 2 };
 
-#include "../../support/appcode/resultlog.h"
+#include "../../../support/appcode/resultlog.h"
 
 static void LogString(StringHandle s) {
     unsigned written;
