@@ -37,6 +37,10 @@ enum class CaseMode { None = 1, Upper = 2, Lower = 3 };
 
 enum class Op { Eq = 0, Lt = 1, Gt = 2, Le = 3, Ge = 4, Ne = 5, Like = 6, NotLike = 7, IsNull = 8, IsNotNull = 9 };
 
+// Conditions with more terms than this are refused (trees are walked
+// recursively).
+constexpr int kMaxConditionTerms = 256;
+
 // A comparison, or a connective ("and"/"or") over two subtrees. Trees are
 // right-nested: a and b or c is a and (b or c).
 struct Condition {

@@ -13,9 +13,6 @@ namespace vx {
 namespace db {
 namespace sql {
 
-// Conditions deeper than this are refused (the tree is walked recursively).
-constexpr int kMaxConditionTerms = 256;
-
 class FrontEnd {
 public:
     // `engine` may be null: every statement then reports that the database
