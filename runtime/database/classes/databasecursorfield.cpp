@@ -4,7 +4,7 @@
 
 #include "runtime/core/objects/classkit.h"
 #include "runtime/core/text/stringnumber.h"
-#include "runtime/database/classes/nativevalue.h"
+#include "runtime/database/sql/nativevalue.h"
 #include "runtime/database/classes/picturecodec.h"
 #include "runtime/database/sql/valuetext.h"
 
@@ -139,7 +139,7 @@ void cursorFieldIntegerSetter(ObjectHandle field, int32_t, int32_t value) {
 
 StringHandle cursorFieldNativeGetter(ObjectHandle field, int32_t) {
     FieldRef f = FieldOf(field);
-    return f.cursor ? Make(NativeBytes(f.cursor->value(f.index))) : nullptr;
+    return f.cursor ? Make(sql::NativeBytes(f.cursor->value(f.index))) : nullptr;
 }
 
 ObjectHandle cursorFieldDateGetter(ObjectHandle field, int32_t) {

@@ -33,5 +33,9 @@ public:
     virtual bool remove(const std::string& path) = 0;
 };
 
+// The platform's own file layer (POSIX in host builds, Win32 in target
+// builds); lives as long as the process.
+Vfs& systemFileLayer();
+
 }  // namespace db
 }  // namespace vx

@@ -8,7 +8,6 @@
 #include "runtime/core/win32/application.h"
 #include "runtime/database/classes/databaseclasses.h"
 #include "runtime/database/classes/win32/picturecodec.h"
-#include "runtime/database/store/win32/win32vfs.h"
 #include "runtime/files/folderitem.h"
 
 namespace vx {
@@ -46,15 +45,13 @@ ObjectHandle ReadDatabaseResource(const RelocatedData& data, uint32_t record, in
     return NewDeferredDatabase(name);
 }
 
-vx::db::Win32Vfs g_files;
-
 }  // namespace
 
 void InstallDatabase() {
     static bool done = false;
     if (done) return;
     done = true;
-    SetDatabaseFileLayer(&g_files);
+    SetDatabaseFileLayer(&db::systemFileLayer());
     SetDatabasePictureCodec(SystemPictureCodec());
     AddStartupHook(StartupStage::kBuiltinClasses, DefineDatabaseClasses);
     SetResourceReader(kDatabaseResourceKind, ReadDatabaseResource);

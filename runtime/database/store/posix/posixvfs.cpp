@@ -75,5 +75,10 @@ bool PosixVfs::exists(const std::string& path) {
 
 bool PosixVfs::remove(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
+Vfs& systemFileLayer() {
+    static PosixVfs files;
+    return files;
+}
+
 }  // namespace db
 }  // namespace vx

@@ -88,5 +88,10 @@ bool Win32Vfs::exists(const std::string& path) { return GetFileAttributesA(path.
 
 bool Win32Vfs::remove(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
 
+Vfs& systemFileLayer() {
+    static Win32Vfs files;
+    return files;
+}
+
 }  // namespace db
 }  // namespace vx

@@ -1,33 +1,34 @@
-#include "runtime/database/classes/nativevalue.h"
+#include "runtime/database/sql/nativevalue.h"
 
 #include <cstring>
 
 #include "runtime/database/store/bytes.h"
 
 namespace vx {
+namespace db {
+namespace sql {
 
-std::string NativeBytes(const vx::db::Value& v) {
-    using vx::db::ColType;
+std::string NativeBytes(const Value& v) {
     uint8_t b[8];
     switch (v.type) {
         case ColType::Smallint:
-            vx::db::put16(b, uint32_t(v.i));
+            put16(b, uint32_t(v.i));
             return std::string(reinterpret_cast<char*>(b), 2);
         case ColType::Integer:
-            vx::db::put32(b, uint32_t(v.i));
+            put32(b, uint32_t(v.i));
             return std::string(reinterpret_cast<char*>(b), 4);
         case ColType::Float: {
             const float f = float(v.d);
             uint32_t u;
             std::memcpy(&u, &f, 4);
-            vx::db::put32(b, u);
+            put32(b, u);
             return std::string(reinterpret_cast<char*>(b), 4);
         }
         case ColType::Double: {
             uint64_t u;
             std::memcpy(&u, &v.d, 8);
-            vx::db::put32(b, uint32_t(u >> 32));
-            vx::db::put32(b + 4, uint32_t(u));
+            put32(b, uint32_t(u >> 32));
+            put32(b + 4, uint32_t(u));
             return std::string(reinterpret_cast<char*>(b), 8);
         }
         case ColType::Boolean:
@@ -45,4 +46,6 @@ std::string NativeBytes(const vx::db::Value& v) {
     }
 }
 
+}  // namespace sql
+}  // namespace db
 }  // namespace vx

@@ -18,7 +18,11 @@
 #include "runtime/database/store/value.h"
 
 namespace vx {
+namespace db {
+namespace sql {
 
-std::string NativeBytes(const vx::db::Value& value);
+std::string NativeBytes(const Value& value);
 
+}  // namespace sql
+}  // namespace db
 }  // namespace vx
