@@ -4,12 +4,13 @@
 #include <istream>
 #include <ostream>
 
-#include "runtime/database/builtin_engine.h"
-#include "runtime/database/sql.h"
-#include "runtime/database/sql_lexer.h"
-#include "runtime/database/value_text.h"
+#include "runtime/database/sql/builtinengine.h"
+#include "runtime/database/sql/frontend.h"
+#include "runtime/database/sql/lexer.h"
+#include "runtime/database/sql/valuetext.h"
 
-namespace vxdb {
+namespace vx {
+namespace db {
 namespace {
 
 const char* const kUsage =
@@ -198,8 +199,13 @@ int runShell(Vfs& vfs, const std::vector<std::string>& args, std::istream& in, s
         if (isSelect(st)) {
             std::unique_ptr<sql::RecordCursor> c = fe.select(st);
             if (c) printRows(*c, csv, out);
-        } else {
+        } else if (sql::FrontEnd::ActsOn(st)) {
             fe.execute(st);
+        } else {
+            // The runtime ignores such statements; a person is told.
+            err << "error: unknown statement: " << st << "\n";
+            status = 1;
+            break;
         }
         if (fe.error()) {
             err << "error " << fe.errorCode() << ": " << fe.errorMessage() << "\n";
@@ -214,4 +220,5 @@ int runShell(Vfs& vfs, const std::vector<std::string>& args, std::istream& in, s
     return status;
 }
 
-}  // namespace vxdb
+}  // namespace db
+}  // namespace vx
