@@ -14,6 +14,11 @@
 
 namespace newtonlink {
 
+// What an object without a value hands the library: a pointer handle no
+// frames start-up gives out, so every call refuses it (0 would be the
+// integer 0).
+constexpr FD_Handle kNoValue = 1;
+
 namespace {
 
 Registry* g_registry = nullptr;
@@ -147,7 +152,8 @@ void Dispose(ObjectHandle self) { Empty(Object(self)); }
 
 int32_t IDGetter(ObjectHandle self, int32_t) {
     ObjectData* o = Object(self);
-    return o->hasValue ? int32_t(HandleOf(self)) : -1;
+    const FD_Handle h = HandleOf(self);
+    return o->hasValue && h != kNoValue ? int32_t(h) : -1;
 }
 
 // ---- printing ----
@@ -592,8 +598,8 @@ PluginClassDefinition g_objectClass = {5, "NewtonDILObject", nullptr, sizeof(Obj
 
 FD_Handle HandleOf(ObjectHandle object) {
     ObjectData* o = Object(object);
-    if (!o || !o->hasValue) return 0;
-    if (o->record) return Current(o) ? o->record->handle : 0;   // its frames start-up is over: the library refuses 0
+    if (!o || !o->hasValue) return kNoValue;
+    if (o->record) return Current(o) ? o->record->handle : kNoValue;   // its frames start-up is over
     return o->handle;
 }
 

@@ -641,6 +641,12 @@ static void CheckStores(void) {
     Line("add_nil", Session_AddEntry(session, 0, &untouched));
     Reported("add_nil_reported");
     Line("add_nil_id", untouched);
+    /* An object without a value is refused by the library, not sent as some value. */
+    ObjectHandle blank = Session_NewObject(session);
+    Watch();
+    Line("add_empty", Session_AddEntry(session, blank, &untouched));
+    Line("add_empty_reported", errorCalls - reportedFrom == 1 && ERROR(session) != 0);
+    Release(blank);
     ObjectHandle e1 = Session_GetEntry(session, id[0]);
     PutInt(e1, "n", 15);
     Line("change_entry", Session_ChangeEntry(session, e1));
