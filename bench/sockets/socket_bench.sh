@@ -35,6 +35,19 @@ for key in throughput_ms connections_ms; do
   b=$(value "$key" "$work/baseline.txt")
   echo "$key runtime $r baseline $b ratio $(ratio "$r" "$b")"
 done
+# The connection cycle beside a plain program of the same design (a hidden
+# window per socket, WSAAsyncSelect, the answer timer), and what that design
+# costs beside select.
+r=$(value connections_ms "$work/runtime.txt")
+w=$(value window_connections_ms "$work/baseline.txt")
+b=$(value connections_ms "$work/baseline.txt")
+echo "connection cycle: runtime $r ms, plain hidden-window program $w ms: ratio $(ratio "$r" "$w") (goal 2 or less)"
+echo "the hidden-window design itself: $w ms beside $b ms with select: ratio $(ratio "$w" "$b")"
+for run in 1 2 3; do
+  echo "run $run: runtime $(value connections_ms "$work/runtime$run.txt") ms," \
+       "hidden-window program $(value window_connections_ms "$work/baseline$run.txt") ms," \
+       "select $(value connections_ms "$work/baseline$run.txt") ms"
+done
 for run in 1 2 3; do
   echo "idle with 100 open connections, run $run: $(value idle_cpu_ms "$work/runtime$run.txt") ms processor time in" \
        "$(value idle_wall_ms "$work/runtime$run.txt") ms"
