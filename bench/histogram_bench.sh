@@ -3,8 +3,9 @@
 # numbers (times the scale), from pressing OK in the open dialog until the
 # handler has set the fields and written "Output.txt", beside the plain
 # baseline program (block reads, line splitting, std::from_chars, the same
-# statistics and table), both under Wine in one run. Prints the best of
-# five runs of each, their ratio and the application's peak working set.
+# statistics and table), both under Wine in one run, a baseline run before
+# each open. Prints the best of five runs of each, their ratio, the ratio
+# of each run against its goal and the application's peak working set.
 # Not a test.
 #   bench/histogram_bench.sh BUILD_DIR [scale]
 # Expects the Wine environment of scripts/bench.sh (VX_WINE_STATE set and

@@ -182,6 +182,26 @@ static int NotifiedConnections(unsigned short port, int connections, double* ms)
     return ok;
 }
 
+/* The share of the design's hidden windows alone: the two windows of a
+   connection cycle made, given their word and destroyed, without sockets.
+   Runs after NotifiedConnections, which registers the class. */
+static double WindowsAlone(int connections) {
+    LARGE_INTEGER f, t0, t1;
+    Notified n;
+    int i, k;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&t0);
+    for (i = 0; i < connections; ++i) {
+        for (k = 0; k < 2; ++k) {
+            n.window = NotifiedWindow(&n);
+            SetWindowLongPtrA(n.window, 0, 0);
+            DestroyWindow(n.window);
+        }
+    }
+    QueryPerformanceCounter(&t1);
+    return (t1.QuadPart - t0.QuadPart) * 1000.0 / f.QuadPart;
+}
+
 int main(int argc, char** argv) {
     WSADATA data;
     LARGE_INTEGER f, t0, t1;
@@ -228,6 +248,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         printf("window_connections_ms %.1f\n", ms);
+        printf("windows_alone_ms %.1f\n", WindowsAlone(connections));
     }
     WSACleanup();
     return 0;
