@@ -27,6 +27,24 @@ baseline="$build/bench/histogram_baseline.exe"
 lines=$((10000000 * scale))
 runs=5
 
+# The process of the application started in folder $1, and the processor
+# time it has used, in seconds (to the system clock's tick, 10 ms). The
+# processor times are printed beside the elapsed ones: on a shared machine
+# they vary far less. The application's include the open dialog's closing.
+app_pid() {
+  local p
+  for p in $(pgrep -x histogram.exe); do
+    if [ "$(readlink "/proc/$p/cwd")" = "$1" ]; then echo "$p"; return; fi
+  done
+}
+cpu_seconds() {
+  if [ -n "$1" ] && [ -r "/proc/$1/stat" ]; then
+    awk -v hz="$(getconf CLK_TCK)" '{ sub(/^.*\) /, ""); printf "%.2f", ($12 + $13) / hz }' "/proc/$1/stat"
+  else
+    echo 0
+  fi
+}
+
 # measure RANGE GOAL: one file of $lines numbers 0..RANGE-1, baseline and
 # application, the ratio held against GOAL.
 measure() {
@@ -40,6 +58,7 @@ measure() {
   (cd "$work/app" && exec "$env_script" run "$work/app/histogram.exe") &
   app=$!
   hwnd=$(drv find --title Untitled --timeout 60)
+  pid=$(app_pid "$work/app")
 
   # The baseline once to warm the file cache for both; then $runs rounds of
   # one baseline run and one File > Open each, side by side, as this
@@ -49,12 +68,17 @@ measure() {
   run "$baseline" "$(winpath "$input")" "$(winpath "$work/baseline.txt")" >/dev/null
   base_seconds=""
   app_seconds=""
+  base_cpu=""
+  app_cpu=""
   for i in $(seq "$runs"); do
     base=$(run "$baseline" "$(winpath "$input")" "$(winpath "$work/baseline.txt")" | tr -d '\r')
     base_seconds="$base_seconds $(sed -n 's/^seconds: //p' <<<"$base")"
+    base_cpu="$base_cpu $(sed -n 's/^cpu seconds: //p' <<<"$base")"
     ln "$input" "$work/run$i-$range.txt"
     drv command "$hwnd" 1000 >/dev/null
+    cpu_before=$(cpu_seconds "$pid")
     timed=$(drv timeopen "$hwnd" "$(winpath "$work/run$i-$range.txt")" --timeout 1800)
+    app_cpu="$app_cpu $(awk -v a="$cpu_before" -v b="$(cpu_seconds "$pid")" 'BEGIN { printf "%.2f", b - a }')"
     app_seconds="$app_seconds $(sed -n 's/^seconds: //p' <<<"$timed")"
     rm -f "$work/run$i-$range.txt"
   done
@@ -77,7 +101,8 @@ measure() {
     echo "application: no time ($timed)"
     return 1
   fi
-  awk -v a="$app_seconds" -v b="$base_seconds" -v m="$peak" -v goal="$goal" 'function best(list,   n, v, i, low) {
+  awk -v a="$app_seconds" -v b="$base_seconds" -v ac="$app_cpu" -v bc="$base_cpu" -v m="$peak" -v goal="$goal" \
+    'function best(list,   n, v, i, low) {
       n = split(list, v, " "); low = v[1]
       for (i = 2; i <= n; ++i) if (v[i] + 0 < low + 0) low = v[i]
       return low
@@ -93,6 +118,10 @@ measure() {
       if (streak > longest) longest = streak
     }
     printf "run ratios (each open beside the baseline run before it):%s; %d consecutive within the goal\n", line, longest
+    if (best(bc) > 0) {
+      printf "processor time: baseline %.2f s (best of%s), application %.2f s (best of%s), ratio %.2f (goal %s or less)\n", \
+             best(bc), bc, best(ac), ac, best(ac) / best(bc), goal
+    }
     printf "peak working set: %.1f MB (goal under 64 MB)\n", m / 1048576
   }'
 }
