@@ -1,6 +1,5 @@
 #include "runtime/files/textreader.h"
 
-#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -76,46 +75,6 @@ StringHandle ReadSpanningLine(TextReaderState& state) {
     }
 }
 
-// The index of the first CR or LF among the four bytes of w, taken from
-// memory in little-endian order, or 4 when there is none. A byte of w that
-// matches is a zero byte of w ^ pattern; the lowest flag of the zero-byte
-// test is exact (a flag above a zero byte may be false).
-int32_t FirstTerminator(uint32_t w) {
-    const uint32_t cr = w ^ 0x0D0D0D0Du;
-    const uint32_t lf = w ^ 0x0A0A0A0Au;
-    const uint32_t flags = (((cr - 0x01010101u) & ~cr) | ((lf - 0x01010101u) & ~lf)) & 0x80808080u;
-    return flags ? int32_t(__builtin_ctz(flags) >> 3) : 4;
-}
-
-// A line of 1 to 7 bytes found among the next 8 bytes of the buffer, with
-// the byte after its terminator also in the buffer, goes into the kept
-// string (which has room for 8) without a loop whose end depends on the
-// line's length: a branch that mostly guesses wrong on text of short lines
-// of varying length. Null otherwise.
-StringHandle ReadShortLine(TextReaderState& state, StringHandle kept) {
-    constexpr int32_t kWord = 8;
-    const int32_t position = state.position;
-    if (kept->bufferSize - 2 < kWord || state.count - position <= kWord) return nullptr;
-    const uint8_t* const p = state.buffer + position;
-    uint32_t low, high;
-    std::memcpy(&low, p, 4);
-    std::memcpy(&high, p + 4, 4);
-    int32_t n = FirstTerminator(low);
-    if (n == 4) n += FirstTerminator(high);
-    if (n == 0 || n == kWord) return nullptr;
-    uint8_t* const text = kept->text;
-    // All eight bytes: those after the line are overwritten by its end.
-    std::memcpy(text + 1, p, kWord);
-    text[n + 1] = 0;
-    text[0] = uint8_t(n);
-    int32_t next = position + n + 1;
-    if (p[n] == kCarriageReturn && state.buffer[next] == kLineFeed) ++next;
-    state.position = next;
-    kept->length = n;
-    kept->refCount = 2;
-    return kept;
-}
-
 // Any line: new strings, spanning lines, empty lines, a CR at the end of
 // the buffer.
 __attribute__((noinline)) StringHandle ReadLineInGeneral(TextReaderState& state) {
@@ -139,7 +98,6 @@ StringHandle TextReadLine(TextReaderState& state) {
     // string, so none can look at it while it is rewritten. The acquire load
     // orders the rewrite after the last holder's release.
     if (kept && __atomic_load_n(&kept->refCount, __ATOMIC_ACQUIRE) == 1) {
-        if (StringHandle line = ReadShortLine(state, kept)) return line;
         const uint8_t* const start = state.buffer + state.position;
         const uint8_t* const end = state.buffer + state.count;
         const int32_t room = kept->bufferSize - 2;
