@@ -1,4 +1,4 @@
-#include "runtime/core/objects/classrecords.h"
+#include "runtime/core/image/classrecords.h"
 
 #include <gtest/gtest.h>
 

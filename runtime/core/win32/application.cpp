@@ -12,7 +12,7 @@
 #include "runtime/core/win32/process.h"
 #include "runtime/core/win32/threads.h"
 #include "runtime/core/base/assertion.h"
-#include "runtime/core/objects/classrecords.h"
+#include "runtime/core/image/classrecords.h"
 #include "runtime/core/image/datarecords.h"
 #include "runtime/core/base/debugoutput.h"
 #include "runtime/core/base/documentargs.h"
