@@ -218,29 +218,9 @@ const EventDeclaration* FindEventDeclaration(const ClassObject* cls, const char*
 // Newest live object; follow ObjectHeader::nextLive for older ones.
 ObjectHandle FirstLiveObject();
 
-// Static definitions of the runtime's built-in classes. A subsystem writes
-// its classes as tables, made with the class kit (classkit.h), and defines
-// each at the built-in-classes stage of start-up:
-//
-//   const BuiltinPropertyDefinition kTimerProperties[] = {
-//       Property("Period", timerPeriodGetter, timerPeriodSetter),
-//   };
-//   const BuiltinEventDefinition kTimerEvents[] = {{"Action", ""}};
-//   BuiltinClassDefinition timer = {};
-//   timer.name = "Timer";
-//   timer.superclassName = "Control";
-//   timer.instanceSize = sizeof(TimerObject);
-//   timer.destructor = TimerDestructor;
-//   timer.properties = kTimerProperties;
-//   timer.propertyCount = std::size(kTimerProperties);
-//   timer.events = kTimerEvents;
-//   timer.eventCount = std::size(kTimerEvents);
-//   ClassObject* timerClass = DefineBuiltinClass(timer);
-//
-// A superclass must be defined before its subclasses; null superclassName
-// means the root class "Object" (interfaces have no superclass). An instance
-// size of 0 inherits the superclass's. The definition's tables are copied
-// into records of their own, so they may live on the stack.
+// Static definitions of the runtime's built-in classes, made and defined
+// with the class kit (classkit.h: ClassKit and the property and method
+// makers).
 struct BuiltinPropertyDefinition {
     const char* name;
     PropertyType type;
@@ -282,27 +262,10 @@ struct BuiltinClassDefinition {
     bool exceptionClass;  // sets the second flag byte
 };
 
-// Creates, registers and returns the class. A superclass that is not
-// registered is an internal fault: assertion 2, and the class gets the root
-// class as superclass.
+// Creates, registers and returns the class (what ClassKit::Define does).
+// A superclass that is not registered is an internal fault: assertion 2,
+// and the class gets the root class as superclass.
 ClassObject* DefineBuiltinClass(const BuiltinClassDefinition& definition);
-
-// The shape most built-in classes have: a root subclass of instanceSize
-// bytes with a destructor, properties and methods.
-template <size_t PropertyCount, size_t MethodCount>
-ClassObject* DefineBuiltinClass(const char* name, int32_t instanceSize, ObjectLifecycleRoutine destructor,
-                                const BuiltinPropertyDefinition (&properties)[PropertyCount],
-                                const BuiltinMethodDefinition (&methods)[MethodCount]) {
-    BuiltinClassDefinition d = {};
-    d.name = name;
-    d.instanceSize = instanceSize;
-    d.destructor = destructor;
-    d.properties = properties;
-    d.propertyCount = PropertyCount;
-    d.methods = methods;
-    d.methodCount = MethodCount;
-    return DefineBuiltinClass(d);
-}
 
 // Interface method tables of every class (after the class table exists):
 // numbers the interface methods, then fills each class's interface records

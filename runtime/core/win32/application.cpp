@@ -19,6 +19,7 @@
 #include "runtime/core/win32/eventloop.h"
 #include "runtime/core/objects/exceptionclasses.h"
 #include "runtime/core/objects/exceptions.h"
+#include "runtime/core/objects/classkit.h"
 #include "runtime/core/base/heap.h"
 #include "runtime/core/memory/memoryblock.h"
 #include "runtime/core/win32/imagelink.h"
@@ -218,12 +219,7 @@ void DefineApplicationClass() {
     BuiltinEventDefinition events[std::size(kApplicationEventNames)];
     for (size_t i = 0; i < std::size(events); ++i)
         events[i] = {kApplicationEventNames[i], kApplicationEventParameters[i]};
-    BuiltinClassDefinition definition = {};
-    definition.name = kApplicationClass;
-    definition.alternateName = "VXApplication";
-    definition.events = events;
-    definition.eventCount = std::size(events);
-    DefineBuiltinClass(definition);
+    ClassKit(kApplicationClass).AlternateName("VXApplication").Events(events).Define();
 }
 
 void* ApplicationEventHandler(const char* eventName) {
