@@ -354,6 +354,7 @@ ClassObject* RegisterClassDefinition(PluginClassDefinition* d, PluginRecord* plu
     pc->cls = cls;
     State().classes.insert(State().classes.begin(), pc);
     State().byClass[cls] = pc;
+    RegisterPluginClass(cls);
     return cls;
 }
 
@@ -415,7 +416,6 @@ ClassObject* FindRuntimeClassOrPlugin(const std::string& name) {
 }
 
 PluginRecord* BeginPlugin(const std::string& fileName) {
-    SetPluginClassFinder(FindPluginClass);
     SetGlobalMemberFinder(FindGlobalMethod);
     auto* p = new PluginRecord;
     p->fileName = fileName;
@@ -433,14 +433,6 @@ void BuildPluginClasses() {
     // A copy: building never registers, but keep the loop independent of it.
     std::vector<PluginClass*> classes = State().classes;
     for (PluginClass* pc : classes) Build(pc);
-}
-
-ClassObject* FindPluginClass(const char* name, int32_t length) {
-    for (PluginControl* c : State().controls)
-        if (SameText(c->definition->name, name, length)) return c->cls;
-    for (PluginClass* pc : State().classes)
-        if (SameText(pc->definition->name, name, length)) return pc->cls;
-    return nullptr;
 }
 
 void* FindGlobalMethod(char kind, const std::string& name) {
@@ -475,6 +467,7 @@ void ResetPluginHostForTesting() {
         delete s.plugins;
         s.plugins = next;
     }
+    ForgetPluginClassesForTesting();
     s = HostState{};
     s.hooks = hooks;
 }
@@ -607,6 +600,7 @@ extern "C" void PluginRegisterControl(void* record) {
     if (c->original) c->original->dataOffset = kControlDataOffset;
     s.controls.insert(s.controls.begin(), c);
     s.controlByClass[cls] = c;
+    RegisterPluginClass(cls);
 
     AddProperties(cls, d->properties, d->propertyCount, kControlDataOffset, dataSize, true);
     AddMethods(cls, d->methods, d->methodCount);

@@ -181,19 +181,21 @@ ClassObject* FirstClass();
 // targets that build many class tables in one process; not used at run time.
 void DiscardImageClassesForTesting(ClassObject* mark);
 
-// Finds a class by name along the registry of built-in classes (fold
-// comparison); null when absent.
+// The class registry has two layers: the built-in classes, and the plug-in
+// controls and classes found after them. Names compare with the fold.
+//
+// A built-in class by name; null when absent.
 ClassObject* FindBuiltinClass(const char* name);
 ClassObject* FindBuiltinClassBytes(const char* name, int32_t length);
 // Registers a built-in class under its name (and alternate name, if any).
 void RegisterBuiltinClass(ClassObject* cls);
-
-// Lookup of plug-in controls and classes by name, consulted after the
-// registry when the image names a runtime class (installed by the plug-in
-// host; none by default).
-using PluginClassFinder = ClassObject* (*)(const char* name, int32_t length);
-void SetPluginClassFinder(PluginClassFinder finder);
-// Registry first, then the plug-in finder; null when nobody has the class.
+// Registers a plug-in control or class under its name; a later one of the
+// same name takes the name over.
+void RegisterPluginClass(ClassObject* cls);
+// Empties the plug-in layer (the class objects stay); for tests that
+// register many plug-ins in one process.
+void ForgetPluginClassesForTesting();
+// A built-in class, else a plug-in one; null when nobody has the class.
 ClassObject* FindRuntimeClass(const char* name, int32_t length);
 
 // The class table of the application record (built by BuildClassTable).
