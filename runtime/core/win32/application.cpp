@@ -243,6 +243,20 @@ bool OnMainThread() { return GetCurrentThreadId() == State().mainThread; }
 DWORD MainThreadId() { return State().mainThread; }
 uintptr_t StackLimit() { return State().stackLimit; }
 
+namespace {
+
+// The application's part in the event loop: an MDI frame keeps it running
+// and owns and titles the message boxes when no window does.
+void AddApplicationLoopParticipant() {
+    LoopParticipant application;
+    application.keepsRunning = InMdiMode;
+    application.messageOwner = [] { return InMdiMode() ? MdiFrameWindow() : HWND(nullptr); };
+    application.messageTitle = [] { return InMdiMode() ? Settings().title.c_str() : nullptr; };
+    AddLoopParticipant(application);
+}
+
+}  // namespace
+
 }  // namespace vx
 
 using namespace vx;
@@ -253,6 +267,7 @@ extern "C" void RuntimeInit(const uint8_t* applicationRecord) {
     s.mainThread = GetCurrentThreadId();
     s.started = true;
     SetEmergencyCleanup(OnMemoryExhausted);
+    AddApplicationLoopParticipant();
 
     RunStartupHooks(StartupStage::kWindowClasses);
 
@@ -289,6 +304,11 @@ extern "C" void RuntimeInit(const uint8_t* applicationRecord) {
     RaiseApplicationEvent(kOpenEvent);
     if (s.mdi && !IsWindowVisible(s.mdiFrame)) ShowWindow(s.mdiFrame, SW_SHOW);
     if (!OpenDocuments()) RaiseApplicationEvent(kNewDocumentEvent);
+}
+
+extern "C" void RuntimeStackCheck(void) {
+    uintptr_t limit = StackLimit();
+    if (limit && uintptr_t(__builtin_frame_address(0)) < limit) RaiseNewException(kStackOverflowExceptionClass);
 }
 
 extern "C" void ApplicationQuit(void) {
