@@ -17,7 +17,43 @@
 #   @include "path.h"             a header declaring the routines (checks only)
 #   @constant NAME value expr     a layout number compiled code relies on,
 #                                 checked against the C++ expression `expr`
+#   @absent Ret Name(Params)      an entry plug-ins know that this runtime
+#                                 does not provide: only its SDK wrapper
+#                                 (which answers zero) is generated
 # and '#' starts a comment.
+
+# The SDK's lazy wrapper of an entry; it passes its parameters on by name.
+function(vx_entry_wrapper out ret name params)
+  set(args "")
+  if(NOT params STREQUAL "void" AND NOT params STREQUAL "")
+    string(REPLACE "," ";" param_list "${params}")
+    foreach(param IN LISTS param_list)
+      string(REGEX MATCH "[A-Za-z_][A-Za-z0-9_]*[ \t]*$" arg "${param}")
+      string(STRIP "${arg}" arg)
+      list(APPEND args "${arg}")
+    endforeach()
+  endif()
+  list(JOIN args ", " args)
+  if(ret STREQUAL "void")
+    set(${out} "VX_LAZY_ENTRY_VOID(${name}, (${params}), (${args}))\n" PARENT_SCOPE)
+  else()
+    set(${out} "VX_LAZY_ENTRY(${ret}, ${name}, (${params}), (${args}))\n" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Structs named in signatures are declared once at file scope (C gives a
+# struct first named in a parameter list that list's scope).
+function(vx_entry_struct_tags var signature)
+  set(tags "${${var}}")
+  string(REGEX MATCHALL "struct[ \t]+[A-Za-z_][A-Za-z0-9_]*" named "${signature}")
+  foreach(tag IN LISTS named)
+    string(REGEX REPLACE "[ \t]+" " " tag "${tag}")
+    if(NOT tags MATCHES "(^|\n)${tag};")
+      string(APPEND tags "${tag};\n")
+    endif()
+  endforeach()
+  set(${var} "${tags}" PARENT_SCOPE)
+endfunction()
 
 function(vx_generate_entries)
   cmake_parse_arguments(ARG "" "OUTPUT_DIR" "LISTS" ${ARGN})
@@ -28,6 +64,7 @@ function(vx_generate_entries)
   set(constants "")
   set(names "")
   set(wrappers "")
+  set(absent_wrappers "")
   set(struct_tags "")
   set(count 0)
   foreach(list IN LISTS ARG_LISTS)
@@ -46,6 +83,11 @@ function(vx_generate_entries)
       elseif(line MATCHES "^@constant[ \t]+([A-Z0-9_]+)[ \t]+([0-9]+)[ \t]+(.+)$")
         string(APPEND constants "#define ${CMAKE_MATCH_1} ${CMAKE_MATCH_2}\n")
         string(APPEND checks "static_assert((${CMAKE_MATCH_3}) == ${CMAKE_MATCH_2}, \"${CMAKE_MATCH_1} differs from the runtime's layout\");\n")
+      elseif(line MATCHES "^@absent[ \t]+(.*[^A-Za-z0-9_])([A-Za-z_][A-Za-z0-9_]*)\\((.*)\\)$")
+        string(STRIP "${CMAKE_MATCH_1}" ret)
+        vx_entry_wrapper(wrapper "${ret}" "${CMAKE_MATCH_2}" "${CMAKE_MATCH_3}")
+        string(APPEND absent_wrappers "${wrapper}")
+        vx_entry_struct_tags(struct_tags "${ret} ${CMAKE_MATCH_3}")
       elseif(line MATCHES "^(.*[^A-Za-z0-9_])([A-Za-z_][A-Za-z0-9_]*)\\((.*)\\)[ \t]*(=[ \t]*([A-Za-z_][A-Za-z0-9_]*))?$")
         string(STRIP "${CMAKE_MATCH_1}" ret)
         set(name "${CMAKE_MATCH_2}")
@@ -55,34 +97,12 @@ function(vx_generate_entries)
           set(routine "${name}")
         endif()
         string(APPEND decls "${ret} ${name}(${params});\n")
-        # Structs named in signatures are declared once at file scope (C
-        # gives a struct first named in a parameter list that list's scope).
-        string(REGEX MATCHALL "struct[ \t]+[A-Za-z_][A-Za-z0-9_]*" named "${ret} ${params}")
-        foreach(tag IN LISTS named)
-          string(REGEX REPLACE "[ \t]+" " " tag "${tag}")
-          if(NOT struct_tags MATCHES "(^|\n)${tag};")
-            string(APPEND struct_tags "${tag};\n")
-          endif()
-        endforeach()
+        vx_entry_struct_tags(struct_tags "${ret} ${params}")
         string(APPEND checks "static_assert(std::is_same<decltype(&${routine}), ${ret} (*)(${params})>::value,\n              \"${name}: the routine's type differs from its listed signature\");\n")
         string(APPEND slots "    {\"${name}\", reinterpret_cast<void*>(&${routine}), 0, 0},\n")
         string(APPEND names "${name}\n")
-        # The wrapper passes its parameters on by name.
-        set(args "")
-        if(NOT params STREQUAL "void" AND NOT params STREQUAL "")
-          string(REPLACE "," ";" param_list "${params}")
-          foreach(param IN LISTS param_list)
-            string(REGEX MATCH "[A-Za-z_][A-Za-z0-9_]*[ \t]*$" arg "${param}")
-            string(STRIP "${arg}" arg)
-            list(APPEND args "${arg}")
-          endforeach()
-        endif()
-        list(JOIN args ", " args)
-        if(ret STREQUAL "void")
-          string(APPEND wrappers "VX_LAZY_ENTRY_VOID(${name}, (${params}), (${args}))\n")
-        else()
-          string(APPEND wrappers "VX_LAZY_ENTRY(${ret}, ${name}, (${params}), (${args}))\n")
-        endif()
+        vx_entry_wrapper(wrapper "${ret}" "${name}" "${params}")
+        string(APPEND wrappers "${wrapper}")
         math(EXPR count "${count} + 1")
       else()
         message(FATAL_ERROR "${shown}: cannot read the entry line '${line}'")
@@ -191,6 +211,9 @@ const EntrySlot* GeneratedEntryTable() { return kEntryTable; }
 @picture_records@
 @sdk_api@
 @wrappers@
+/* Entries the plug-in interface names that this runtime does not provide:
+   their wrappers always answer zero (or nil, or nothing). */
+@absent_wrappers@
 #endif
 ]=])
 endfunction()

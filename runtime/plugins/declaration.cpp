@@ -59,12 +59,20 @@ bool Is(const Token& t, const char* keyword) {
 
 bool IsPunct(const Token& t, char c) { return t.kind == Token::kPunct && t.text[0] == c; }
 
+const struct {
+    const char* word;
+    PropertyType type;
+} kTypes[] = {{"Integer", kPropertyInteger}, {"Single", kPropertySingle}, {"Double", kPropertyDouble},
+              {"Boolean", kPropertyBoolean}, {"String", kPropertyString}, {"Color", kPropertyColor}};
+
+std::string TypeName(const DeclaredType& type) {
+    if (type.type == kPropertyObject) return type.className;
+    for (const auto& k : kTypes)
+        if (k.type == type.type) return k.word;
+    return std::string();
+}
+
 bool KeywordType(const Token& t, DeclaredType* type) {
-    static const struct {
-        const char* word;
-        PropertyType type;
-    } kTypes[] = {{"Integer", kPropertyInteger}, {"Single", kPropertySingle}, {"Double", kPropertyDouble},
-                  {"Boolean", kPropertyBoolean}, {"String", kPropertyString}, {"Color", kPropertyColor}};
     for (const auto& k : kTypes) {
         if (Is(t, k.word)) {
             type->type = k.type;
@@ -174,6 +182,15 @@ private:
 };
 
 }  // namespace
+
+bool ParametersMatch(const std::vector<DeclaredParameter>& parameters, const std::vector<std::string>& types) {
+    if (parameters.size() != types.size()) return false;
+    for (size_t i = 0; i < types.size(); ++i) {
+        const std::string want = TypeName(parameters[i].type) + (parameters[i].array ? "()" : "");
+        if (!FoldEqual(want.data(), int32_t(want.size()), types[i].data(), int32_t(types[i].size()))) return false;
+    }
+    return true;
+}
 
 bool ParseDeclaration(const char* text, const ClassKnown& classKnown, MethodDeclaration* out, std::string* diagnostic) {
     *out = MethodDeclaration{};

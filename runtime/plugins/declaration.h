@@ -45,6 +45,11 @@ struct MethodDeclaration {
 // True when a class of that name is known (folded comparison).
 using ClassKnown = std::function<bool(const std::string& name)>;
 
+// True when `types` names the declared parameters' types in order (folded
+// comparison; the keyword or the class name as declared, "()" after an
+// array's type). Compiled code names one form of an overloaded method so.
+bool ParametersMatch(const std::vector<DeclaredParameter>& parameters, const std::vector<std::string>& types);
+
 // Reads `text`; false with `diagnostic` set when it is not a declaration.
 bool ParseDeclaration(const char* text, const ClassKnown& classKnown, MethodDeclaration* out, std::string* diagnostic);
 

@@ -8,9 +8,8 @@
 // Callers pass the plug-in's own parameter word (the field's offset inside
 // the plug-in's data), so each accessor knows the data offset of its class
 // by itself: accessors come in slots, one per distinct data offset in use
-// (24 for classes without a superclass, 96 for controls, the superclass's
-// instance size otherwise). A setter made with `invalidate` redraws the
-// control after the write.
+// (24 for classes, whatever their superclass, 96 for controls). A setter
+// made with `invalidate` redraws the control after the write.
 #pragma once
 
 #include <cstdint>

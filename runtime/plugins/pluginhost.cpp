@@ -11,6 +11,7 @@
 #include "runtime/core/text/foldtable.h"
 #include "runtime/plugins/declaration.h"
 #include "runtime/plugins/fieldaccessors.h"
+#include "runtime/plugins/recordchecks.h"
 
 namespace vx::plugins {
 
@@ -57,11 +58,12 @@ struct HostState {
     PluginRecord* current = nullptr;
     const void* listHead = nullptr;
     std::vector<PluginClass*> classes;     // newest first
+    std::vector<PluginClass*> refused;     // refused when built; kept for their class objects
     std::vector<PluginControl*> controls;  // newest first
     std::vector<GlobalMethod> globals;     // registration order
     std::map<const ClassObject*, PluginClass*> byClass;
     std::map<const ClassObject*, PluginControl*> controlByClass;
-    std::map<const MethodRecord*, std::string> parameterTexts;
+    std::map<const MethodRecord*, std::vector<DeclaredParameter>> parameters;
     std::deque<std::string> texts;  // names and parameter texts of event declarations
     HostHooks hooks;
 };
@@ -110,30 +112,46 @@ ClassKnown KnownClasses() {
     return [](const std::string& name) { return FindRuntimeClassOrPlugin(name) != nullptr; };
 }
 
-PropertyType TypeOfName(const char* type) {
+// The property type a type name gives: a keyword or a known class; false
+// for anything else.
+bool TypeOfName(const char* type, PropertyType* out) {
     static const struct {
         const char* name;
         PropertyType type;
     } kTypes[] = {{"Color", kPropertyColor},   {"Integer", kPropertyInteger}, {"Boolean", kPropertyBoolean},
                   {"Single", kPropertySingle}, {"Double", kPropertyDouble},   {"String", kPropertyString}};
-    if (!type) return kPropertyInteger;
-    for (const auto& t : kTypes)
-        if (SameText(t.name, type, int32_t(std::strlen(type)))) return t.type;
-    return kPropertyObject;
+    if (!HasText(type)) return false;
+    for (const auto& t : kTypes) {
+        if (SameText(t.name, type, int32_t(std::strlen(type)))) {
+            *out = t.type;
+            return true;
+        }
+    }
+    *out = kPropertyObject;
+    return FindRuntimeClassOrPlugin(type) != nullptr;
 }
 
 bool Supplied(void* routine) { return routine == VX_PLUGIN_SUPPLIED_ACCESSOR; }
 
-// Adds the properties of a plug-in record list. The plug-in's fields lie at
-// `dataOffset` + their parameter word and within `dataBytes` bytes from
-// there; compiled code and the plug-in's routines pass the parameter word
-// as the plug-in wrote it.
+// Adds the properties of a plug-in record list. Supplied accessors reach
+// the field at `dataOffset` (24 for classes, 96 for controls) + the
+// parameter word, which must lie within `dataBytes` bytes from there;
+// compiled code and the plug-in's routines pass the parameter word as the
+// plug-in wrote it.
 void AddProperties(ClassObject* cls, const PluginPropertyRecord* records, int32_t count, int32_t dataOffset,
                    int32_t dataBytes, bool control) {
     for (int32_t i = 0; records && i < count; ++i) {
         const PluginPropertyRecord& r = records[i];
-        if (!HasText(r.name)) continue;
-        PropertyType type = TypeOfName(r.type);
+        if (!HasText(r.name)) {
+            Diagnostic("A property of " + ClassName(cls) + " without a name: left out");
+            continue;
+        }
+        PropertyType type;
+        if (!TypeOfName(r.type, &type)) {
+            Diagnostic("Unknown type \"" + std::string(r.type ? r.type : "") + "\" in plugin property " + r.name +
+                       " of " + ClassName(cls) + ": left out");
+            continue;
+        }
         bool suppliedGetter = Supplied(r.getter), suppliedSetter = Supplied(r.setter);
         int32_t slot = 0;
         if (suppliedGetter || suppliedSetter) {
@@ -167,16 +185,22 @@ MethodRecord* NewMethod(const MethodDeclaration& d, void* routine, void* secondR
     m->name = NewString(d.name.data(), int32_t(d.name.size()));
     m->routine = routine;
     m->secondRoutine = secondRoutine;
-    State().parameterTexts[m] = d.parameterText;
+    State().parameters[m] = d.parameters;
     return m;
 }
 
+// Interface methods have no routine; every other method needs one.
 void AddMethods(ClassObject* cls, const PluginMethodRecord* records, int32_t count) {
     for (int32_t i = 0; records && i < count; ++i) {
         MethodDeclaration d;
         std::string diagnostic;
         if (!ParseDeclaration(records[i].declaration, KnownClasses(), &d, &diagnostic)) {
             Diagnostic(diagnostic);
+            continue;
+        }
+        if (!records[i].routine && !cls->isInterface) {
+            Diagnostic("Plugin method " + std::string(records[i].declaration) + " of " + ClassName(cls) +
+                       " has no routine: left out");
             continue;
         }
         Append(cls->methods, NewMethod(d, records[i].routine, records[i].secondRoutine));
@@ -278,6 +302,20 @@ int32_t DataOffsetAfter(const ClassObject* superclass) {
     return (size + 3) / 4 * 4;
 }
 
+void Unregister(PluginClass* pc) {
+    auto& classes = State().classes;
+    for (auto it = classes.begin(); it != classes.end(); ++it) {
+        if (*it == pc) {
+            classes.erase(it);
+            break;
+        }
+    }
+    State().byClass.erase(pc->cls);
+    UnregisterPluginClass(pc->cls);
+    State().refused.push_back(pc);
+    pc->state = PluginClass::kBuilt;
+}
+
 void Build(PluginClass* pc) {
     if (pc->state != PluginClass::kRegistered) return;
     pc->state = PluginClass::kBuilding;
@@ -306,12 +344,20 @@ void Build(PluginClass* pc) {
     }
     int32_t dataSize = d->dataSize > 0 ? d->dataSize : 0;
     int32_t offset = superclass ? DataOffsetAfter(superclass) : kClassDataOffset;
+    const std::string refusal = CheckClassDefinition(*d, offset);
+    if (!refusal.empty()) {
+        // Past its superclass the data no longer fits: the class goes.
+        Diagnostic(refusal);
+        Unregister(pc);
+        return;
+    }
     cls->superclass = superclass ? superclass : RootClass();
     cls->instanceSize = offset + dataSize;
     d->dataOffset = offset;
     for (PluginClassDefinition* alias : pc->aliases) alias->dataOffset = offset;
 
-    AddProperties(cls, d->properties, d->propertyCount, offset, dataSize, false);
+    // Parameters count from offset 24, the superclass's data included.
+    AddProperties(cls, d->properties, d->propertyCount, kClassDataOffset, cls->instanceSize - kClassDataOffset, false);
     AddMethods(cls, d->methods, d->methodCount);
     AddEvents(cls, d->events, d->eventCount);
     AddHandlers(cls, d->handlers, d->handlerCount);
@@ -323,6 +369,13 @@ ClassObject* RegisterClassDefinition(PluginClassDefinition* d, PluginRecord* plu
     if (!d || !HasText(d->name)) {
         Diagnostic("A plug-in class definition without a name: nothing registered");
         return nullptr;
+    }
+    if (!isInterface) {
+        const std::string refusal = CheckClassDefinition(*d, kClassDataOffset);
+        if (!refusal.empty()) {
+            Diagnostic(refusal);
+            return nullptr;
+        }
     }
     if (ClassObject* existing = FindRuntimeClassOrPlugin(d->name)) {
         PluginClass* pc = PluginClassOf(existing);
@@ -405,6 +458,9 @@ PluginControlDefinition* ConvertVersion1Control(PluginControlDefinitionV1* old, 
     }
     d->events = old->events;
     d->eventCount = old->eventCount;
+    // Negative counts stay visible to the record checks.
+    if (old->propertyCount < 0) d->propertyCount = old->propertyCount;
+    if (old->methodCount < 0) d->methodCount = old->methodCount;
     d->behaviour = old->behaviour;
     return d;
 }
@@ -417,6 +473,7 @@ ClassObject* FindRuntimeClassOrPlugin(const std::string& name) {
 
 PluginRecord* BeginPlugin(const std::string& fileName) {
     SetGlobalMemberFinder(FindGlobalMethod);
+    SetMethodSignatureMatcher(MethodMatchesSignature);
     auto* p = new PluginRecord;
     p->fileName = fileName;
     p->next = State().plugins;
@@ -435,17 +492,21 @@ void BuildPluginClasses() {
     for (PluginClass* pc : classes) Build(pc);
 }
 
-void* FindGlobalMethod(char kind, const std::string& name) {
+void* FindGlobalMethod(char kind, const std::string& member) {
     if (kind != 'M' && kind != 'W') return nullptr;
+    std::string name;
+    std::vector<std::string> types;
+    const bool typed = SplitMemberSignature(member, &name, &types);
     for (const GlobalMethod& g : State().globals)
-        if (FoldEqual(g.name.data(), int32_t(g.name.size()), name.data(), int32_t(name.size())))
+        if (FoldEqual(g.name.data(), int32_t(g.name.size()), name.data(), int32_t(name.size())) &&
+            (!typed || ParametersMatch(g.declaration.parameters, types)))
             return kind == 'M' ? g.routine : g.secondRoutine;
     return nullptr;
 }
 
-const std::string* MethodParameterText(const MethodRecord* method) {
-    auto it = State().parameterTexts.find(method);
-    return it == State().parameterTexts.end() ? nullptr : &it->second;
+bool MethodMatchesSignature(const MethodRecord* method, const std::vector<std::string>& types) {
+    auto it = State().parameters.find(method);
+    return it != State().parameters.end() && ParametersMatch(it->second, types);
 }
 
 const void* EmbeddedPluginListHead() { return State().listHead; }
@@ -461,6 +522,7 @@ void ResetPluginHostForTesting() {
     HostState& s = State();
     HostHooks hooks = s.hooks;
     for (PluginClass* pc : s.classes) delete pc;
+    for (PluginClass* pc : s.refused) delete pc;
     for (PluginControl* c : s.controls) delete c;
     while (s.plugins) {
         PluginRecord* next = s.plugins->next;
@@ -498,6 +560,20 @@ extern "C" void PluginRegisterClassExtension(PluginClassDefinition* d) {
     if (!p || p->version < kClassVersion || !d || !HasText(d->name)) return;
     ClassObject* cls = FindRuntimeClassOrPlugin(d->name);
     if (!cls) return;
+    // Only the name and the member lists of an extension are read.
+    PluginClassDefinition lists = {};
+    lists.name = d->name;
+    lists.properties = d->properties;
+    lists.propertyCount = d->propertyCount;
+    lists.methods = d->methods;
+    lists.methodCount = d->methodCount;
+    lists.events = d->events;
+    lists.eventCount = d->eventCount;
+    const std::string refusal = CheckClassDefinition(lists, kClassDataOffset);
+    if (!refusal.empty()) {
+        Diagnostic(refusal);
+        return;
+    }
     // The plug-in counts from offset 24 and may only reach fields the
     // instance has.
     int32_t room = cls->instanceSize - kClassDataOffset;
@@ -518,6 +594,11 @@ extern "C" void PluginRegisterClassExtension(PluginClassDefinition* d) {
 extern "C" ClassObject* PluginRegisterInterface(PluginInterfaceDefinition* d) {
     PluginRecord* p = Current("PluginRegisterInterface");
     if (!p || p->version < kInterfaceVersion || !d) return nullptr;
+    const std::string refusal = CheckInterfaceDefinition(*d);
+    if (!refusal.empty()) {
+        Diagnostic(refusal);
+        return nullptr;
+    }
     auto* c = NewRecord<PluginClassDefinition>();
     c->version = d->version;
     c->name = d->name;
@@ -553,6 +634,10 @@ extern "C" void PluginRegisterMethod(void* record) {
         Diagnostic(diagnostic);
         return;
     }
+    if (!routine) {
+        Diagnostic("Plugin method " + std::string(declaration) + " has no routine: left out");
+        return;
+    }
     g.name = g.declaration.name;
     g.routine = routine;
     g.secondRoutine = second;
@@ -576,6 +661,12 @@ extern "C" void PluginRegisterControl(void* record) {
     PluginControlDefinition* d = c->definition;
     if (!HasText(d->name)) {
         Diagnostic("A plug-in control definition without a name: nothing registered");
+        delete c;
+        return;
+    }
+    const std::string refusal = CheckControlDefinition(*d, kControlDataOffset);
+    if (!refusal.empty()) {
+        Diagnostic(refusal);
         delete c;
         return;
     }
@@ -612,18 +703,20 @@ extern "C" void PluginRegisterControl(void* record) {
     if (s.hooks.prepareControlClass) s.hooks.prepareControlClass(cls, d);
 }
 
-extern "C" ClassObject* pluginObjectType(const char* name) {
-    return name ? FindRuntimeClass(name, int32_t(std::strlen(name))) : nullptr;
+// Class, interface and method names arrive as runtime strings, as every
+// entry receives them.
+extern "C" ClassObject* pluginObjectType(StringHandle name) {
+    return name ? FindRuntimeClass(StringBytes(name), StringLength(name)) : nullptr;
 }
 
-extern "C" ObjectHandle PluginNewInstance(const char* name) {
+extern "C" ObjectHandle PluginNewInstance(StringHandle name) {
     ClassObject* cls = pluginObjectType(name);
     return cls && !cls->isInterface ? CreateInstance(cls) : nullptr;
 }
 
 extern "C" void* GetEventInstancePPC(void*) { return nullptr; }
 
-extern "C" void* GetInterfaceRoutine(ObjectHandle object, const char* interfaceName, const char* methodName) {
+extern "C" void* GetInterfaceRoutine(ObjectHandle object, StringHandle interfaceName, StringHandle methodName) {
     if (!object || !interfaceName || !methodName) return nullptr;
     ClassObject* interfaceClass = pluginObjectType(interfaceName);
     if (!interfaceClass || !interfaceClass->isInterface) return nullptr;
@@ -632,12 +725,17 @@ extern "C" void* GetInterfaceRoutine(ObjectHandle object, const char* interfaceN
         for (const InterfaceRecord* r = cls->interfaces; r; r = r->next)
             if (r->interfaceClass == interfaceClass) implements = true;
     if (!implements) return nullptr;
-    const int32_t length = int32_t(std::strlen(methodName));
     for (const ClassObject* cls = object->cls; cls; cls = cls->superclass)
         for (const MethodRecord* m = cls->methods; m; m = m->next)
-            if (FoldEqual(StringBytes(m->name), StringLength(m->name), methodName, length)) return m->routine;
+            if (FoldEqual(StringBytes(m->name), StringLength(m->name), StringBytes(methodName), StringLength(methodName)))
+                return m->routine;
     return nullptr;
 }
+
+extern "C" uint8_t VEXAinRuntime(void) { return 1; }
+
+// The plug-in interface version this runtime speaks.
+extern "C" int32_t VEXAGetVXVersion(void) { return kRuntimeInterfaceVersion; }
 
 extern "C" StringHandle PluginDefaultControlFont(void) { return NewStringFromCString("System"); }
 extern "C" StringHandle PluginDefaultControlCaption(void) { return NewStringFromCString("Untitled"); }

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "runtime/core/objects/objects.h"
 #include "runtime/plugins/pluginrecords.h"
@@ -52,10 +53,12 @@ ClassObject* FindRuntimeClassOrPlugin(const std::string& name);
 void BuildPluginClasses();
 
 // The routine ('M') or second routine ('W') of the first global method of
-// that name in registration order; null for other kinds or no match.
-void* FindGlobalMethod(char kind, const std::string& name);
-// The parameter text stored with a method the host added, or null.
-const std::string* MethodParameterText(const MethodRecord* method);
+// that name in registration order (with a type list, "Name(Integer)", of
+// the first whose parameters have those types); null for other kinds or no
+// match.
+void* FindGlobalMethod(char kind, const std::string& member);
+// True when a method the host added declares parameters of these types.
+bool MethodMatchesSignature(const MethodRecord* method, const std::vector<std::string>& types);
 
 // The embedded plug-in list handed to Win32InstallPlugins (null: none).
 const void* EmbeddedPluginListHead();
@@ -83,6 +86,8 @@ void ResetPluginHostForTesting();
 // 24 on i686; never inside the object header where pointers are wider.
 constexpr int32_t kClassDataOffset = sizeof(ObjectHeader) > 24 ? int32_t(sizeof(ObjectHeader)) : 24;
 constexpr int32_t kControlDataOffset = 96;
+// The newest plug-in interface version, which VEXAGetVXVersion answers.
+constexpr int32_t kRuntimeInterfaceVersion = 5;
 
 }  // namespace vx::plugins
 
@@ -95,13 +100,15 @@ void PluginRegisterClassExtension(PluginClassDefinition* definition);
 ClassObject* PluginRegisterInterface(PluginInterfaceDefinition* definition);
 void PluginRegisterMethod(void* record);
 void PluginRegisterControl(void* definition);
-ClassObject* pluginObjectType(const char* name);
-ObjectHandle PluginNewInstance(const char* name);
+ClassObject* pluginObjectType(StringHandle name);
+ObjectHandle PluginNewInstance(StringHandle name);
 void* GetEventInstancePPC(void* any);
-void* GetInterfaceRoutine(ObjectHandle object, const char* interfaceName, const char* methodName);
+void* GetInterfaceRoutine(ObjectHandle object, StringHandle interfaceName, StringHandle methodName);
 StringHandle PluginDefaultControlFont(void);
 StringHandle PluginDefaultControlCaption(void);
 int32_t PluginDefaultControlFontSize(void);
 StringHandle PluginInterpretConstantValue(StringHandle value);
 void PluginMarkSocketUsage(void);
+uint8_t VEXAinRuntime(void);
+int32_t VEXAGetVXVersion(void);
 }

@@ -1,6 +1,7 @@
 #include "runtime/plugins/pluginlist.h"
 
-#include <set>
+#include <algorithm>
+#include <unordered_set>
 
 namespace vx::plugins {
 namespace {
@@ -9,12 +10,11 @@ uint32_t ReadLE32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-// The bytes at [address, address + size) when one region holds them all.
-const uint8_t* Locate(const std::vector<MemoryRegion>& regions, uint32_t address, uint64_t size) {
+// The region that holds [address, address + size) whole, or null.
+const MemoryRegion* RegionOf(const std::vector<MemoryRegion>& regions, uint32_t address, uint64_t size) {
     for (const MemoryRegion& r : regions) {
         if (address < r.address) continue;
-        uint64_t start = uint64_t(address) - r.address;
-        if (start + size <= r.size) return r.bytes + start;
+        if (uint64_t(address) - r.address + size <= r.size) return &r;
     }
     return nullptr;
 }
@@ -31,17 +31,19 @@ std::string Hex(uint32_t v) {
 bool ReadPluginList(uint32_t head, const std::vector<MemoryRegion>& regions, std::vector<EmbeddedPlugin>* out,
                     std::string* error) {
     out->clear();
-    std::set<uint32_t> seen;
+    std::unordered_set<uint32_t> seen;
     for (uint32_t at = head; at != 0;) {
         if (!seen.insert(at).second) {
             *error = "the plug-in list comes back to the element at " + Hex(at);
             return false;
         }
-        const uint8_t* element = Locate(regions, at, kListNameOffset);
-        if (!element) {
+        // The element's header and its payload lie in the same region.
+        const MemoryRegion* region = RegionOf(regions, at, kListNameOffset);
+        if (!region) {
             *error = "a plug-in list element at " + Hex(at) + " lies outside the image";
             return false;
         }
+        const uint8_t* element = region->bytes + (at - region->address);
         uint32_t size = ReadLE32(element + kListSizeOffset);
         int8_t nameLength = int8_t(element[kListNameLengthOffset]);
         if (nameLength < 0) {
@@ -52,7 +54,7 @@ bool ReadPluginList(uint32_t head, const std::vector<MemoryRegion>& regions, std
             *error = "a plug-in list element at " + Hex(at) + " is smaller than its name";
             return false;
         }
-        if (!Locate(regions, at, uint64_t(kListPayloadOffset) + size)) {
+        if (uint64_t(at - region->address) + kListPayloadOffset + size > region->size) {
             *error = "the library of the plug-in list element at " + Hex(at) + " reaches beyond the image";
             return false;
         }
@@ -60,9 +62,10 @@ bool ReadPluginList(uint32_t head, const std::vector<MemoryRegion>& regions, std
         plugin.fileName.assign(reinterpret_cast<const char*>(element + kListNameOffset), size_t(nameLength));
         plugin.bytes = element + kListNameOffset + nameLength;
         plugin.size = size - kListPayloadHeader - uint32_t(nameLength);
-        out->insert(out->begin(), plugin);
+        out->push_back(plugin);
         at = ReadLE32(element + kListNextOffset);
     }
+    std::reverse(out->begin(), out->end());
     return true;
 }
 

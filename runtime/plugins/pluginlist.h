@@ -6,9 +6,10 @@
 //   offset 12  1   length L of the file name, signed (0 to 127)
 //   offset 13  L   file name, no terminator
 //   offset 13+L    size - 5 - L bytes of the library file
-// The list lives in the image; every element must lie inside one of the
-// regions given (the image's blocks), so that a damaged list is reported
-// instead of read beyond the image. Addresses are 32-bit words.
+// The list lives in the image; every element, header and payload, must lie
+// inside one of the regions given (the image's blocks), so that a damaged
+// list is reported instead of read beyond the image. Reading is linear in
+// the number of elements. Addresses are 32-bit words.
 #pragma once
 
 #include <cstdint>

@@ -140,6 +140,12 @@ typedef struct PluginControlDefinition {
 } PluginControlDefinition;
 
 /* Version 1. */
+// A control's rectangle in its window's client coordinates, as
+// GetControlBounds fills it.
+typedef struct PluginControlBounds {
+    int32_t top, left, bottom, right;
+} PluginControlBounds;
+
 typedef struct PluginPropertyRecordV1 {
     const char* group;
     const char* name;
@@ -206,6 +212,8 @@ VX_RECORD_ASSERT(offsetof(PluginControlDefinition, dataOffset) == 60 &&
                      offsetof(PluginControlDefinition, handlers) == 64,
                  "control definition layout");
 VX_RECORD_ASSERT(offsetof(PluginControlDefinition, interfaces) == 72, "control definition layout");
+VX_RECORD_ASSERT(sizeof(PluginControlBounds) == 16 && offsetof(PluginControlBounds, right) == 12,
+                 "control bounds layout");
 VX_RECORD_ASSERT(sizeof(PluginPropertyRecordV1) == 20 && offsetof(PluginPropertyRecordV1, parameter) == 16,
                  "version-1 property layout");
 VX_RECORD_ASSERT(sizeof(PluginMethodRecordV1) == 8, "version-1 method layout");

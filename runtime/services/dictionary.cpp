@@ -14,13 +14,10 @@
 namespace vx {
 namespace {
 
-// Bin counts automatic growth chooses from: the first of them not below
-// Count * 4 / 3. Past 65,521 bins the table goes on (primes below powers of
-// two), so that a dictionary of a million keys keeps its bins about one
-// entry deep instead of fifteen.
-constexpr int32_t kBinPrimes[] = {61,     127,    251,     509,     1021,    2039,     4093,     8191,
-                                  16381,  32749,  65521,   131071,  262139,  524287,   1048573,  2097143,
-                                  4194301, 8388593, 16777213, 33554393, 67108859, 134217689};
+// Bin counts automatic growth chooses from: the first of the first ten not
+// below Count * 4 / 3, else the last; growth stops there (BinCount shows it).
+constexpr int32_t kBinPrimes[] = {61, 127, 251, 509, 1021, 2039, 4093, 8191, 16381, 32749, 65521};
+constexpr size_t kGrowthPrimes = 10;
 constexpr int32_t kLargeTableBins = 4099;
 constexpr int32_t kLargeGrowthStep = 1024;
 // Larger tables than this are refused as out of memory: their size in bytes
@@ -78,18 +75,21 @@ uint32_t BinOf(uint32_t hash, int32_t binCount) { return hash % uint32_t(binCoun
 struct Probe {
     ObjectHandle key;
     uint32_t hash;
+    uint32_t variantHash;  // VariantHash of the key
     const char* text;
     int32_t length;  // -1 when the key is not a string
 };
 
 Probe ProbeFor(ObjectHandle key) {
-    if (VarType(key) != kVariantString) return {key, VariantHash(key), nullptr, -1};
+    if (VarType(key) != kVariantString) return {key, VariantHash(key), VariantHash(key), nullptr, -1};
     StringHandle s = VariantStringValue(reinterpret_cast<const VariantObject*>(key));
-    return {key, DictionaryTextHash(StringBytes(s), StringLength(s)), StringBytes(s), StringLength(s)};
+    return {key, DictionaryTextHash(StringBytes(s), StringLength(s)), FoldedTextHash(StringBytes(s), StringLength(s)),
+            StringBytes(s), StringLength(s)};
 }
 
+// One key: equal hashes (VariantHash) and VariantEqual.
 bool Matches(const DictionaryEntry* e, const Probe& p) {
-    if (e->hash != p.hash) return false;
+    if (e->hash != p.hash || e->variantHash != p.variantHash) return false;
     if (p.length >= 0) return e->keyLength == p.length && FoldEqual(e->keyText, e->keyLength, p.text, p.length);
     return VariantEqual(e->key, p.key);
 }
@@ -201,8 +201,8 @@ uint32_t DictionaryKeyHash(ObjectHandle key) { return ProbeFor(key).hash; }
 
 int32_t DictionaryBinsFor(int32_t count) {
     const int64_t target = int64_t(count) * 4 / 3;
-    for (int32_t bins : kBinPrimes)
-        if (bins >= target) return bins;
+    for (size_t i = 0; i < kGrowthPrimes; ++i)
+        if (kBinPrimes[i] >= target) return kBinPrimes[i];
     return kBinPrimes[std::size(kBinPrimes) - 1];
 }
 
@@ -329,6 +329,7 @@ extern "C" void dictionaryValueSetter(ObjectHandle dictionary, ObjectHandle key,
     e->key = RuntimeLockObject(key);
     e->value = RuntimeLockObject(value);
     e->hash = probe.hash;
+    e->variantHash = probe.variantHash;
     e->position = d->count;
     e->keyText = probe.text;
     e->keyLength = probe.length;

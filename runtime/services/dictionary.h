@@ -1,15 +1,16 @@
 // Dictionary: a hash map from variant keys to variant values, reachable by
-// key and by position. Keys match when VariantEqual says so (string keys
-// ignore case through the runtime's fold table). A key's bin comes from
-// VariantHash, except for string keys: VariantHash keeps only the last 16
-// bytes of a text and gives numbered keys such as "Key0000001" few distinct
-// values, so texts are binned by DictionaryTextHash, a hash of every folded
-// byte.
+// key and by position. Two keys are one key when their VariantHash values
+// are equal and VariantEqual holds (so texts that the fold table folds alike
+// beyond a to z stay two keys). A key's bin comes from VariantHash, except
+// for string keys: VariantHash keeps only the last 16 bytes of a text and
+// gives numbered keys such as "Key0000001" few distinct values, so texts
+// are binned by DictionaryTextHash, a hash of every folded byte.
 //
 // Bins are singly linked chains; bin counts come from a table of primes
 // (61 at first) and grow after an insertion leaves more than three quarters
 // of the bin count in use, unless the program set the bin count (setting
-// a count below 1 sizes the table from Count and hands sizing back). The entry
+// a count below 1 sizes the table from Count and hands sizing back).
+// Growth stops at 65,521 bins; a program may set a larger count. The entry
 // list keeps positions: a removal moves the last entry into the gap.
 //
 // Every operation holds the busy flag while it changes or reads the
@@ -31,6 +32,7 @@ struct DictionaryEntry {
     ObjectHandle key;    // a reference held
     ObjectHandle value;  // a reference held; may be nil
     uint32_t hash;       // DictionaryKeyHash of the key
+    uint32_t variantHash;  // VariantHash of the key
     int32_t position;
     DictionaryEntry* next;
     // A string key's text, kept here so that a lookup compares texts
@@ -64,7 +66,7 @@ uint32_t DictionaryTextHash(const char* text, int32_t n);
 uint32_t DictionaryKeyHash(ObjectHandle key);
 
 // The bin count growth picks for `count` entries: the first of the first
-// ten table primes not below count * 4 / 3, else the largest prime.
+// table primes not below count * 4 / 3, else 65,521.
 int32_t DictionaryBinsFor(int32_t count);
 // The entry list's growth step for a bin count: a quarter of it (at least
 // 1), 1024 above 4099 bins.

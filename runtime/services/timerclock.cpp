@@ -10,8 +10,9 @@ Restart RestartForNewPeriod(int32_t mode, int32_t period, uint32_t lastTick, uin
     Restart restart = {uint32_t(remaining > 0 ? remaining : 0), false};
     if (remaining > 0) return restart;
     // A delay of 0 would be raised to the system's minimum; say what is meant.
+    // A timer due right now fires now, in either mode.
     if (mode == kModeMultiple) {
-        restart.delay = uint32_t(period);
+        restart.delay = remaining == 0 ? 1 : uint32_t(period);
     } else {
         restart.delay = 1;
         restart.stopPending = elapsed > 0;

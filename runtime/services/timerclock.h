@@ -17,9 +17,10 @@ int32_t StoredPeriod(int32_t requested);
 
 // An armed timer whose period changed runs again for what remains of the new
 // period since it last started or fired: `delay` milliseconds from `now`. A
-// single timer that is overdue fires at once (1 ms), and its pending system
-// timer is stopped first when time has passed since the last tick; an
-// overdue multiple timer waits one whole period.
+// timer that is due now fires at once (1 ms); a single timer that is
+// overdue fires at once too, and its pending system timer is stopped first
+// when time has passed since the last tick; an overdue multiple timer waits
+// one whole period.
 struct Restart {
     uint32_t delay;
     bool stopPending;

@@ -14,8 +14,6 @@ namespace vx {
 namespace {
 
 constexpr char kTypeMismatchClass[] = "typeMismatchException";
-// Bytes whose shifted contributions still show in a 32-bit hash.
-constexpr int32_t kHashWindow = 16;
 
 VariantObject* AsVariant(ObjectHandle object) { return reinterpret_cast<VariantObject*>(object); }
 
@@ -125,13 +123,11 @@ ObjectHandle VariantObjectValue(const VariantObject* v) {
 uint32_t FoldedTextHash(const char* text, int32_t n) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text);
     uint32_t hash = 0;
-    for (int32_t i = 0; i < n; ++i) hash = (hash << 2) ^ uint32_t(int32_t(int8_t(FoldByte(bytes[i]))));
-    if (n <= kHashWindow) return hash;
-    // The shifts have pushed the leading bytes out; give them back through
-    // a multiplicative mix of their own.
-    uint32_t lead = 2166136261u;
-    for (int32_t i = 0; i < n - kHashWindow; ++i) lead = (lead ^ FoldByte(bytes[i])) * 16777619u;
-    return hash ^ lead;
+    for (int32_t i = 0; i < n; ++i) {
+        const uint8_t c = bytes[i] >= 'a' && bytes[i] <= 'z' ? uint8_t(bytes[i] - 'a' + 'A') : bytes[i];
+        hash = (hash << 2) ^ uint32_t(int32_t(int8_t(c)));
+    }
+    return hash;
 }
 
 }  // namespace vx

@@ -48,10 +48,9 @@ ClassObject* VariantClass();
 StringHandle VariantStringValue(const VariantObject* v);
 ObjectHandle VariantObjectValue(const VariantObject* v);
 
-// The case-insensitive hash of a text: each byte folded with the runtime's
-// fold table, taken as a signed 8-bit value, hash = (hash << 2) ^ byte. Texts
-// longer than 16 bytes also mix in the bytes the shifts have pushed out, so
-// long keys that end alike still hash apart.
+// The case-insensitive hash of a text that programs see: each byte, a to z
+// made upper case (no other byte changes), taken as a signed 8-bit value,
+// hash = (hash << 2) ^ byte. Only the last 16 bytes show in the result.
 uint32_t FoldedTextHash(const char* text, int32_t n);
 
 }  // namespace vx

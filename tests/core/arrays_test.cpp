@@ -594,18 +594,20 @@ int32_t LocaleCompare(const std::string& x, const std::string& y) {
 const std::vector<std::string> kWords = {"pear",   "Apple", "apple", "",    "banana", "Banana", "b",  "ba",
                                          "cherry", "apple", "Zed",   "zed", "a1",     "A1",     "10", "9"};
 
-// Single-byte systems sort byte by byte in the locale's order of single
-// characters; a prefix comes first.
-TEST_F(ArraysTest, StringSortOrdersBytesAsTheLocaleDoes) {
-    const std::vector<std::string> sorted = SortWords(kWords);
+// Strings sort in the order of the runtime's own locale comparison with case
+// significant (StringStrCompare mode 1): every neighbour pair agrees with it,
+// mixed case included ("A" before "aB", "Z" before "zz").
+TEST_F(ArraysTest, StringSortFollowsTheLocaleComparison) {
+    std::vector<std::string> words = kWords;
+    for (const char* w : {"aB", "A", "zz", "Z", "Ab", "ab"}) words.push_back(w);
+    const std::vector<std::string> sorted = SortWords(words);
     for (size_t i = 1; i < sorted.size(); ++i) {
-        const std::string& x = sorted[i - 1];
-        const std::string& y = sorted[i];
-        const auto [dx, dy] = std::mismatch(x.begin(), x.end(), y.begin(), y.end());
-        if (dx == x.end()) continue;  // x is a prefix of y, or equal
-        ASSERT_NE(dy, y.end()) << "'" << y << "' is a prefix of '" << x << "' but sorted after it";
-        EXPECT_LT(LocaleCompare(std::string(1, *dx), std::string(1, *dy)), 0) << "'" << x << "' before '" << y << "'";
+        EXPECT_LE(LocaleCompare(sorted[i - 1], sorted[i]), 0)
+            << "'" << sorted[i - 1] << "' before '" << sorted[i] << "'";
     }
+    const auto at = [&](const char* w) { return std::find(sorted.begin(), sorted.end(), w) - sorted.begin(); };
+    EXPECT_LT(at("A"), at("aB"));
+    EXPECT_LT(at("Z"), at("zz"));
 }
 
 // Double-byte systems compare whole texts with the locale comparison.

@@ -288,20 +288,6 @@ TEST_F(StringsText, Comparisons) {
     EXPECT_NE(StringStrCompare(abc, abcUpper, 1), 0);
 }
 
-TEST_F(StringsText, CollationRanksFollowTheLocale) {
-    const uint8_t* rank = vx::CollationRank();
-    std::vector<bool> seen(256, false);
-    for (int c = 0; c < 256; ++c) {
-        EXPECT_FALSE(seen[rank[c]]) << c;
-        seen[rank[c]] = true;
-    }
-    EXPECT_LT(rank['0'], rank['9']);
-    EXPECT_LT(rank['9'], rank['a']);
-    EXPECT_LT(rank['a'], rank['b']);
-    EXPECT_LT(rank['A'], rank['B']);
-    EXPECT_LT(rank['y'], rank['z']);
-}
-
 TEST_F(StringsText, AscAndChr) {
     EXPECT_EQ(StringAsc(Arg("A")), 65);
     EXPECT_EQ(StringAsc(Arg("\xff")), 255);

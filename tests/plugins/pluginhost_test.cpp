@@ -47,6 +47,20 @@ protected:
     DebugOutputCapture previous_ = nullptr;
 };
 
+// The entries take names as runtime strings.
+ClassObject* TypeNamed(const char* name) {
+    StringHandle s = NewStringFromCString(name);
+    ClassObject* cls = pluginObjectType(s);
+    RuntimeUnlockString(s);
+    return cls;
+}
+ObjectHandle NewNamed(const char* name) {
+    StringHandle s = NewStringFromCString(name);
+    ObjectHandle o = PluginNewInstance(s);
+    RuntimeUnlockString(s);
+    return o;
+}
+
 PluginClassDefinition Definition(const char* name, const char* superclass, int32_t dataSize) {
     PluginClassDefinition d = {};
     d.version = 5;
@@ -73,8 +87,8 @@ TEST_F(PluginHostTest, BuildsSuperclassesFirstWhateverTheLoadOrder) {
         EXPECT_NE(PluginRegisterClass(&onWindow), nullptr);
     });
     BuildPluginClasses();
-    ClassObject* baseClass = pluginObjectType("hostbase");
-    ClassObject* derivedClass = pluginObjectType("HOSTDERIVED");
+    ClassObject* baseClass = TypeNamed("hostbase");
+    ClassObject* derivedClass = TypeNamed("HOSTDERIVED");
     ASSERT_NE(baseClass, nullptr);
     ASSERT_NE(derivedClass, nullptr);
     EXPECT_EQ(derivedClass->superclass, baseClass);
@@ -93,7 +107,7 @@ TEST_F(PluginHostTest, AMissingSuperclassIsDiagnosedAndTheClassStandsAlone) {
     BuildPluginClasses();
     EXPECT_TRUE(Diagnosed("Couldn't find HostOrphan superclass: NoSuchClass"));
     EXPECT_EQ(orphan.dataOffset, kClassDataOffset);
-    EXPECT_EQ(pluginObjectType("HostOrphan")->superclass, RootClass());
+    EXPECT_EQ(TypeNamed("HostOrphan")->superclass, RootClass());
 }
 
 TEST_F(PluginHostTest, ASuperclassChainThatLoopsIsCut) {
@@ -109,9 +123,9 @@ TEST_F(PluginHostTest, ASuperclassChainThatLoopsIsCut) {
     // Whichever is built first keeps the other as superclass; the chain ends.
     for (const char* name : {"HostLoopA", "HostLoopB", "HostSelf"}) {
         int depth = 0;
-        for (const ClassObject* c = pluginObjectType(name); c; c = c->superclass) ASSERT_LT(++depth, 5) << name;
+        for (const ClassObject* c = TypeNamed(name); c; c = c->superclass) ASSERT_LT(++depth, 5) << name;
     }
-    EXPECT_EQ(pluginObjectType("HostSelf")->superclass, RootClass());
+    EXPECT_EQ(TypeNamed("HostSelf")->superclass, RootClass());
     EXPECT_GE(g_diagnostics.size(), 2u);
 }
 
@@ -149,8 +163,8 @@ TEST_F(PluginHostTest, VersionRulesAndTheCurrentPlugin) {
     AsPlugin(4, [&] { EXPECT_NE(PluginRegisterInterface(&i4), nullptr); });
     EXPECT_EQ(PluginRegisterClass(&outside), nullptr);
     EXPECT_TRUE(Diagnosed("PluginRegisterClass called outside VEXAPluginMain: nothing registered"));
-    EXPECT_EQ(pluginObjectType("HostOutside"), nullptr);
-    ClassObject* i = pluginObjectType("HostInterface4");
+    EXPECT_EQ(TypeNamed("HostOutside"), nullptr);
+    ClassObject* i = TypeNamed("HostInterface4");
     ASSERT_NE(i, nullptr);
     EXPECT_TRUE(i->isInterface);
     EXPECT_EQ(i->superclass, nullptr);
@@ -189,6 +203,49 @@ TEST_F(PluginHostTest, GlobalMethodsByVersionAndThroughDeferredLinks) {
     EXPECT_EQ(FindDeferredMember(global), reinterpret_cast<void*>(Two));
 }
 
+void Three() {}
+void Four() {}
+
+// Each form of an overloaded method is reachable by its parameter types; a
+// plain name takes the first form, a type list that no form has finds none.
+TEST_F(PluginHostTest, OverloadsAreNamedByTheirParameterTypes) {
+    PluginMethodRecord classMethods[] = {
+        {reinterpret_cast<void*>(Three), nullptr, "Copy(a as Integer, b as Integer, c as Integer)"},
+        {reinterpret_cast<void*>(Four), reinterpret_cast<void*>(OneSecond),
+         "Copy(a as Integer, b as Integer, dest as HostOverloads, c as Integer)"},
+        {reinterpret_cast<void*>(One), nullptr, "Copy()"},
+        {reinterpret_cast<void*>(Two), nullptr, "Copy(list() as String, ByRef flag as Boolean)"}};
+    PluginMethodRecord globals[] = {{reinterpret_cast<void*>(Three), nullptr, "HostSum(a as Double)"},
+                                    {reinterpret_cast<void*>(Four), nullptr, "HostSum(a as Color)"}};
+    PluginClassDefinition d = Definition("HostOverloads", nullptr, 4);
+    d.methods = classMethods;
+    d.methodCount = 4;
+    AsPlugin(5, [&] {
+        PluginRegisterClass(&d);
+        for (PluginMethodRecord& r : globals) PluginRegisterMethod(&r);
+    });
+    BuildPluginClasses();
+    const struct {
+        DeferredMemberName name;
+        void (*want)();
+    } cases[] = {
+        {{'M', "HostOverloads", "Copy"}, Three},
+        {{'M', "HostOverloads", "Copy(Integer,Integer,Integer)"}, Three},
+        {{'M', "HostOverloads", "copy( integer, INTEGER, hostoverloads, Integer )"}, Four},
+        {{'W', "HostOverloads", "Copy(Integer,Integer,HostOverloads,Integer)"}, OneSecond},
+        {{'M', "HostOverloads", "Copy()"}, One},
+        {{'M', "HostOverloads", "Copy(String(),Boolean)"}, Two},
+        {{'M', "HostOverloads", "Copy(String,Boolean)"}, nullptr},
+        {{'M', "HostOverloads", "Copy(Integer,Integer)"}, nullptr},
+        {{'M', "HostOverloads", "Copy(Integer,Integer,Object,Integer)"}, nullptr},
+        {{'M', "", "HostSum"}, Three},
+        {{'M', "", "HostSum(Color)"}, Four},
+        {{'M', "", "HostSum(Integer)"}, nullptr},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FindDeferredMember(c.name), reinterpret_cast<void*>(c.want)) << c.name.kind << c.name.member;
+}
+
 struct Sample {
     ObjectHeader header;
     int32_t word;
@@ -206,14 +263,16 @@ int32_t CountGetter(ObjectHandle, int32_t parameter) { return parameter; }
 void Bump(ObjectHandle) {}
 
 TEST_F(PluginHostTest, ClassMembersAccessorsAndEvents) {
+    // Parameters count from offset 24: the superclass's 4 bytes come first.
     PluginPropertyRecord properties[] = {
-        {nullptr, "Ratio", "Double", 0, VX_PLUGIN_SUPPLIED_ACCESSOR, VX_PLUGIN_SUPPLIED_ACCESSOR, 0, {}},
-        {nullptr, "Scale", "single", 0x2, VX_PLUGIN_SUPPLIED_ACCESSOR, VX_PLUGIN_SUPPLIED_ACCESSOR, 8, {}},
-        {nullptr, "Count", "Integer", 0, VX_PLUGIN_SUPPLIED_ACCESSOR, VX_PLUGIN_SUPPLIED_ACCESSOR, 12, {}},
-        {nullptr, "Flag", "Boolean", 0, VX_PLUGIN_SUPPLIED_ACCESSOR, VX_PLUGIN_SUPPLIED_ACCESSOR, 16, {}},
-        {nullptr, "Label", "String", 0, VX_PLUGIN_SUPPLIED_ACCESSOR, VX_PLUGIN_SUPPLIED_ACCESSOR, 20, {}},
+        {nullptr, "Ratio", "Double", 0, VX_PLUGIN_SUPPLIED_ACCESSOR, VX_PLUGIN_SUPPLIED_ACCESSOR, 4, {}},
+        {nullptr, "Scale", "single", 0x2, VX_PLUGIN_SUPPLIED_ACCESSOR, VX_PLUGIN_SUPPLIED_ACCESSOR, 12, {}},
+        {nullptr, "Count", "Integer", 0, VX_PLUGIN_SUPPLIED_ACCESSOR, VX_PLUGIN_SUPPLIED_ACCESSOR, 16, {}},
+        {nullptr, "Flag", "Boolean", 0, VX_PLUGIN_SUPPLIED_ACCESSOR, VX_PLUGIN_SUPPLIED_ACCESSOR, 20, {}},
+        {nullptr, "Label", "String", 0, VX_PLUGIN_SUPPLIED_ACCESSOR, VX_PLUGIN_SUPPLIED_ACCESSOR, 24, {}},
         {nullptr, "Computed", "Integer", 0, reinterpret_cast<void*>(CountGetter), nullptr, 7, {}},
-        {nullptr, "Outside", "Double", 0, VX_PLUGIN_SUPPLIED_ACCESSOR, nullptr, 40, {}},
+        {nullptr, "Outside", "Double", 0, VX_PLUGIN_SUPPLIED_ACCESSOR, nullptr, 44, {}},
+        {nullptr, "Inherited", "Integer", 0, VX_PLUGIN_SUPPLIED_ACCESSOR, nullptr, 0, {}},
     };
     PluginMethodRecord methods[] = {{reinterpret_cast<void*>(Bump), nullptr, "Bump()"}};
     PluginPropertyRecord baseProperties[] = {
@@ -234,10 +293,10 @@ TEST_F(PluginHostTest, ClassMembersAccessorsAndEvents) {
         PluginRegisterClass(&base);
     });
     BuildPluginClasses();
-    ClassObject* cls = pluginObjectType("HostMembers");
+    ClassObject* cls = TypeNamed("HostMembers");
     ASSERT_NE(cls, nullptr);
     EXPECT_EQ(d.dataOffset, kClassDataOffset + 4);
-    EXPECT_EQ(PropertyCount(cls), 6);
+    EXPECT_EQ(PropertyCount(cls), 7);
     EXPECT_TRUE(Diagnosed("Property Outside of HostMembers lies outside the plug-in's data: left out"));
     EXPECT_TRUE(Diagnosed("Invalid plugin method format: Broken(x"));
     EXPECT_NE(g_events[0].identity, 0u);
@@ -294,12 +353,14 @@ TEST_F(PluginHostTest, ClassMembersAccessorsAndEvents) {
     reinterpret_cast<void (*)(ObjectHandle, int32_t, StringHandle)>(label->setter)(o, label->parameter, nullptr);
     RuntimeUnlockString(text);
 
-    // The superclass's supplied accessor keeps to its own data offset.
+    // The superclass's field is at 24 + 0 for both classes' accessors.
     const PropertyRecord* baseWord = property("BaseWord");
     reinterpret_cast<void (*)(ObjectHandle, int32_t, int32_t)>(baseWord->setter)(o, baseWord->parameter, 99);
     int32_t storedBase;
     std::memcpy(&storedBase, reinterpret_cast<char*>(o) + kClassDataOffset, 4);
     EXPECT_EQ(storedBase, 99);
+    const PropertyRecord* inherited = property("Inherited");
+    EXPECT_EQ(reinterpret_cast<int32_t (*)(ObjectHandle, int32_t)>(inherited->getter)(o, inherited->parameter), 99);
     EXPECT_EQ(reinterpret_cast<int32_t (*)(ObjectHandle, int32_t)>(count->getter)(o, count->parameter), -7);
 
     const PropertyRecord* computed = property("Computed");
@@ -340,19 +401,23 @@ TEST_F(PluginHostTest, HandlerBindingsInterfacesAndExtensions) {
     });
     BuildPluginClasses();
     AsPlugin(5, [&] { PluginRegisterClassExtension(&extension); });
-    ClassObject* cls = pluginObjectType("HostRunner");
+    ClassObject* cls = TypeNamed("HostRunner");
     ASSERT_NE(cls->interfaces, nullptr);
-    EXPECT_EQ(cls->interfaces->interfaceClass, pluginObjectType("HostRunnable"));
+    EXPECT_EQ(cls->interfaces->interfaceClass, TypeNamed("HostRunnable"));
     EXPECT_TRUE(Diagnosed("Couldn't find HostRunner interface : NoSuchInterface"));
     ASSERT_NE(cls->handlers, nullptr);
     EXPECT_EQ(StringToText(cls->handlers->name), "Open");
 
-    ObjectHandle o = PluginNewInstance("hostrunner");
+    ObjectHandle o = NewNamed("hostrunner");
     ASSERT_NE(o, nullptr);
-    EXPECT_EQ(GetInterfaceRoutine(o, "HostRunnable", "run"), reinterpret_cast<void*>(Bump));
-    EXPECT_EQ(GetInterfaceRoutine(o, "HostRunner", "Run"), nullptr);
-    EXPECT_EQ(PluginNewInstance("HostRunnable"), nullptr);
-    EXPECT_EQ(PluginNewInstance("NoSuchClassAnywhere"), nullptr);
+    StringHandle interfaceName = NewStringFromCString("HostRunnable"), className = NewStringFromCString("HostRunner");
+    StringHandle run = NewStringFromCString("run");
+    EXPECT_EQ(GetInterfaceRoutine(o, interfaceName, run), reinterpret_cast<void*>(Bump));
+    EXPECT_EQ(GetInterfaceRoutine(o, className, run), nullptr);
+    EXPECT_EQ(GetInterfaceRoutine(o, interfaceName, nullptr), nullptr);
+    for (StringHandle s : {interfaceName, className, run}) RuntimeUnlockString(s);
+    EXPECT_EQ(NewNamed("HostRunnable"), nullptr);
+    EXPECT_EQ(NewNamed("NoSuchClassAnywhere"), nullptr);
     RuntimeUnlockObject(o);
 
     // Instances have 4 bytes of data: the extension, counting from 24, reaches them only.
@@ -393,8 +458,8 @@ TEST_F(PluginHostTest, ControlsByRecordVersion) {
         PluginRegisterControl(&ignored);
         PluginRegisterControl(&current);
     });
-    EXPECT_EQ(pluginObjectType("HostIgnoredControl"), nullptr);
-    ClassObject* cls = pluginObjectType("HostOldControl");
+    EXPECT_EQ(TypeNamed("HostIgnoredControl"), nullptr);
+    ClassObject* cls = TypeNamed("HostOldControl");
     ASSERT_NE(cls, nullptr);
     EXPECT_EQ(old.dataOffset, 96);
     EXPECT_EQ(current.dataOffset, 96);
@@ -432,20 +497,123 @@ TEST_F(PluginHostTest, NamesFindBuiltInClassesFirstThenTheNewestPluginClass) {
         PluginRegisterClass(&shadowing);
         PluginRegisterClass(&plain);
     });
-    ClassObject* pluginClass = pluginObjectType("HostNamed");
+    ClassObject* pluginClass = TypeNamed("HostNamed");
     ASSERT_NE(pluginClass, nullptr);
-    EXPECT_EQ(pluginObjectType("HostShadowed"), FindBuiltinClass("HostShadowed"));
+    EXPECT_EQ(TypeNamed("HostShadowed"), FindBuiltinClass("HostShadowed"));
 
     AsPlugin(5, [&] { PluginRegisterControl(&control); });
-    ClassObject* controlClass = pluginObjectType("hostnamed");
+    ClassObject* controlClass = TypeNamed("hostnamed");
     ASSERT_NE(controlClass, nullptr);
     EXPECT_NE(controlClass, pluginClass);
     EXPECT_EQ(ControlDefinitionOf(controlClass), &control);
     EXPECT_EQ(FindRuntimeClass("HostNamed", 9), controlClass);
 
     ResetPluginHostForTesting();
-    EXPECT_EQ(pluginObjectType("HostNamed"), nullptr);
-    EXPECT_EQ(pluginObjectType("HostShadowed"), FindBuiltinClass("HostShadowed"));
+    EXPECT_EQ(TypeNamed("HostNamed"), nullptr);
+    EXPECT_EQ(TypeNamed("HostShadowed"), FindBuiltinClass("HostShadowed"));
+}
+
+// Records that cannot be used as they are are refused before use, each with
+// a diagnostic; nothing of a refused definition is registered or written.
+TEST_F(PluginHostTest, UnsoundRecordsAreRefusedBeforeUse) {
+    PluginPropertyRecord oneProperty[] = {
+        {nullptr, "P", "Integer", 0, VX_PLUGIN_SUPPLIED_ACCESSOR, VX_PLUGIN_SUPPLIED_ACCESSOR, 0, {}}};
+    struct Case {
+        const char* name;
+        int32_t dataSize;
+        PluginPropertyRecord* properties;
+        int32_t propertyCount;
+        int32_t methodCount;
+        int32_t eventCount;
+        const char* diagnostic;
+    };
+    const Case cases[] = {
+        {"HostHuge", 0x7FFFFFF0, nullptr, 0, 0, 0,
+         "Plug-in class HostHuge refused: a data size of 2147483632 overflows the instance size"},
+        {"HostNegativeSize", -4, nullptr, 0, 0, 0, "Plug-in class HostNegativeSize refused: a negative data size"},
+        {"HostNegativeCount", 4, oneProperty, -1, 0, 0,
+         "Plug-in class HostNegativeCount refused: a negative property count"},
+        {"HostNoMethods", 4, nullptr, 0, 2, 0, "Plug-in class HostNoMethods refused: no method records for a count of 2"},
+        {"HostNoEvents", 4, nullptr, 0, 0, 1, "Plug-in class HostNoEvents refused: no event records for a count of 1"},
+    };
+    for (const Case& c : cases) {
+        PluginClassDefinition d = Definition(c.name, nullptr, c.dataSize);
+        d.properties = c.properties;
+        d.propertyCount = c.propertyCount;
+        d.methodCount = c.methodCount;
+        d.eventCount = c.eventCount;
+        AsPlugin(5, [&] { EXPECT_EQ(PluginRegisterClass(&d), nullptr) << c.name; });
+        BuildPluginClasses();
+        EXPECT_EQ(TypeNamed(c.name), nullptr) << c.name;
+        EXPECT_EQ(d.dataOffset, 0) << c.name;
+        EXPECT_TRUE(Diagnosed(c.diagnostic)) << c.name;
+    }
+
+    // A subclass whose data no longer fits after its superclass's goes.
+    PluginClassDefinition base = Definition("HostRoomyBase", nullptr, 64);
+    PluginClassDefinition sub = Definition("HostTooRoomy", "HostRoomyBase", 0x7FFFFFF0 - 64);
+    AsPlugin(5, [&] {
+        PluginRegisterClass(&base);
+        PluginRegisterClass(&sub);
+    });
+    BuildPluginClasses();
+    EXPECT_NE(TypeNamed("HostRoomyBase"), nullptr);
+    EXPECT_EQ(TypeNamed("HostTooRoomy"), nullptr);
+    EXPECT_EQ(sub.dataOffset, 0);
+
+    // Controls: the same size and count checks.
+    PluginControlDefinition control = {};
+    control.version = 4;
+    control.name = "HostHugeControl";
+    control.dataSize = 0x7FFFFFA0;
+    PluginControlDefinitionV1 old = {};
+    old.version = 1;
+    old.name = "HostNegativeOldControl";
+    old.methodCount = -3;
+    AsPlugin(5, [&] {
+        PluginRegisterControl(&control);
+        PluginRegisterControl(&old);
+    });
+    EXPECT_EQ(TypeNamed("HostHugeControl"), nullptr);
+    EXPECT_EQ(control.dataOffset, 0);
+    EXPECT_EQ(TypeNamed("HostNegativeOldControl"), nullptr);
+    EXPECT_TRUE(Diagnosed("Plug-in control HostNegativeOldControl refused: a negative method count"));
+}
+
+// Members that cannot be used are left out, each with a diagnostic; the
+// class keeps the sound ones.
+TEST_F(PluginHostTest, UnsoundMembersAreLeftOut) {
+    PluginPropertyRecord properties[] = {
+        {nullptr, nullptr, "Integer", 0, VX_PLUGIN_SUPPLIED_ACCESSOR, nullptr, 0, {}},
+        {nullptr, "Shape", "NoSuchHostClass", 0, VX_PLUGIN_SUPPLIED_ACCESSOR, nullptr, 0, {}},
+        {nullptr, "Untyped", nullptr, 0, VX_PLUGIN_SUPPLIED_ACCESSOR, nullptr, 0, {}},
+        {nullptr, "Self", "HostSound", 0, VX_PLUGIN_SUPPLIED_ACCESSOR, nullptr, 0, {}},
+    };
+    PluginMethodRecord methods[] = {{nullptr, nullptr, "Hollow()"}, {reinterpret_cast<void*>(Bump), nullptr, "Bump()"}};
+    PluginMethodRecord global = {nullptr, nullptr, "HostHollowGlobal()"};
+    PluginClassDefinition d = Definition("HostSound", nullptr, 8);
+    d.properties = properties;
+    d.propertyCount = int32_t(std::size(properties));
+    d.methods = methods;
+    d.methodCount = 2;
+    AsPlugin(5, [&] {
+        PluginRegisterClass(&d);
+        PluginRegisterMethod(&global);
+    });
+    BuildPluginClasses();
+    ClassObject* cls = TypeNamed("HostSound");
+    ASSERT_NE(cls, nullptr);
+    EXPECT_EQ(PropertyCount(cls), 1);
+    EXPECT_NE(FindProperty(cls, "Self", 4), nullptr);
+    EXPECT_EQ(FindProperty(cls, "Shape", 5), nullptr);
+    EXPECT_TRUE(Diagnosed("A property of HostSound without a name: left out"));
+    EXPECT_TRUE(Diagnosed("Unknown type \"NoSuchHostClass\" in plugin property Shape of HostSound: left out"));
+    EXPECT_TRUE(Diagnosed("Unknown type \"\" in plugin property Untyped of HostSound: left out"));
+    EXPECT_EQ(FindDeferredMember({'M', "HostSound", "Hollow"}), nullptr);
+    EXPECT_EQ(FindDeferredMember({'M', "HostSound", "Bump"}), reinterpret_cast<void*>(Bump));
+    EXPECT_TRUE(Diagnosed("Plugin method Hollow() of HostSound has no routine: left out"));
+    EXPECT_EQ(FindGlobalMethod('M', "HostHollowGlobal"), nullptr);
+    EXPECT_TRUE(Diagnosed("Plugin method HostHollowGlobal() has no routine: left out"));
 }
 
 TEST_F(PluginHostTest, TheSmallEntriesOfTheFamily) {

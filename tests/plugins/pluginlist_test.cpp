@@ -97,6 +97,43 @@ TEST(PluginListTest, AnElementMayLieInAnyRegion) {
     EXPECT_EQ(list[0].fileName, "b.dll");
 }
 
+// A region that holds an element's header but not its library refuses the
+// element, even when another region at the same address would hold it all:
+// the bytes are read from the header's region.
+TEST(PluginListTest, HeaderAndLibraryComeFromOneRegion) {
+    Block whole;
+    whole.Element(0, 0, "a.dll", std::string(100, 'L'));
+    std::vector<uint8_t> headerOnly(whole.bytes.begin(), whole.bytes.begin() + 20);
+    std::vector<MemoryRegion> regions = {{kBase, headerOnly.data(), uint32_t(headerOnly.size())},
+                                         {kBase, whole.bytes.data(), uint32_t(whole.bytes.size())}};
+    std::vector<EmbeddedPlugin> list;
+    std::string error;
+    EXPECT_FALSE(ReadPluginList(kBase, regions, &list, &error));
+    EXPECT_NE(error.find("reaches beyond the image"), std::string::npos) << error;
+}
+
+// A long list reads in one pass and keeps the reverse order.
+TEST(PluginListTest, AHundredThousandElements) {
+    constexpr uint32_t kCount = 100000, kStride = 24;
+    std::vector<uint8_t> bytes(size_t(kCount) * kStride, 0);
+    for (uint32_t i = 0; i < kCount; ++i) {
+        uint8_t* e = &bytes[size_t(i) * kStride];
+        const uint32_t next = i + 1 < kCount ? kBase + (i + 1) * kStride : 0;
+        const std::string name = std::to_string(i % 10) + ".dll";
+        for (int k = 0; k < 4; ++k) e[k] = uint8_t(next >> (8 * k));
+        e[4] = uint8_t(5 + name.size());
+        e[12] = uint8_t(name.size());
+        std::memcpy(e + 13, name.data(), name.size());
+    }
+    std::vector<EmbeddedPlugin> list;
+    std::string error;
+    ASSERT_TRUE(ReadPluginList(kBase, {{kBase, bytes.data(), uint32_t(bytes.size())}}, &list, &error)) << error;
+    ASSERT_EQ(list.size(), kCount);
+    EXPECT_EQ(list.front().fileName, "9.dll");
+    EXPECT_EQ(list.back().fileName, "0.dll");
+    EXPECT_EQ(list[kCount - 2].fileName, "1.dll");
+}
+
 TEST(InstallNameTest, AcceptsOnlyPlainLibraryNames) {
     const struct {
         const char* name;

@@ -49,6 +49,59 @@ TEST(PluginSdkTest, AMissingEntryAnswersZeroAndIsAskedForAgain) {
     EXPECT_EQ(g_asked["LateEntry"], 3);
 }
 
+// Every entry the plug-in interface names has a wrapper in the SDK header,
+// whether this runtime provides it or not: a plug-in written against the
+// interface compiles, and each wrapper asks for its own name.
+#define VX_NAMED(entry) {#entry, reinterpret_cast<void*>(&entry)}
+const struct {
+    const char* name;
+    void* wrapper;
+} kInterfaceEntries[] = {
+    VX_NAMED(VEXAinRuntime), VX_NAMED(VEXAGetVXVersion), VX_NAMED(VEXAYieldToVX),
+    VX_NAMED(RegisterPluginVersion), VX_NAMED(PluginRegisterClass), VX_NAMED(PluginRegisterClassExtension),
+    VX_NAMED(PluginRegisterInterface), VX_NAMED(PluginRegisterMethod), VX_NAMED(PluginRegisterControl),
+    VX_NAMED(PluginRegisterDBEngine), VX_NAMED(PluginRegisterDBCursor), VX_NAMED(PluginNewInstance),
+    VX_NAMED(CreateInstance), VX_NAMED(pluginObjectType), VX_NAMED(GetInterfaceRoutine),
+    VX_NAMED(GetEventInstance), VX_NAMED(PluginInterpretConstantValue), VX_NAMED(PluginDefaultControlFont),
+    VX_NAMED(PluginDefaultControlCaption), VX_NAMED(PluginDefaultControlFontSize), VX_NAMED(PluginMarkSocketUsage),
+    VX_NAMED(VEXABuildString), VX_NAMED(VEXALockObject), VX_NAMED(VEXAUnlockObject),
+    VX_NAMED(VEXALockString), VX_NAMED(VEXAUnlockString), VX_NAMED(StringGetCString),
+    VX_NAMED(StringGetPString), VX_NAMED(RuntimeMsgBox), VX_NAMED(RuntimeRaiseException),
+    VX_NAMED(RuntimeUBound), VX_NAMED(RuntimeDirectReadIntArray), VX_NAMED(RuntimeDirectReadStringArray),
+    VX_NAMED(RuntimeDirectReadObjectArray), VX_NAMED(RuntimeGraphicsDrawLine), VX_NAMED(VEXAGraphicsDC),
+    VX_NAMED(VEXAGetControlGraphics), VX_NAMED(VEXAInvalidateControl), VX_NAMED(VEXAInvalidateControlRect),
+    VX_NAMED(VEXASetSpecialBackground), VX_NAMED(VEXAGetControlHandle), VX_NAMED(VEXAGetWindowHandle),
+    VX_NAMED(VEXAGetControlParent), VX_NAMED(VEXAGetControlFocus), VX_NAMED(VEXASetControlFocus),
+    VX_NAMED(VEXAGetWin32Charset), VX_NAMED(VEXASetAccelerator), VX_NAMED(GetControlBounds),
+    VX_NAMED(GetControlVisible), VX_NAMED(SetControlVisible), VX_NAMED(GetControlHWND),
+    VX_NAMED(GetTabPanelVisible), VX_NAMED(getControlWindow), VX_NAMED(controlEnabledGetter),
+    VX_NAMED(controlEnabledSetter), VX_NAMED(ctlPosGetter), VX_NAMED(ctlPosSetter),
+    VX_NAMED(newPicture), VX_NAMED(pluginPictureGraphicsGetter), VX_NAMED(VEXABuildPictureFromDIB),
+    VX_NAMED(VEXABuildPictureFromGWorld), VX_NAMED(VEXABuildPictureFromPictureDescription), VX_NAMED(lockPictureDescription),
+    VX_NAMED(unlockPictureDescription), VX_NAMED(drawPicturePrimitive), VX_NAMED(VEXAPictureClearCache),
+    VX_NAMED(getMoviePlayerController), VX_NAMED(getMovieMovie), VX_NAMED(VEXAenterMovies),
+    VX_NAMED(FolderItemFromPath), VX_NAMED(VEXApathFromFolderItem), VX_NAMED(newMemoryBlock),
+    VX_NAMED(memoryBlockGetPtr), VX_NAMED(memoryBlockGetSize), VX_NAMED(PtrToMemoryBlock),
+    VX_NAMED(VEXAdbCursorFromDBCursor), VX_NAMED(VEXAdbDatabaseFromDBDatabase), VX_NAMED(RegisterDataSource),
+    VX_NAMED(RegisterDataSourceInterface), VX_NAMED(DesignAddDataSource), VX_NAMED(socketDirectConnect),
+    VX_NAMED(socketClose), VX_NAMED(SocketWrite), VX_NAMED(pluginSocketRead),
+    VX_NAMED(pluginSocketReadAll), VX_NAMED(pluginSocketLookahead), VX_NAMED(socketLookahead),
+    VX_NAMED(socketPoll), VX_NAMED(socketGetEvents), VX_NAMED(socketLastErrorCode),
+};
+#undef VX_NAMED
+
+TEST(PluginSdkTest, TheHeaderDeclaresEveryInterfaceEntry) {
+    for (const auto& e : kInterfaceEntries) EXPECT_NE(e.wrapper, nullptr) << e.name;
+    VEXAPluginMain(Resolve);
+    g_asked.clear();
+    EXPECT_EQ(VEXAinRuntime(), 0);
+    VEXALockString(nullptr);
+    EXPECT_EQ(VEXAGetControlGraphics(nullptr), nullptr);
+    RegisterDataSource(nullptr);
+    for (const char* name : {"VEXAinRuntime", "VEXALockString", "VEXAGetControlGraphics", "RegisterDataSource"})
+        EXPECT_EQ(g_asked[name], 1) << name;
+}
+
 TEST(PluginSdkTest, StringsReadInTheRuntimesLayout) {
     EXPECT_STREQ(VxStringText(nullptr), "");
     EXPECT_EQ(VxStringLength(nullptr), 0);

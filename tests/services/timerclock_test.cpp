@@ -24,7 +24,10 @@ TEST(TimerClock, NewPeriodCountsFromTheLastTickAcrossTheCounterWrap) {
     } cases[] = {
         {"time left", kModeMultiple, 500, 1000, 1200, 300, false},
         {"time left across the wrap", kModeMultiple, 500, beforeWrap, beforeWrap + 356, 144, false},
-        {"exactly due, multiple: a whole period", kModeMultiple, 500, 1000, 1500, 500, false},
+        {"exactly due, multiple: fires now", kModeMultiple, 500, 1000, 1500, 1, false},
+        {"exactly due across the wrap, multiple: fires now", kModeMultiple, 500, beforeWrap, beforeWrap + 500, 1,
+         false},
+        {"exactly due, single: fires now", kModeSingle, 500, 1000, 1500, 1, true},
         {"overdue multiple: a whole period", kModeMultiple, 100, beforeWrap, 4000, 100, false},
         {"overdue single fires at once", kModeSingle, 100, 1000, 5000, 1, true},
         {"overdue single across the wrap", kModeSingle, 100, beforeWrap, 50, 1, true},

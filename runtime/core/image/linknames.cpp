@@ -40,6 +40,28 @@ DeferredMemberName SplitDeferredMemberName(const std::string& text) {
     return result;
 }
 
+bool SplitMemberSignature(const std::string& member, std::string* name, std::vector<std::string>* types) {
+    types->clear();
+    const size_t open = member.find('(');
+    if (open == std::string::npos || member.empty() || member.back() != ')') {
+        *name = member;
+        return false;
+    }
+    *name = member.substr(0, open);
+    std::string list;
+    for (char c : member.substr(open + 1, member.size() - open - 2))
+        if (c != ' ' && c != '\t') list += c;
+    if (list.empty()) return true;
+    size_t start = 0;
+    for (;;) {
+        size_t comma = list.find(',', start);
+        types->push_back(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return true;
+}
+
 std::string MissingLibraryMessage(const std::string& library) {
     return "The application could not be loaded because a necessary shared library " + library + " could not be found.";
 }

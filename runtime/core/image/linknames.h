@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vx {
 
@@ -24,6 +25,13 @@ struct DeferredMemberName {
 
 // `text` is the name without its leading "!".
 DeferredMemberName SplitDeferredMemberName(const std::string& text);
+
+// A member part may name one form of an overloaded method by its parameter
+// types: "CopyBytes(Integer, Integer, MemoryBlock, Integer)", "Reset()" for
+// none, "Sum(Integer())" for an array. Without parentheses it names the
+// first form. False when `member` has no type list (then `name` is the whole
+// member); `types` holds the type names without spaces, "()" kept on arrays.
+bool SplitMemberSignature(const std::string& member, std::string* name, std::vector<std::string>* types);
 
 // The messages of a failed external link.
 std::string MissingLibraryMessage(const std::string& library);

@@ -12,6 +12,7 @@ namespace {
 constexpr char kModule[] = "RuntimeMain";
 
 GlobalMemberFinder g_globalFinder = nullptr;
+MethodSignatureMatcher g_signatureMatcher = nullptr;
 
 bool IsMemberKind(char kind) { return kind == 'M' || kind == 'W' || kind == 'G' || kind == 'S'; }
 
@@ -20,9 +21,13 @@ bool SameName(const char* bytes, int32_t length, const std::string& wanted) {
 }
 
 void* FindMethod(const ClassObject* cls, const std::string& member, bool second) {
+    std::string name;
+    std::vector<std::string> types;
+    const bool typed = SplitMemberSignature(member, &name, &types);
     for (; cls; cls = cls->superclass)
         for (const MethodRecord* m = cls->methods; m; m = m->next)
-            if (SameName(StringBytes(m->name), StringLength(m->name), member))
+            if (SameName(StringBytes(m->name), StringLength(m->name), name) &&
+                (!typed || (g_signatureMatcher && g_signatureMatcher(m, types))))
                 return second ? m->secondRoutine : m->routine;
     return nullptr;
 }
@@ -36,6 +41,7 @@ void* FindAccessor(const ClassObject* cls, const std::string& member, bool sette
 }  // namespace
 
 void SetGlobalMemberFinder(GlobalMemberFinder finder) { g_globalFinder = finder; }
+void SetMethodSignatureMatcher(MethodSignatureMatcher matcher) { g_signatureMatcher = matcher; }
 
 void* FindDeferredMember(const DeferredMemberName& name) {
     const ClassObject* cls = nullptr;

@@ -8,16 +8,24 @@
 // host's to find: the global finder, when installed, answers "M" and "W".
 // A class that is not found is reported on the debugger output and by an
 // assertion; an unknown kind letter by an assertion. 0 when not found.
+// A method member with a type list ("CopyBytes(Integer, MemoryBlock)")
+// takes the first method of that name whose declared parameter types are
+// those, as the signature matcher answers (methods without declared types
+// never match a list); the global finder receives the member as written.
 #pragma once
 
 #include <cstdint>
 
 #include "runtime/core/image/linknames.h"
+#include "runtime/core/objects/objects.h"
 
 namespace vx {
 
 using GlobalMemberFinder = void* (*)(char kind, const std::string& member);
 void SetGlobalMemberFinder(GlobalMemberFinder finder);
+
+using MethodSignatureMatcher = bool (*)(const MethodRecord* method, const std::vector<std::string>& types);
+void SetMethodSignatureMatcher(MethodSignatureMatcher matcher);
 
 void* FindDeferredMember(const DeferredMemberName& name);
 

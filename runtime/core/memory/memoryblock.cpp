@@ -26,9 +26,11 @@ void MemoryBlockDestructor(ObjectHandle object, ClassObject*) {
 
 int32_t SizeProperty(ObjectHandle block, int32_t) { return memoryBlockGetSize(block); }
 
-// The first byte of `width` bytes at `offset`, or null after raising
-// OutOfBoundsException when the range fails the bounds rule. Null for a nil
-// block, without a raise.
+// The first byte of `width` bytes at `offset`, or null when the range
+// fails the bounds rule: writes raise OutOfBoundsException then, reads do
+// not (programs read without a bounds test; what lies outside a block of
+// known size reads as zero, false or an empty text). Null for a nil block,
+// without a raise.
 uint8_t* Access(ObjectHandle block, int64_t offset, int64_t width) {
     if (!block) return nullptr;
     MemoryBlockObject* b = AsBlock(block);
@@ -40,9 +42,16 @@ uint8_t* Access(ObjectHandle block, int64_t offset, int64_t width) {
     return b->data + offset;
 }
 
+const uint8_t* ReadAccess(ObjectHandle block, int64_t offset, int64_t width) {
+    if (!block) return nullptr;
+    const MemoryBlockObject* b = AsBlock(block);
+    if (!b->data || !RangeFits(b->size, offset, width)) return nullptr;
+    return b->data + offset;
+}
+
 template <typename T>
 T Read(ObjectHandle block, int32_t offset) {
-    const uint8_t* at = Access(block, offset, sizeof(T));
+    const uint8_t* at = ReadAccess(block, offset, sizeof(T));
     return at ? LoadValue<T>(at) : T(0);
 }
 
@@ -148,10 +157,10 @@ extern "C" void memorySetDouble(ObjectHandle block, int32_t offset, double value
 }
 
 extern "C" StringHandle memoryGetPString(ObjectHandle block, int32_t offset) {
-    const uint8_t* lengthByte = Access(block, offset, 1);
+    const uint8_t* lengthByte = ReadAccess(block, offset, 1);
     if (!lengthByte) return nullptr;
     const int32_t n = *lengthByte;
-    return ReadText(Access(block, int64_t(offset) + 1, n), n);
+    return ReadText(ReadAccess(block, int64_t(offset) + 1, n), n);
 }
 extern "C" void memorySetPString(ObjectHandle block, int32_t offset, StringHandle value) {
     const int32_t n = StringLength(value) < kMaxPStringLength ? StringLength(value) : kMaxPStringLength;
@@ -162,7 +171,7 @@ extern "C" void memorySetPString(ObjectHandle block, int32_t offset, StringHandl
 }
 
 extern "C" StringHandle memoryGetCString(ObjectHandle block, int32_t offset) {
-    const uint8_t* at = Access(block, offset, 1);
+    const uint8_t* at = ReadAccess(block, offset, 1);
     if (!at) return nullptr;
     const int32_t size = AsBlock(block)->size;
     return ReadText(at, TerminatedLength(at, size == 0 ? -1 : int64_t(size) - offset));
@@ -176,7 +185,7 @@ extern "C" void memorySetCString(ObjectHandle block, int32_t offset, StringHandl
 }
 
 extern "C" StringHandle memoryGetString(ObjectHandle block, int32_t offset, int32_t length) {
-    return ReadText(Access(block, offset, length), length);
+    return ReadText(ReadAccess(block, offset, length), length);
 }
 extern "C" void memorySetString(ObjectHandle block, int32_t offset, int32_t length, StringHandle value) {
     uint8_t* at = Access(block, offset, length);
@@ -189,7 +198,7 @@ extern "C" void memorySetString(ObjectHandle block, int32_t offset, int32_t leng
 extern "C" int32_t memoryGetColor(ObjectHandle block, int32_t offset, int32_t bits) {
     const int32_t width = ColorWidth(bits);
     if (width == 0) return 0;
-    const uint8_t* at = Access(block, offset, width);
+    const uint8_t* at = ReadAccess(block, offset, width);
     return at ? LoadColor(at, bits) : 0;
 }
 extern "C" void memorySetColor(ObjectHandle block, int32_t offset, int32_t bits, int32_t color) {

@@ -2,9 +2,10 @@
 // allocation of a known size (newMemoryBlock), freed with the object, or
 // wraps an address found elsewhere with size 0 (PtrToMemoryBlock), which it
 // never frees. Every reader and writer applies the bounds rule of
-// memoryrange.h; an access that fails it raises OutOfBoundsException, reads
-// nothing (a reader then answers 0, 0.0, false, nil or the empty string)
-// and writes nothing. Widths that come from the caller (string lengths) must
+// memoryrange.h: a write that fails it raises OutOfBoundsException and
+// writes nothing; a read that fails it raises nothing (programs read without
+// a bounds test) and reads nothing: it answers 0, 0.0, false, nil or the
+// empty string, so no read leaves a block of known size. Widths that come from the caller (string lengths) must
 // not be negative. A nil block, and an instance made without bytes (by
 // class rather than by newMemoryBlock), reads as 0 and takes no write,
 // without a raise. PString texts longer than 255 bytes are stored cut to

@@ -13,7 +13,6 @@
 
 #include "runtime/core/objects/array.h"
 #include "runtime/core/objects/arrayvector.h"
-#include "runtime/core/text/charclass.h"
 #include "runtime/core/text/stringtext.h"
 
 using namespace vx;
@@ -79,24 +78,8 @@ void QuickSort(T* e, int32_t n, Less less) {
     }
 }
 
-// Byte-wise order by the locale's collation rank of each byte; a text that
-// is a prefix of another comes first.
-struct RankLess {
-    const uint8_t* rank;
-    bool operator()(StringHandle a, StringHandle b) const {
-        if (a == b) return false;
-        const int32_t la = StringLength(a), lb = StringLength(b);
-        const uint8_t* ta = reinterpret_cast<const uint8_t*>(StringBytes(a));
-        const uint8_t* tb = reinterpret_cast<const uint8_t*>(StringBytes(b));
-        const int32_t common = la < lb ? la : lb;
-        for (int32_t i = 0; i < common; ++i) {
-            if (ta[i] != tb[i]) return rank[ta[i]] < rank[tb[i]];
-        }
-        return la < lb;
-    }
-};
-
-// Double-byte texts need the system's comparison of whole characters.
+// The runtime's own comparison of whole texts: the locale's order compares
+// letters before their case ("A" < "aB"), which no byte-by-byte rank gives.
 struct LocaleLess {
     bool operator()(StringHandle a, StringHandle b) const { return StringStrCompare(a, b, kLocaleCompareMode) < 0; }
 };
@@ -141,12 +124,7 @@ void RuntimeDoubleArraySort(ArrayHandle a) { SortNumbers<DoubleKind>(a); }
 void RuntimeStringArraySort(ArrayHandle a) {
     int32_t n;
     StringHandle* e = SortableElements<StringKind>(a, n);
-    if (!e) return;
-    if (IsDoubleByteSystem()) {
-        QuickSort(e, n, LocaleLess{});
-    } else {
-        QuickSort(e, n, RankLess{CollationRank()});
-    }
+    if (e) QuickSort(e, n, LocaleLess{});
 }
 
 }  // extern "C"

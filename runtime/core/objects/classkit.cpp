@@ -43,3 +43,12 @@ void ObjectFieldSetter(ObjectHandle o, int32_t offset, ObjectHandle value) {
 std::string StringToText(StringHandle s) { return std::string(StringBytes(s), size_t(StringLength(s))); }
 
 }  // namespace vx
+
+extern "C" StringHandle stringGetter(ObjectHandle object, int32_t offset) { return vx::StringFieldGetter(object, offset); }
+extern "C" void stringSetter(ObjectHandle object, int32_t offset, StringHandle value) {
+    vx::StringFieldSetter(object, offset, value);
+}
+extern "C" ObjectHandle objGetter(ObjectHandle object, int32_t offset) { return vx::ObjectFieldGetter(object, offset); }
+extern "C" void objSetter(ObjectHandle object, int32_t offset, ObjectHandle value) {
+    vx::ObjectFieldSetter(object, offset, value);
+}

@@ -103,6 +103,18 @@ void StringFieldSetter(ObjectHandle o, int32_t offset, StringHandle value);
 ObjectHandle ObjectFieldGetter(ObjectHandle o, int32_t offset);
 void ObjectFieldSetter(ObjectHandle o, int32_t offset, ObjectHandle value);
 
+}  // namespace vx
+
+// The string and object field accessors under their entry names.
+extern "C" {
+StringHandle stringGetter(ObjectHandle object, int32_t offset);
+void stringSetter(ObjectHandle object, int32_t offset, StringHandle value);
+ObjectHandle objGetter(ObjectHandle object, int32_t offset);
+void objSetter(ObjectHandle object, int32_t offset, ObjectHandle value);
+}
+
+namespace vx {
+
 // The bytes of a string as text (nil is "").
 std::string StringToText(StringHandle s);
 

@@ -126,6 +126,11 @@ void RegisterBuiltinClass(ClassObject* cls) {
 
 void RegisterPluginClass(ClassObject* cls) { RegisterUnder(PluginLayer(), cls->name, cls); }
 
+void UnregisterPluginClass(ClassObject* cls) {
+    const StringMapEntry* entry = g_pluginLayer ? StringMapFind(g_pluginLayer, cls->name) : nullptr;
+    if (entry && entry->value == reinterpret_cast<uintptr_t>(cls)) StringMapRemove(g_pluginLayer, cls->name);
+}
+
 void ForgetPluginClassesForTesting() {
     StringMapDestroy(g_pluginLayer);
     g_pluginLayer = nullptr;

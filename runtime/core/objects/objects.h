@@ -192,6 +192,9 @@ void RegisterBuiltinClass(ClassObject* cls);
 // Registers a plug-in control or class under its name; a later one of the
 // same name takes the name over.
 void RegisterPluginClass(ClassObject* cls);
+// Takes a refused plug-in class's name out of the plug-in layer, unless the
+// name has gone to another class since.
+void UnregisterPluginClass(ClassObject* cls);
 // Empties the plug-in layer (the class objects stay); for tests that
 // register many plug-ins in one process.
 void ForgetPluginClassesForTesting();

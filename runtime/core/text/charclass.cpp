@@ -1,6 +1,5 @@
 #include "runtime/core/text/charclass.h"
 
-#include <algorithm>
 #include <atomic>
 
 #include "runtime/core/base/lock.h"
@@ -19,17 +18,6 @@ RuntimeLock& BuildLock() {
     return lock;
 }
 
-void BuildCollation(CharacterClasses& classes) {
-    uint8_t order[kByteValues];
-    for (int c = 0; c < kByteValues; ++c) order[c] = uint8_t(c);
-    std::stable_sort(order, order + kByteValues, [](uint8_t a, uint8_t b) {
-        const char ca = char(a), cb = char(b);
-        const int result = textlocale::Compare(&ca, 1, &cb, 1, false);
-        return result == -1;
-    });
-    for (int rank = 0; rank < kByteValues; ++rank) classes.collationRank[order[rank]] = uint8_t(rank);
-}
-
 void Build(CharacterClasses& classes) {
     classes.doubleByte = false;
     for (int c = 0; c < kByteValues; ++c) {
@@ -45,7 +33,6 @@ void Build(CharacterClasses& classes) {
         const uint16_t type = textlocale::CharType(&byte, 1);
         classes.white[c] = (type & (textlocale::kTypeSpace | textlocale::kTypeBlank)) ? 1 : 0;
     }
-    BuildCollation(classes);
 }
 
 }  // namespace
@@ -60,8 +47,6 @@ const CharacterClasses& GetCharacterClasses() {
     }
     return gClasses;
 }
-
-const uint8_t* CollationRank() { return GetCharacterClasses().collationRank; }
 
 void ResetCharacterClassesForTesting() { gBuilt.store(false, std::memory_order_release); }
 

@@ -18,16 +18,12 @@ struct CharacterClasses {
     uint8_t upper[256];
     uint8_t lower[256];
     uint8_t white[256];
-    uint8_t collationRank[256];
 };
 
 // Built once, thread-safe.
 const CharacterClasses& GetCharacterClasses();
 
 inline bool IsDoubleByteSystem() { return GetCharacterClasses().doubleByte; }
-
-// Rank 0..255 of every byte value in the locale's order (ties by byte value).
-const uint8_t* CollationRank();
 
 // Drops the tables so that the next use builds them again. Not thread-safe.
 void ResetCharacterClassesForTesting();

@@ -219,3 +219,11 @@ void PrepareControlClass(ClassObject*, const PluginControlDefinition*) { ui::Set
 void InvalidateControl(ObjectHandle control) { RuntimeControlRefresh(control); }
 
 }  // namespace vx::plugins
+
+extern "C" void PluginGetControlBounds(ObjectHandle control, PluginControlBounds* bounds) {
+    if (!bounds) return;
+    *bounds = PluginControlBounds{};
+    if (!control) return;
+    const vx::ui::Rect16& r = reinterpret_cast<const vx::ui::ControlObject*>(control)->rect;
+    *bounds = PluginControlBounds{r.top, r.left, r.bottom, r.right};
+}

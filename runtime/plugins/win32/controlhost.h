@@ -28,3 +28,9 @@ void InvalidateControl(ObjectHandle control);
 void InitControl(ObjectHandle control, const PluginControlDefinition* definition);
 
 }  // namespace vx::plugins
+
+extern "C" {
+// The control's rectangle (top, left, bottom, right) in its window's client
+// coordinates; zero for nil.
+void PluginGetControlBounds(ObjectHandle control, PluginControlBounds* bounds);
+}

@@ -25,6 +25,10 @@ constexpr char kInstallFailure[] =
     "The application cannot continue because a needed file cannot be installed. You don't have appropriate "
     "permission to install the file. Running the application once with Standard User or Administrator privileges "
     "will solve the problem.";
+constexpr char kDamagedList[] =
+    "The application cannot continue because its list of plug-ins is damaged. Install the application again.";
+// A damaged image is a failure of the program, not of the user's rights.
+constexpr UINT kDamagedListExitCode = 3;
 constexpr char kPrivateFolder[] = "\\Morvane\\Plugins\\";
 constexpr char kEntryName[] = "VEXAPluginMain";
 constexpr DWORD kCopyChunk = 1 << 16;
@@ -37,6 +41,12 @@ void Diagnostic(const std::string& text) { WriteDebugOutput((text + "\n").c_str(
     Diagnostic("Plug-in installation failed: " + reason);
     MessageBoxA(nullptr, kInstallFailure, nullptr, MB_ICONERROR);
     RuntimeExitProcess();
+}
+
+[[noreturn]] void FailDamagedList(const std::string& reason) {
+    Diagnostic("Plug-in list damaged: " + reason);
+    MessageBoxA(nullptr, kDamagedList, nullptr, MB_ICONERROR);
+    ExitProcess(kDamagedListExitCode);
 }
 
 uint32_t AddressOf(const void* p) { return uint32_t(reinterpret_cast<uintptr_t>(p)); }
@@ -149,7 +159,7 @@ void LoadEmbeddedPlugins() {
                                                   {AddressOf(g_image.code), g_image.code, g_image.codeSize}};
     std::vector<plugins::EmbeddedPlugin> list;
     std::string error;
-    if (!plugins::ReadPluginList(AddressOf(head), regions, &list, &error)) FailInstallation(error);
+    if (!plugins::ReadPluginList(AddressOf(head), regions, &list, &error)) FailDamagedList(error);
     for (const plugins::EmbeddedPlugin& plugin : list) LoadPlugin(plugin);
     plugins::BuildPluginClasses();
 }

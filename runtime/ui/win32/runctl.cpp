@@ -316,6 +316,21 @@ void controlEnabledSetter(ObjectHandle o, int32_t, int32_t value) {
     }
 }
 
+// The keyboard focus goes to a control's pane when the control is visible
+// and enabled; clearing it hands the focus back to the window itself.
+void RuntimeSetFocus(ObjectHandle o) {
+    if (!o) return;
+    ControlObject* c = AsControl(o);
+    if (c->pane && c->pane->hwnd && c->visible && c->enabled) SetFocus(c->pane->hwnd);
+}
+
+void clearFocus(ObjectHandle window) {
+    auto* w = reinterpret_cast<WindowObject*>(window);
+    if (!w || !w->hwnd) return;
+    HWND focus = GetFocus();
+    if (focus && IsChild(w->hwnd, focus)) SetFocus(w->hwnd);
+}
+
 void controlHelpTagSetter(ObjectHandle o, int32_t, StringHandle t) {
     if (o) StoreString(&AsControl(o)->helpTag, t);
 }

@@ -36,6 +36,8 @@ int32_t ctlPosGetter(ObjectHandle control, int32_t index);
 void ctlPosSetter(ObjectHandle control, int32_t index, int32_t value);
 void ControlVisibleSetter(ObjectHandle control, int32_t parameter, int32_t value);
 void controlEnabledSetter(ObjectHandle control, int32_t parameter, int32_t value);
+void RuntimeSetFocus(ObjectHandle control);
+void clearFocus(ObjectHandle window);
 void controlHelpTagSetter(ObjectHandle control, int32_t parameter, StringHandle text);
 void controlBalloonHelpSetter(ObjectHandle control, int32_t parameter, StringHandle text);
 void controlDisabledBalloonHelpSetter(ObjectHandle control, int32_t parameter, StringHandle text);

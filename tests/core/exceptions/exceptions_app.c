@@ -135,8 +135,11 @@ int Inner(int scenario) {
 static const char* const kScenarioNames[] = {"",          "subclass",         "nomatch", "nilmatch",    "outside",
                                              "arguments", "raise-in-handler", "reraise", "array-bounds"};
 
+/* Every caught exception is gone once its handler let go of it: the
+   handlers' slots hold the only references the raises leave. */
 static void RunHandledScenarios(void) {
     int s;
+    const int before = RuntimeDebugObjectCount(0);
     for (s = kScenarioSubclass; s <= kScenarioArrayBounds; ++s) {
         Log("[");
         Log(kScenarioNames[s]);
@@ -149,6 +152,9 @@ static void RunHandledScenarios(void) {
             RuntimeUnlockString(watched);
         }
     }
+    Log("objects left by the catches: ");
+    LogNumber(RuntimeDebugObjectCount(0) - before);
+    Log("\r\n");
 }
 
 unsigned char OnUnhandled(ObjectRecord* app, ObjectRecord* error) {

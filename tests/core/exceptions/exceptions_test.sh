@@ -62,7 +62,8 @@ catchany caught nil refs=1 same
 read 3: 42
 readarray caught bounds refs=1
 read 4: -1
-returned without an exception"
+returned without an exception
+objects left by the catches: 0"
 
 # Unhandled without an UnhandledException handler: message string 4 with the
 # class name, then the process ends with exit code 0.

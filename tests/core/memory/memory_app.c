@@ -55,7 +55,6 @@ static int TextIs(StringHandle s, const char* text) {
 typedef struct {
     const char* name;
     int width;     /* bytes a write covers */
-    int readWidth; /* bytes a read needs */
     void (*write)(ObjectHandle b, int offset);
     int (*readsBack)(ObjectHandle b, int offset);
 } Member;
@@ -108,19 +107,19 @@ static int ReadColor32(ObjectHandle b, int o) { return memoryGetColor(b, o, 32) 
 /* Reached through data, here and in the thunk variables below: the image
    format has no absolute references from code to code. */
 Member members[] = {
-    {"Long", 4, 4, WriteLong, ReadLong},
-    {"Ptr", 4, 4, WritePtr, ReadPtr},
-    {"Short", 2, 2, WriteShort, ReadShort},
-    {"Byte", 1, 1, WriteByte, ReadByte},
-    {"BooleanValue", 1, 1, WriteBoolean, ReadBoolean},
-    {"SingleValue", 4, 4, WriteSingle, ReadSingle},
-    {"DoubleValue", 8, 8, WriteDouble, ReadDouble},
-    {"PString", 3, 3, WritePString, ReadPString},
-    {"CString", 3, 1, WriteCString, ReadCString},
-    {"StringValue", 5, 5, WriteString, ReadString},
-    {"ColorValue16", 2, 2, WriteColor16, ReadColor16},
-    {"ColorValue24", 3, 3, WriteColor24, ReadColor24},
-    {"ColorValue32", 4, 4, WriteColor32, ReadColor32},
+    {"Long", 4, WriteLong, ReadLong},
+    {"Ptr", 4, WritePtr, ReadPtr},
+    {"Short", 2, WriteShort, ReadShort},
+    {"Byte", 1, WriteByte, ReadByte},
+    {"BooleanValue", 1, WriteBoolean, ReadBoolean},
+    {"SingleValue", 4, WriteSingle, ReadSingle},
+    {"DoubleValue", 8, WriteDouble, ReadDouble},
+    {"PString", 3, WritePString, ReadPString},
+    {"CString", 3, WriteCString, ReadCString},
+    {"StringValue", 5, WriteString, ReadString},
+    {"ColorValue16", 2, WriteColor16, ReadColor16},
+    {"ColorValue24", 3, WriteColor24, ReadColor24},
+    {"ColorValue32", 4, WriteColor32, ReadColor32},
 };
 
 typedef struct {
@@ -143,8 +142,6 @@ static void DoRead(void* p) {
 void (*doWrite)(void*) = DoWrite;
 void (*doRead)(void*) = DoRead;
 
-static int Fits(long long offset, long long width) { return offset >= 0 && offset + width <= kSize; }
-
 static void MemberEdges(const Member* m) {
     ObjectHandle block = newMemoryBlock(kSize);
     const uint8_t* bytes = (const uint8_t*)memoryBlockGetPtr(block);
@@ -164,7 +161,7 @@ static void MemberEdges(const Member* m) {
         Call c = {m, block, bad[i], 0};
         Check(Guarded(doWrite, &c), m->name, "write did not raise at", bad[i]);
         Check(SameBytes(before, bytes, kSize), m->name, "write changed the block at", bad[i]);
-        Check(Guarded(doRead, &c) == !Fits(bad[i], m->readWidth), m->name, "read raise differs at", bad[i]);
+        Check(!Guarded(doRead, &c), m->name, "read raised at", bad[i]);
         Check(!c.result, m->name, "read back at", bad[i]);
     }
     /* A nil block reads 0 and takes no write, without raising. */
@@ -205,7 +202,8 @@ static void StringWidths(void) {
         StringCall c = {block, 8, lengths[i], 0};
         Check(Guarded(doStringWrite, &c), "StringValue", "write did not raise for length", lengths[i]);
         Check(SameBytes(zero, bytes, kSize), "StringValue", "write changed the block for length", lengths[i]);
-        Check(Guarded(doStringRead, &c) && !c.result, "StringValue", "read did not raise for length", lengths[i]);
+        Check(!Guarded(doStringRead, &c) && !c.result, "StringValue", "read raised or answered for length",
+              lengths[i]);
     }
     {
         StringCall c = {block, kSize, 0, 0};

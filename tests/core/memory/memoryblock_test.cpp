@@ -1,7 +1,8 @@
 // Memory blocks natively: the bounds rule in 64 bits, the colour forms, every
-// reader and writer at the edges of a sized block (a failed access raises
-// OutOfBoundsException, reads nothing and writes nothing), the string forms,
-// nil and wrapped blocks, allocation failure and ownership.
+// reader and writer at the edges of a sized block (a failed write raises
+// OutOfBoundsException and writes nothing; a read outside raises nothing and
+// answers zero, false or an empty text), the string forms, nil and wrapped
+// blocks, allocation failure and ownership.
 #include "runtime/core/memory/memoryblock.h"
 
 #include <gtest/gtest.h>
@@ -124,7 +125,6 @@ struct Member {
     int32_t width;
     std::function<void(ObjectHandle, int32_t)> write;
     std::function<bool(ObjectHandle, int32_t)> readsBack;
-    int32_t readWidth = 0;  // bytes a read needs when fewer than `width`
 };
 
 const int32_t kPtrWidth = int32_t(sizeof(void*));
@@ -159,13 +159,13 @@ std::vector<Member> FixedWidthMembers() {
         {"PString", 3, [](ObjectHandle b, int32_t o) { memorySetPString(b, o, S("ab")); },
          [](ObjectHandle b, int32_t o) { return Text(memoryGetPString(b, o)) == "ab"; }},
         {"CString", 3, [](ObjectHandle b, int32_t o) { memorySetCString(b, o, S("ab")); },
-         [](ObjectHandle b, int32_t o) { return Text(memoryGetCString(b, o)) == "ab"; }, 1},
+         [](ObjectHandle b, int32_t o) { return Text(memoryGetCString(b, o)) == "ab"; }},
         {"StringValue", 5, [](ObjectHandle b, int32_t o) { memorySetString(b, o, 5, S("abcdefg")); },
          [](ObjectHandle b, int32_t o) { return Text(memoryGetString(b, o, 5)) == "abcde"; }},
     };
 }
 
-TEST_F(MemoryBlockTest, EveryMemberWorksUpToTheLastOffsetAndRaisesBeyond) {
+TEST_F(MemoryBlockTest, EveryMemberWorksUpToTheLastOffsetAndWritesRaiseBeyond) {
     constexpr int32_t kSize = 16;
     for (const Member& m : FixedWidthMembers()) {
         SCOPED_TRACE(m.name);
@@ -182,14 +182,15 @@ TEST_F(MemoryBlockTest, EveryMemberWorksUpToTheLastOffsetAndRaisesBeyond) {
             EXPECT_EQ(kOneRaise, TakeRaises()) << "write at " << offset;
             EXPECT_EQ(before, Bytes(block)) << "write at " << offset;
             EXPECT_FALSE(m.readsBack(block, offset)) << "read at " << offset;
-            const bool readFits = RangeFits(kSize, offset, m.readWidth ? m.readWidth : m.width);
-            EXPECT_EQ(readFits, TakeRaises().empty()) << "read at " << offset;
+            EXPECT_TRUE(TakeRaises().empty()) << "read at " << offset;
         }
         RuntimeUnlockObject(block);
     }
 }
 
-TEST_F(MemoryBlockTest, FailedReadsAnswerTheEmptyValue) {
+// Reads make no bounds test for the program: outside a block of known size
+// they answer the empty value and raise nothing.
+TEST_F(MemoryBlockTest, ReadsOutsideTheBlockAnswerTheEmptyValueWithoutARaise) {
     ObjectHandle block = newMemoryBlock(4);
     memorySetLong(block, 0, -1);
     EXPECT_EQ(0, memoryGetLong(block, 1));
@@ -197,7 +198,10 @@ TEST_F(MemoryBlockTest, FailedReadsAnswerTheEmptyValue) {
     EXPECT_EQ(0.0, memoryGetDouble(block, 0));
     EXPECT_EQ(nullptr, memoryGetPtr(block, 4));
     EXPECT_EQ(nullptr, memoryGetString(block, 2, 3));
-    EXPECT_EQ(std::vector<std::string>(5, kOneRaise[0]), TakeRaises());
+    EXPECT_EQ(0, memoryGetBoolean(block, -1));
+    EXPECT_EQ(nullptr, memoryGetCString(block, 4));
+    EXPECT_EQ(0, memoryGetColor(block, 2, 24));
+    EXPECT_TRUE(TakeRaises().empty());
     RuntimeUnlockObject(block);
 }
 
@@ -209,10 +213,10 @@ TEST_F(MemoryBlockTest, StringForms) {
     EXPECT_EQ(nullptr, memoryGetString(block, 8, 0));
     EXPECT_TRUE(TakeRaises().empty());
 
-    // Negative lengths are refused, whatever the offset.
+    // Negative lengths are refused, whatever the offset (a read quietly).
     memorySetString(block, 4, -2, S("xyz"));
     EXPECT_EQ(nullptr, memoryGetString(block, 2, -2));
-    EXPECT_EQ(std::vector<std::string>(2, kOneRaise[0]), TakeRaises());
+    EXPECT_EQ(kOneRaise, TakeRaises());
 
     // A CString without a terminator reads up to the block's end.
     memorySetString(block, 0, 8, S("12345678"));
@@ -225,7 +229,7 @@ TEST_F(MemoryBlockTest, StringForms) {
     // A PString's length byte must not claim bytes past the end.
     memorySetByte(block, 6, 5);
     EXPECT_EQ(nullptr, memoryGetPString(block, 6));
-    EXPECT_EQ(kOneRaise, TakeRaises());
+    EXPECT_TRUE(TakeRaises().empty());
     memorySetPString(block, 0, nullptr);
     EXPECT_EQ(0, memoryGetByte(block, 0));
     EXPECT_EQ(nullptr, memoryGetPString(block, 0));
@@ -304,6 +308,7 @@ TEST_F(MemoryBlockTest, WrappedBlocksAcceptAnyOffsetAndFreeNothing) {
     EXPECT_EQ("hi", Text(memoryGetCString(wrapped, 8)));
     // Negative widths stay refused on a wrapped block too.
     EXPECT_EQ(nullptr, memoryGetString(wrapped, 0, -1));
+    memorySetString(wrapped, 0, -1, S("x"));
     EXPECT_EQ(kOneRaise, TakeRaises());
     RuntimeUnlockObject(wrapped);
     EXPECT_EQ(0x04, memory[60]);  // still ours, untouched by the release

@@ -8,7 +8,9 @@
 #include "runtime/core/win32/entrytable.h"
 #include "runtime/core/image/imageformat.h"
 #include "runtime/core/win32/imagelink.h"
+#include "runtime/core/objects/objects.h"
 #include "runtime/core/text/string.h"
+#include "runtime/core/win32/eventloop.h"
 #include "runtime/main/win32/RuntimeMain.h"
 
 namespace {
@@ -66,6 +68,35 @@ TEST_F(LinkResolution, EntryNamesIgnoreCaseInLinkingAndInThePluginResolver) {
     EXPECT_EQ(nullptr, RuntimeResolveEntryName("NoSuchEntry"));
     EXPECT_EQ(nullptr, RuntimeResolveEntryName(""));
     EXPECT_EQ(nullptr, RuntimeResolveEntryName(nullptr));
+}
+
+// The plug-in interface's own names for runtime routines resolve to those
+// routines; names of subsystems this runtime lacks resolve to nothing, so
+// the plug-ins' wrappers answer zero.
+TEST_F(LinkResolution, ThePluginInterfaceNamesResolve) {
+    const struct {
+        const char* name;
+        const void* routine;
+    } provided[] = {
+        {"VEXALockObject", reinterpret_cast<void*>(&RuntimeLockObject)},
+        {"VEXAUnlockObject", reinterpret_cast<void*>(&RuntimeUnlockObject)},
+        {"VEXALockString", reinterpret_cast<void*>(&RuntimeLockString)},
+        {"VEXAUnlockString", reinterpret_cast<void*>(&RuntimeUnlockString)},
+        {"VEXAYieldToVX", reinterpret_cast<void*>(&RuntimeBackgroundTask)},
+        {"GetControlBounds", RuntimeResolveEntryName("PluginGetControlBounds")},
+    };
+    for (const auto& p : provided) {
+        EXPECT_NE(nullptr, p.routine) << p.name;
+        EXPECT_EQ(p.routine, RuntimeResolveEntryName(p.name)) << p.name;
+    }
+    for (const char* name : {"VEXAinRuntime", "VEXAGetVXVersion", "stringGetter", "stringSetter", "objGetter",
+                             "objSetter", "RuntimeSetFocus", "clearFocus"})
+        EXPECT_NE(nullptr, RuntimeResolveEntryName(name)) << name;
+    EXPECT_EQ(1, reinterpret_cast<uint8_t (*)()>(RuntimeResolveEntryName("VEXAinRuntime"))());
+    EXPECT_EQ(5, reinterpret_cast<int32_t (*)()>(RuntimeResolveEntryName("VEXAGetVXVersion"))());
+    for (const char* name : {"getMoviePlayerController", "getMovieMovie", "VEXAenterMovies", "RegisterDataSource",
+                             "RegisterDataSourceInterface", "DesignAddDataSource"})
+        EXPECT_EQ(nullptr, RuntimeResolveEntryName(name)) << name;
 }
 
 TEST_F(LinkResolution, UnknownEntriesLeadToAReportInsteadOfAnArbitraryAddress) {

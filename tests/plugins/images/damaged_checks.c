@@ -1,4 +1,4 @@
-/* A damaged list: the runtime shows the installation message and ends. */
+/* A damaged list: the runtime says the list is damaged and ends. */
 #include "plugins_app.h"
 
 /* A list whose element claims a negative name length. */

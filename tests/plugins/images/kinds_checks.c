@@ -3,6 +3,20 @@
 
 extern const char kPlugins[];
 
+/* The plug-in entries take class names as runtime strings. */
+static ObjectHandle NewNamed(const char* name) {
+    StringHandle s = Make(name);
+    ObjectHandle o = PluginNewInstance(s);
+    RuntimeUnlockString(s);
+    return o;
+}
+static int Known(const char* name) {
+    StringHandle s = Make(name);
+    const int known = pluginObjectType(s) != 0;
+    RuntimeUnlockString(s);
+    return known;
+}
+
 /* Plug-in members, reached through deferred links. */
 StringHandle Shape_Describe(ObjectHandle self);
 int32_t Shape_Fire(ObjectHandle self, int32_t value);
@@ -26,6 +40,7 @@ int32_t Circle_DataOffset(ObjectHandle self);
 int32_t Circle_RaisePing(ObjectHandle self);
 void Circle_SetRadius(ObjectHandle o, int32_t p, double v);
 double Circle_GetRadius(ObjectHandle o, int32_t p);
+int32_t Circle_GetInheritedWeight(ObjectHandle o, int32_t p);
 void Circle_SetWeight(ObjectHandle o, int32_t p, int32_t v);
 int32_t Circle_GetWeight(ObjectHandle o, int32_t p);
 int32_t Base_RaisePing(ObjectHandle self);
@@ -63,7 +78,7 @@ int32_t OnChanged(ObjectHandle self, int32_t value) { return value * 10; }
 void OnAction(ObjectHandle self) { ++actionCalls; }
 
 static void CheckKinds(void) {
-    ObjectHandle shape = PluginNewInstance("PlugShape");
+    ObjectHandle shape = NewNamed("PlugShape");
     Shape_SetRatio(shape, 0, 2.5);
     Line("ratio_x1000", (int32_t)(Shape_GetRatio(shape, 0) * 1000));
     Shape_SetScale(shape, 8, 0.75f);
@@ -80,7 +95,7 @@ static void CheckKinds(void) {
     RuntimeUnlockString(back);
     Shape_SetTint(shape, 24, 0x123456);
     Line("tint", Shape_GetTint(shape, 24));
-    ObjectHandle other = PluginNewInstance("plugshape");
+    ObjectHandle other = NewNamed("plugshape");
     Shape_SetOther(shape, 28, other);
     ObjectHandle otherBack = Shape_GetOther(shape, 28);
     Line("other_same", otherBack == other);
@@ -99,22 +114,24 @@ static void CheckKinds(void) {
     RuntimeUnlockObject(mine);
     RuntimeUnlockObject(shape);
 
-    ObjectHandle circle = PluginNewInstance("PlugCircle");
+    ObjectHandle circle = NewNamed("PlugCircle");
     Line("circle_offset", Circle_DataOffset(circle));
     Circle_SetWeight(circle, 4, 9);
-    Circle_SetRadius(circle, 0, 1.5);
+    Circle_SetRadius(circle, 12, 1.5);
     Line("circle_weight", Circle_GetWeight(circle, 4));
-    Line("circle_radius_x10", (int32_t)(Circle_GetRadius(circle, 0) * 10));
+    Line("circle_radius_x10", (int32_t)(Circle_GetRadius(circle, 12) * 10));
+    /* The subclass's accessors reach PlugBase's field at 24 + 4 as well. */
+    Line("circle_inherited_weight", Circle_GetInheritedWeight(circle, 4));
     Line("circle_ping", Circle_RaisePing(circle));
     RuntimeUnlockObject(circle);
-    ObjectHandle base = PluginNewInstance("PlugBase");
+    ObjectHandle base = NewNamed("PlugBase");
     Line("base_ping", Base_RaisePing(base));
     RuntimeUnlockObject(base);
 
-    ObjectHandle runner = PluginNewInstance("PlugRunner");
+    ObjectHandle runner = NewNamed("PlugRunner");
     Line("interface_run", CallRun(runner));
     RuntimeUnlockObject(runner);
-    Line("interface_new", PluginNewInstance("PlugRunnable") != 0);
+    Line("interface_new", NewNamed("PlugRunnable") != 0);
 
     Line("add", PlugAdd(2, 3));
     PlugAdd_Assign(2, 3, 10);
@@ -122,19 +139,19 @@ static void CheckKinds(void) {
     Line("missing_entry", MissingEntry());
     Line("resolves_in_any_case", ResolvesInAnyCase());
     Line("register_late", RegisterLate());
-    Line("late_class", pluginObjectType("PlugLate") != 0);
+    Line("late_class", Known("PlugLate") != 0);
     Line("twin_is_shape", TwinIsShape());
     Line("twin_offset", TwinOffset());
 
     Line("v1_answer", AnswerV1());
     Line("v1_control_offset", OldControlOffset());
-    Line("v1_control", pluginObjectType("PlugOldControl") != 0);
-    Line("v2_control", pluginObjectType("PlugV2Control") != 0);
-    Line("v2_class", pluginObjectType("PlugV2Class") != 0);
+    Line("v1_control", Known("PlugOldControl") != 0);
+    Line("v2_control", Known("PlugV2Control") != 0);
+    Line("v2_class", Known("PlugV2Class") != 0);
     Line("v4_answer", AnswerV4());
-    Line("v4_interface", pluginObjectType("PlugSized") != 0);
-    Line("v4_class", pluginObjectType("PlugV4Class") != 0);
-    Line("no_such_class", PluginNewInstance("NoSuchPluginClass") != 0);
+    Line("v4_interface", Known("PlugSized") != 0);
+    Line("v4_class", Known("PlugV4Class") != 0);
+    Line("no_such_class", NewNamed("NoSuchPluginClass") != 0);
 }
 
 static void CheckDebugplug(void) {
@@ -155,7 +172,7 @@ static void CheckDebugplug(void) {
 
 static void CheckEventwatch(void) {
     ObjectHandle a = RuntimeNewObject(kMyMonitorClass);
-    ObjectHandle b = PluginNewInstance("PekEventMonitor");
+    ObjectHandle b = NewNamed("PekEventMonitor");
     Monitor_SetWhat(a, 0, 5);
     Line("what_shared", Monitor_GetWhat(b, 0));
     Monitor_SetWhat(a, 0, 70000);

@@ -21,6 +21,8 @@ StringHandle MB_Int64Str(ObjectHandle b, int32_t offset);
 void MB_Int64Str_Assign(ObjectHandle b, int32_t offset, StringHandle value);
 void MB_SwapBytes(ObjectHandle b, int32_t offset, int32_t numBytes);
 uint8_t MB_BytesEqual(ObjectHandle b, int32_t srcOfs, int32_t numBytes, ObjectHandle dest, int32_t destOfs);
+void MB_CopyBytesWithin(ObjectHandle b, int32_t srcOfs, int32_t numBytes, int32_t destOfs);
+void MB_CopyBytesBetween(ObjectHandle b, int32_t srcOfs, int32_t numBytes, ObjectHandle dest, int32_t destOfs);
 void MB_CopyBytesToMacPtr(ObjectHandle b, int32_t srcOfs, int32_t numBytes, int32_t destPtr);
 void MB_CopyBytesFromMacPtr(ObjectHandle b, int32_t srcPtr, int32_t numBytes, int32_t destOfs);
 void MB_CopyBytesToMacHandle(ObjectHandle b, int32_t srcOfs, int32_t numBytes, int32_t destHandle);
@@ -40,16 +42,9 @@ const void* PluginList(void) { return kPlugins; }
 
 /* ---- Members the runtime's own class also names ---- */
 
-/* MemoryBlock itself has Size and DoubleValue, and CopyBytes comes in two
-   forms, so a link by name finds the first record of the name; the
-   extension's records are the last ones of their name in the class's lists
-   (methods at offset 48, properties at 44 of the class object). */
-typedef struct Member {
-    struct Member* next;
-    StringHandle name;
-    void* routine;
-    void* secondRoutine;
-} Member;
+/* MemoryBlock itself has Size, so a link by name may find the class's own
+   property first; the extension's getter is read from the class's property
+   list (at offset 44 of the class object). */
 typedef struct Property {
     struct Property* next;
     const char* name;
@@ -65,17 +60,6 @@ static int SameText(const char* a, int n, const char* b) {
     for (; i < n && b[i]; ++i)
         if (a[i] != b[i]) return 0;
     return i == n && !b[i];
-}
-
-/* The routine of the record of that name at place `index` (0 is the first,
-   which the extension's members are, ahead of the class's own). */
-static void* ExtensionMethod(ObjectHandle block, const char* name, int index, int second) {
-    const Member* found[8];
-    int n = 0;
-    for (const Member* m = *(Member* const*)((const char*)block->cls + 48); m; m = m->next)
-        if (m->name && SameText((const char*)m->name->text + 1, m->name->length, name) && n < 8) found[n++] = m;
-    if (n <= index) return 0;
-    return second ? found[index]->secondRoutine : found[index]->routine;
 }
 
 static void* ExtensionGetter(ObjectHandle block, const char* name) {
@@ -350,21 +334,16 @@ static void Transfers(void) {
     ObjectHandle a = newMemoryBlock(16);
     ObjectHandle b = newMemoryBlock(16);
     uint8_t *pa = Bytes(a), *pb = Bytes(b);
-    void (*copyBetween)(ObjectHandle, int32_t, int32_t, ObjectHandle, int32_t) =
-        (void (*)(ObjectHandle, int32_t, int32_t, ObjectHandle, int32_t))ExtensionMethod(a, "CopyBytes", 1, 0);
-    void (*copyWithin)(ObjectHandle, int32_t, int32_t, int32_t) =
-        (void (*)(ObjectHandle, int32_t, int32_t, int32_t))ExtensionMethod(a, "CopyBytes", 0, 0);
-    CheckInt("both copybytes forms present", copyBetween && copyWithin, 1);
-    if (!copyBetween || !copyWithin) return;
+    /* Each form of CopyBytes is linked by its parameter types. */
 
     for (int i = 0; i < 16; ++i) pa[i] = (uint8_t)i;
-    copyWithin(a, 0, 8, 4);
+    MB_CopyBytesWithin(a, 0, 8, 4);
     static const uint8_t up[16] = {0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 6, 7, 12, 13, 14, 15};
     CheckBytes("copybytes overlapping upward", pa, up, 16);
-    copyWithin(a, 4, 8, 2);
+    MB_CopyBytesWithin(a, 4, 8, 2);
     static const uint8_t down[16] = {0, 1, 0, 1, 2, 3, 4, 5, 6, 7, 6, 7, 12, 13, 14, 15};
     CheckBytes("copybytes overlapping downward", pa, down, 16);
-    copyBetween(a, 2, 14, b, 1);
+    MB_CopyBytesBetween(a, 2, 14, b, 1);
     CheckBytes("copybytes between blocks", pb + 1, down + 2, 14);
 
     uint8_t buffer[20] = {0xEE, 0xDD};
@@ -389,9 +368,9 @@ static void Transfers(void) {
     int32_t firstNotRefused = -1;
     for (unsigned i = 0; i < sizeof hostile / sizeof hostile[0]; ++i) {
         const int32_t s = hostile[i].srcOfs, n = hostile[i].numBytes, d = hostile[i].destOfs;
-        copyWithin(a, s, n, d);
-        copyBetween(a, s, n, b, d);
-        copyBetween(b, s, n, a, d);
+        MB_CopyBytesWithin(a, s, n, d);
+        MB_CopyBytesBetween(a, s, n, b, d);
+        MB_CopyBytesBetween(b, s, n, a, d);
         /* A pointer copy has one block side: only a failing one is hostile. */
         if (!Fits16(s, n)) {
             MB_CopyBytesToMacPtr(a, s, n, Addr(buffer));
@@ -404,8 +383,8 @@ static void Transfers(void) {
         if (MB_BytesEqual(a, s, n, b, d) != 1 && firstNotRefused < 0) firstNotRefused = (int32_t)i;
     }
     CheckInt("hostile comparisons answer not equal (first failing case)", firstNotRefused, -1);
-    copyBetween(a, 0, 4, 0, 0);
-    copyBetween(0, 0, 4, a, 0);
+    MB_CopyBytesBetween(a, 0, 4, 0, 0);
+    MB_CopyBytesBetween(0, 0, 4, a, 0);
     MB_CopyBytesToMacPtr(a, 0, 4, 0);
     MB_CopyBytesFromMacPtr(a, 0, 4, 0);
     MB_CopyBytesToMacHandle(a, 0, 4, 0);

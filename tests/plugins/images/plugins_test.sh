@@ -35,6 +35,7 @@ fire_handled=40
 circle_offset=36
 circle_weight=9
 circle_radius_x10=15
+circle_inherited_weight=9
 circle_ping=7
 base_ping=-1
 interface_run=42
@@ -280,7 +281,8 @@ for want in \
   if grep -qF -- "$want\\n" <<<"$texts"; then pass "diagnostic: $want"; else fail "diagnostic missing: $want"; fi
 done
 
-# A damaged list: the installation message, then the process ends (code 0).
+# A damaged list: a message that says so, then the process ends with a
+# non-zero code.
 dir=$(mktemp -d "$work/damaged.XXXX")
 (cd "$dir" && WINEDEBUG=+debugstr run "$out/plugins_damaged.exe" 2>"$dir/debug.txt") &
 app=$!
@@ -288,7 +290,7 @@ seen=$(run "$driver" dialog --timeout 60 | tr -d '\r')
 wait "$app"
 rc=$?
 got=$(tr -d '\r' <"$dir/result.txt" 2>/dev/null)
-if [ "$rc" -eq 0 ] && grep -q "text: The application cannot continue because a needed file cannot be installed" <<<"$seen" &&
+if [ "$rc" -ne 0 ] && grep -q "text: The application cannot continue because its list of plug-ins is damaged" <<<"$seen" &&
   [ -z "$got" ] && debug_texts "$dir/debug.txt" | grep -q 'negative name length'; then
   pass "damaged list: message and end"
 else

@@ -90,8 +90,10 @@ static PluginMethodRecord g_shapeMethods[] = {
 };
 
 /* PlugCircle: a subclass of PlugBase (registered by a later plug-in), with
-   data of its own after PlugBase's and a handler of PlugBase's Ping. */
-static PluginPropertyRecord g_circleProperties[] = {{0, "Radius", "Double", 0, SUPPLIED, SUPPLIED, 0, {0}}};
+   data of its own after PlugBase's and a handler of PlugBase's Ping. Field
+   parameters count from offset 24, PlugBase's 12 bytes first. */
+static PluginPropertyRecord g_circleProperties[] = {{0, "Radius", "Double", 0, SUPPLIED, SUPPLIED, 12, {0}},
+                                                     {0, "BaseWeight", "Integer", 0, SUPPLIED, 0, 4, {0}}};
 static int32_t CirclePing(ObjectHandle self) { return 7; }
 static PluginEventHandlerBinding g_circleBindings[] = {{"Ping", (void*)CirclePing}};
 static int32_t CircleDataOffset(ObjectHandle self) { return g_circle.dataOffset; }
@@ -103,10 +105,14 @@ static PluginInterfaceDefinition g_runnable = {5, "PlugRunnable", g_runnableMeth
 static int32_t RunnerRun(ObjectHandle self) { return 42; }
 static PluginMethodRecord g_runnerMethods[] = {{(void*)RunnerRun, 0, "Run() as Integer"}};
 
-/* Calls the implementation through GetInterfaceRoutine. */
+/* Calls the implementation through GetInterfaceRoutine, which takes its
+   names as runtime strings. */
 static int32_t CallRun(ObjectHandle object) {
     typedef int32_t (*Run)(ObjectHandle);
-    Run run = (Run)GetInterfaceRoutine(object, "plugrunnable", "RUN");
+    StringHandle interfaceName = VEXABuildString("plugrunnable", 12), methodName = VEXABuildString("RUN", 3);
+    Run run = (Run)GetInterfaceRoutine(object, interfaceName, methodName);
+    VEXAUnlockString(interfaceName);
+    VEXAUnlockString(methodName);
     return run ? run(object) : -1;
 }
 
@@ -148,7 +154,7 @@ void PluginEntry(void) {
     g_circle.superclassName = "PlugBase";
     g_circle.dataSize = 8;
     g_circle.properties = g_circleProperties;
-    g_circle.propertyCount = 1;
+    g_circle.propertyCount = 2;
     g_circle.methods = g_circleMethods;
     g_circle.methodCount = 1;
     g_circle.handlers = g_circleBindings;

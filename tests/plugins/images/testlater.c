@@ -20,7 +20,12 @@ static PluginMethodRecord g_baseMethods[] = {{(void*)Ping, 0, "RaisePing() as In
 
 /* The second PlugShape: the same class as the first, with a data offset
    the runtime wrote for it too. */
-static uint8_t TwinIsShape(void) { return g_twinClass && g_twinClass == pluginObjectType("plugshape"); }
+static uint8_t TwinIsShape(void) {
+    StringHandle name = VEXABuildString("plugshape", 9);
+    const uint8_t same = g_twinClass && g_twinClass == pluginObjectType(name);
+    VEXAUnlockString(name);
+    return same;
+}
 static int32_t TwinOffset(void) { return g_twin.dataOffset; }
 static int32_t Triple(ObjectHandle self, int32_t x) { return 3 * x; }
 static PluginMethodRecord g_extensionMethods[] = {{(void*)Triple, 0, "Triple(x as Integer) as Integer"}};
