@@ -5,11 +5,11 @@
 #include <map>
 #include <vector>
 
-#include "runtime/core/base/debugoutput.h"
 #include "runtime/core/base/heap.h"
 #include "runtime/core/image/memberfinder.h"
 #include "runtime/core/text/foldtable.h"
 #include "runtime/plugins/declaration.h"
+#include "runtime/plugins/diagnostic.h"
 #include "runtime/plugins/fieldaccessors.h"
 #include "runtime/plugins/recordchecks.h"
 
@@ -72,8 +72,6 @@ HostState& State() {
     static HostState* state = new HostState;
     return *state;
 }
-
-void Diagnostic(const std::string& text) { WriteDebugOutput((text + "\n").c_str()); }
 
 bool SameText(const char* a, const char* b, int32_t nb) { return FoldEqual(a, int32_t(std::strlen(a)), b, nb); }
 
