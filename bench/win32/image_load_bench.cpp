@@ -15,7 +15,7 @@
 #include "runtime/core/text/string.h"
 #include "runtime/core/win32/entrytable.h"
 #include "runtime/core/win32/loader.h"
-#include "runtime/main/win32/RuntimeMain.h"
+#include "runtime/main/win32/runtimemain.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/files/win32/FolderItemDialog.h"
+#include "runtime/files/win32/folderitemdialog.h"
 #include "runtime/files/filetypes.h"
 #include "runtime/files/folderitem.h"
 

@@ -1,4 +1,4 @@
-#include "runtime/files/win32/FolderItemDialog.h"
+#include "runtime/files/win32/folderitemdialog.h"
 
 #include "runtime/core/objects/classkit.h"
 
