@@ -14,13 +14,14 @@
 #include <windows.h>
 
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "bench/benchclock.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ int main(int argc, char** argv) {
                      "usage: histogram_baseline --generate FILE LINES [RANGE] | histogram_baseline FILE TABLE\n");
         return 2;
     }
-    auto started = std::chrono::steady_clock::now();
+    bench::Clock::time_point started = bench::Clock::now();
     Counts c;
     if (!Read(argv[1], &c)) {
         std::fprintf(stderr, "cannot read %s\n", argv[1]);
@@ -160,7 +161,7 @@ int main(int argc, char** argv) {
     double acc = 0.0;
     for (int32_t v = c.minimum; v <= c.maximum; ++v) acc += (v - mean) * (v - mean) * double(c.bins[size_t(v)]);
     double sigma = std::sqrt(acc / double(c.count - 1));
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    double seconds = bench::SecondsSince(started);
     std::printf("seconds: %.3f\nfields: %d|%d|%d|%.7f|%d|%.7f|Peak: %d at %d\n", seconds, c.count, c.minimum, c.maximum,
                 mean, value - 1, sigma, peakCount, peakBin);
     return 0;

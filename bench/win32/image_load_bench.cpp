@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/benchclock.h"
 #include "runtime/core/base/heap.h"
 #include "runtime/core/text/string.h"
 #include "runtime/core/win32/entrytable.h"
@@ -21,7 +22,7 @@ namespace {
 
 constexpr int kRounds = 200;
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 double Microseconds(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
