@@ -5,12 +5,12 @@
 //
 // Usage: array_bench [scale]   (scale multiplies the iteration counts)
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "bench/benchclock.h"
 #include "runtime/core/objects/array.h"
 #include "runtime/core/objects/objects.h"
 #include "runtime/core/text/string.h"
@@ -20,13 +20,7 @@ namespace {
 // Keeps results alive so that the compiler cannot drop the work.
 volatile int64_t g_sink;
 
-template <typename Work>
-double NanosPerOp(int64_t ops, Work work) {
-    auto start = std::chrono::steady_clock::now();
-    work();
-    auto end = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::nano>(end - start).count() / double(ops);
-}
+using bench::NanosPerOp;
 
 void Report(const char* name, double runtimeNs, const char* baselineName, double baselineNs) {
     std::printf("%-30s %8.2f ns/op   %-26s %8.2f ns/op   ratio %6.2f\n", name, runtimeNs, baselineName, baselineNs,

@@ -4,7 +4,6 @@
 // call and released after it. Not a test: it prints figures only.
 //
 // Usage: dictionary_bench [scale]   (scale multiplies the key count)
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/benchclock.h"
 #include "runtime/core/text/foldtable.h"
 #include "runtime/core/text/string.h"
 #include "runtime/services/dictionary.h"
@@ -24,12 +24,7 @@ volatile int64_t g_sink;
 // A prime above the key count, for the run whose program sets BinCount.
 constexpr int32_t kSizedBins = 1048573;
 
-template <typename Work>
-double Seconds(Work work) {
-    auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using bench::Seconds;
 
 struct FoldHash {
     size_t operator()(const std::string& s) const { return vx::DictionaryTextHash(s.data(), int32_t(s.size())); }

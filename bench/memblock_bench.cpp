@@ -8,13 +8,13 @@
 //
 // Usage: memblock_bench [scale]   (scale multiplies the rounds)
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "bench/benchclock.h"
 #include "plugins/memblockplus/blocksearch.h"
 #include "plugins/memblockplus/blocktransfer.h"
 
@@ -30,9 +30,10 @@ volatile int64_t g_sink;
 
 template <typename Work>
 double Seconds(int repetitions, Work work) {
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < repetitions; ++i) work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / repetitions;
+    return bench::Seconds([&] {
+               for (int i = 0; i < repetitions; ++i) work();
+           }) /
+           repetitions;
 }
 
 struct Pair {

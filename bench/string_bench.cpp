@@ -5,7 +5,6 @@
 // Usage: string_bench [scale]   (scale multiplies the iteration counts)
 #include <atomic>
 #include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/benchclock.h"
 #include "runtime/core/text/string.h"
 #include "runtime/core/text/stringnumber.h"
 #include "runtime/core/text/stringtext.h"
@@ -25,13 +25,7 @@ namespace {
 volatile double g_sinkDouble;
 volatile int64_t g_sinkInt;
 
-template <typename Work>
-double NanosPerOp(int64_t ops, Work work) {
-    auto start = std::chrono::steady_clock::now();
-    work();
-    auto end = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::nano>(end - start).count() / double(ops);
-}
+using bench::NanosPerOp;
 
 void Report(const char* name, double runtimeNs, const char* baselineName, double baselineNs) {
     std::printf("%-26s %9.1f ns/op   %-28s %9.1f ns/op   ratio %6.2f\n", name, runtimeNs, baselineName, baselineNs,

@@ -164,7 +164,7 @@ extern "C" {
 // Generated from the runtime's entry lists; do not edit.
 #include <type_traits>
 
-#include "runtime/main/win32/RuntimeMain.h"
+#include "runtime/main/win32/runtimemain.h"
 @includes@
 // Each routine has exactly the type its list gives it, and each layout
 // number matches the runtime's own.

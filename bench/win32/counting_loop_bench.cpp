@@ -3,9 +3,9 @@
 // process, so that a slow FileOpen can be traced to its entries. Not a test.
 //
 // Usage: counting_loop_bench
-#include <chrono>
 #include <cstdio>
 
+#include "bench/benchclock.h"
 #include "runtime/core/objects/array.h"
 #include "runtime/core/win32/eventloop.h"
 #include "runtime/core/objects/numbers.h"
@@ -19,9 +19,9 @@ volatile int g_int;
 
 template <typename Body>
 void Measure(const char* name, Body body) {
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kCalls; ++i) body(i);
-    double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / kCalls;
+    double ns = bench::NanosPerOp(kCalls, [&] {
+        for (int i = 0; i < kCalls; ++i) body(i);
+    });
     std::printf("%-32s %8.1f ns/call\n", name, ns);
 }
 

@@ -14,13 +14,14 @@
 #include <windows.h>
 
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "bench/benchclock.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ int main(int argc, char** argv) {
                      "usage: histogram_baseline --generate FILE LINES [RANGE] | histogram_baseline FILE TABLE\n");
         return 2;
     }
-    auto started = std::chrono::steady_clock::now();
+    bench::Clock::time_point started = bench::Clock::now();
     const double startedCpu = ProcessorSeconds();
     Counts c;
     if (!Read(argv[1], &c)) {
@@ -170,7 +171,7 @@ int main(int argc, char** argv) {
     double acc = 0.0;
     for (int32_t v = c.minimum; v <= c.maximum; ++v) acc += (v - mean) * (v - mean) * double(c.bins[size_t(v)]);
     double sigma = std::sqrt(acc / double(c.count - 1));
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    double seconds = bench::SecondsSince(started);
     std::printf("cpu seconds: %.3f\n", ProcessorSeconds() - startedCpu);
     std::printf("seconds: %.3f\nfields: %d|%d|%d|%.7f|%d|%.7f|Peak: %d at %d\n", seconds, c.count, c.minimum, c.maximum,
                 mean, value - 1, sigma, peakCount, peakBin);

@@ -11,17 +11,18 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/benchclock.h"
 #include "runtime/core/base/heap.h"
 #include "runtime/core/text/string.h"
 #include "runtime/core/win32/entrytable.h"
 #include "runtime/core/win32/loader.h"
-#include "runtime/main/win32/RuntimeMain.h"
+#include "runtime/main/win32/runtimemain.h"
 
 namespace {
 
 constexpr int kRounds = 200;
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 double Microseconds(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 

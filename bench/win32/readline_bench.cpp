@@ -6,12 +6,12 @@
 // Usage: readline_bench [scale]   (10,000,000 lines times scale)
 #include <windows.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench/benchclock.h"
 #include "runtime/files/folderitem.h"
 #include "runtime/files/streams.h"
 
@@ -20,10 +20,6 @@ namespace {
 constexpr DWORD kBaselineBlock = 64 * 1024;
 
 volatile size_t g_sink;
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 // Numbers 0..99999 with CR LF line ends, as the histogram application reads.
 bool Generate(const std::string& path, long lines) {
@@ -116,21 +112,21 @@ int main(int argc, char** argv) {
     size_t runtimeBytes = 0, baselineBytes = 0;
     // A first pass over each warms the file cache for both.
     BaselineLines(path, &baselineBytes);
-    auto start = std::chrono::steady_clock::now();
+    bench::Clock::time_point start = bench::Clock::now();
     const long runtimeLines = RuntimeLines(path, &runtimeBytes);
-    const double runtimeSeconds = Seconds(start);
-    start = std::chrono::steady_clock::now();
+    const double runtimeSeconds = bench::SecondsSince(start);
+    start = bench::Clock::now();
     const long baselineLines = BaselineLines(path, &baselineBytes);
-    const double baselineSeconds = Seconds(start);
+    const double baselineSeconds = bench::SecondsSince(start);
     // What the runtime's own string records cost per line, for reading the
     // ratio: every ReadLine result is one.
-    start = std::chrono::steady_clock::now();
+    start = bench::Clock::now();
     for (long i = 0; i < lines; ++i) {
         StringHandle s = vx::NewString("12345", 5);
         runtimeBytes += size_t(vx::StringLength(s));
         RuntimeUnlockString(s);
     }
-    const double stringSeconds = Seconds(start);
+    const double stringSeconds = bench::SecondsSince(start);
     g_sink = runtimeBytes + baselineBytes;
     DeleteFileA(path.c_str());
 

@@ -59,8 +59,12 @@ ClassObject* TextInputStreamClass() {
             Method("ReadAll", TextInputStreamReadAll),
             Method("Close", TextInputStreamClose),
         };
-        return DefineBuiltinClass("TextInputStream", sizeof(TextInputStreamObject), TextInputDestructor, properties,
-                                  methods);
+        return ClassKit("TextInputStream")
+            .InstanceSize(sizeof(TextInputStreamObject))
+            .Destructor(TextInputDestructor)
+            .Properties(properties)
+            .Methods(methods)
+            .Define();
     }();
     return cls;
 }
@@ -75,8 +79,12 @@ ClassObject* TextOutputStreamClass() {
             Method("Write", TextOutputStreamWrite),
             Method("Close", TextOutputStreamClose),
         };
-        return DefineBuiltinClass("TextOutputStream", sizeof(TextOutputStreamObject), TextOutputDestructor, properties,
-                                  methods);
+        return ClassKit("TextOutputStream")
+            .InstanceSize(sizeof(TextOutputStreamObject))
+            .Destructor(TextOutputDestructor)
+            .Properties(properties)
+            .Methods(methods)
+            .Define();
     }();
     return cls;
 }
@@ -106,7 +114,12 @@ ClassObject* BinaryStreamClass() {
             Method("Write", BinaryStreamWrite),
             Method("Close", BinaryStreamClose),
         };
-        return DefineBuiltinClass("BinaryStream", sizeof(BinaryStreamObject), BinaryDestructor, properties, methods);
+        return ClassKit("BinaryStream")
+            .InstanceSize(sizeof(BinaryStreamObject))
+            .Destructor(BinaryDestructor)
+            .Properties(properties)
+            .Methods(methods)
+            .Define();
     }();
     return cls;
 }

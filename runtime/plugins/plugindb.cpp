@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/base/debugoutput.h"
 #include "runtime/database/classes/databaseclasses.h"
 #include "runtime/plugins/dbadapter.h"
+#include "runtime/plugins/diagnostic.h"
 #include "runtime/plugins/pluginhost.h"
 
 namespace vx::plugins {
@@ -23,8 +23,6 @@ Registered& State() {
     static Registered* state = new Registered;
     return *state;
 }
-
-void Diagnostic(const std::string& text) { WriteDebugOutput((text + "\n").c_str()); }
 
 bool IsDatabase(ObjectHandle o) {
     for (const ClassObject* c = o->cls; c; c = c->superclass)

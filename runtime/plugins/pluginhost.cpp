@@ -5,11 +5,11 @@
 #include <map>
 #include <vector>
 
-#include "runtime/core/base/debugoutput.h"
 #include "runtime/core/base/heap.h"
 #include "runtime/core/image/memberfinder.h"
 #include "runtime/core/text/foldtable.h"
 #include "runtime/plugins/declaration.h"
+#include "runtime/plugins/diagnostic.h"
 #include "runtime/plugins/fieldaccessors.h"
 #include "runtime/plugins/recordchecks.h"
 
@@ -72,8 +72,6 @@ HostState& State() {
     static HostState* state = new HostState;
     return *state;
 }
-
-void Diagnostic(const std::string& text) { WriteDebugOutput((text + "\n").c_str()); }
 
 bool SameText(const char* a, const char* b, int32_t nb) { return FoldEqual(a, int32_t(std::strlen(a)), b, nb); }
 
@@ -311,6 +309,7 @@ void Unregister(PluginClass* pc) {
         }
     }
     State().byClass.erase(pc->cls);
+    UnregisterPluginClass(pc->cls);
     State().refused.push_back(pc);
     pc->state = PluginClass::kBuilt;
 }
@@ -406,6 +405,7 @@ ClassObject* RegisterClassDefinition(PluginClassDefinition* d, PluginRecord* plu
     pc->cls = cls;
     State().classes.insert(State().classes.begin(), pc);
     State().byClass[cls] = pc;
+    RegisterPluginClass(cls);
     return cls;
 }
 
@@ -470,7 +470,6 @@ ClassObject* FindRuntimeClassOrPlugin(const std::string& name) {
 }
 
 PluginRecord* BeginPlugin(const std::string& fileName) {
-    SetPluginClassFinder(FindPluginClass);
     SetGlobalMemberFinder(FindGlobalMethod);
     SetMethodSignatureMatcher(MethodMatchesSignature);
     auto* p = new PluginRecord;
@@ -489,14 +488,6 @@ void BuildPluginClasses() {
     // A copy: building never registers, but keep the loop independent of it.
     std::vector<PluginClass*> classes = State().classes;
     for (PluginClass* pc : classes) Build(pc);
-}
-
-ClassObject* FindPluginClass(const char* name, int32_t length) {
-    for (PluginControl* c : State().controls)
-        if (SameText(c->definition->name, name, length)) return c->cls;
-    for (PluginClass* pc : State().classes)
-        if (SameText(pc->definition->name, name, length)) return pc->cls;
-    return nullptr;
 }
 
 void* FindGlobalMethod(char kind, const std::string& member) {
@@ -536,6 +527,7 @@ void ResetPluginHostForTesting() {
         delete s.plugins;
         s.plugins = next;
     }
+    ForgetPluginClassesForTesting();
     s = HostState{};
     s.hooks = hooks;
 }
@@ -697,6 +689,7 @@ extern "C" void PluginRegisterControl(void* record) {
     if (c->original) c->original->dataOffset = kControlDataOffset;
     s.controls.insert(s.controls.begin(), c);
     s.controlByClass[cls] = c;
+    RegisterPluginClass(cls);
 
     AddProperties(cls, d->properties, d->propertyCount, kControlDataOffset, dataSize, true);
     AddMethods(cls, d->methods, d->methodCount);

@@ -38,21 +38,20 @@ struct PluginRecord {
 
 // Creates the record of a plug-in about to run its VEXAPluginMain, puts it
 // in front of the list and makes it current (the first call connects the
-// class registry and the deferred-link pass to the plug-in lookups);
+// deferred-link pass to the plug-in's global methods);
 // EndPlugin clears the current plug-in.
 PluginRecord* BeginPlugin(const std::string& fileName);
 void EndPlugin();
 PluginRecord* CurrentPlugin();
 const PluginRecord* FirstPlugin();
 
-// The runtime's classes, then the plug-in controls and classes.
+// The runtime's classes, then the plug-in controls and classes (the plug-in
+// layer of the class registry, where the host registers them).
 ClassObject* FindRuntimeClassOrPlugin(const std::string& name);
 
 // Builds every registered plug-in class that is not built yet.
 void BuildPluginClasses();
 
-// Plug-in controls, then plug-in classes, by name (folded comparison).
-ClassObject* FindPluginClass(const char* name, int32_t length);
 // The routine ('M') or second routine ('W') of the first global method of
 // that name in registration order (with a type list, "Name(Integer)", of
 // the first whose parameters have those types); null for other kinds or no
@@ -80,8 +79,8 @@ void SetHostHooks(const HostHooks& hooks);
 // records), or null.
 const PluginControlDefinition* ControlDefinitionOf(const ClassObject* cls);
 
-// Forgets every plug-in, class and method (their class objects stay); for
-// tests that register many plug-ins in one process.
+// Forgets every plug-in, class and method (their class objects stay, out of
+// the registry); for tests that register many plug-ins in one process.
 void ResetPluginHostForTesting();
 
 // 24 on i686; never inside the object header where pointers are wider.

@@ -91,12 +91,7 @@ ClassObject* DateClass() {
             ReadOnlyProperty("LongTime", dateStringGetter, date::kLongTime),
             Property("TotalSeconds", dateTotalSecondsGetter, dateTotalSecondsSetter),
         };
-        BuiltinClassDefinition d = {};
-        d.name = "Date";
-        d.instanceSize = sizeof(DateObject);
-        d.properties = properties;
-        d.propertyCount = std::size(properties);
-        return DefineBuiltinClass(d);
+        return ClassKit("Date").InstanceSize(sizeof(DateObject)).Properties(properties).Define();
     }();
     return cls;
 }

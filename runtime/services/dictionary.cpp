@@ -222,16 +222,13 @@ ClassObject* DictionaryClass() {
             Method("Remove", dictionaryRemove),     Method("RemoveAll", dictionaryRemoveAll),
             Method("Value", dictionaryValueGetter),
         };
-        BuiltinClassDefinition d = {};
-        d.name = "Dictionary";
-        d.instanceSize = sizeof(DictionaryObject);
-        d.constructor = DictionaryConstructor;
-        d.destructor = DictionaryDestructor;
-        d.properties = properties;
-        d.propertyCount = std::size(properties);
-        d.methods = methods;
-        d.methodCount = std::size(methods);
-        return DefineBuiltinClass(d);
+        return ClassKit("Dictionary")
+            .InstanceSize(sizeof(DictionaryObject))
+            .Constructor(DictionaryConstructor)
+            .Destructor(DictionaryDestructor)
+            .Properties(properties)
+            .Methods(methods)
+            .Define();
     }();
     return cls;
 }

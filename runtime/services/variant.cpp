@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/core/objects/classkit.h"
 #include "runtime/core/objects/exceptionclasses.h"
 #include "runtime/core/objects/exceptions.h"
 #include "runtime/core/objects/numbers.h"
@@ -106,11 +107,7 @@ bool WholeNumber(const VariantObject* v, int32_t* out) {
 
 ClassObject* VariantClass() {
     static ClassObject* const cls = [] {
-        BuiltinClassDefinition d = {};
-        d.name = "Variant";
-        d.instanceSize = sizeof(VariantObject);
-        d.destructor = VariantDestructor;
-        return DefineBuiltinClass(d);
+        return ClassKit("Variant").InstanceSize(sizeof(VariantObject)).Destructor(VariantDestructor).Define();
     }();
     return cls;
 }

@@ -19,6 +19,7 @@
 #include "runtime/core/text/string.h"
 #include "runtime/core/text/stringtext.h"
 #include "runtime/core/text/textlocale.h"
+#include "tests/support/stringhandles.h"
 
 namespace {
 
@@ -74,18 +75,9 @@ std::vector<int32_t> Sparse(size_t n, std::initializer_list<std::pair<size_t, in
     return out;
 }
 
-StringHandle Str(const char* text) { return vx::NewStringFromCString(text); }
-
-std::string Text(StringHandle s) { return std::string(vx::StringBytes(s), size_t(vx::StringLength(s))); }
-
 // Reads element i of a string array as text, dropping the reference the read
 // hands out.
-std::string ReadText(ArrayHandle a, int32_t i) {
-    StringHandle s = RuntimeDirectReadStringArray(a, i);
-    std::string text = Text(s);
-    RuntimeUnlockString(s);
-    return text;
-}
+std::string ReadText(ArrayHandle a, int32_t i) { return Take(RuntimeDirectReadStringArray(a, i)); }
 
 TEST_F(ArraysTest, BoundsPerDimensionAndDimensionCount) {
     ArrayHandle a = NewArray({4, 0, 7});
@@ -242,8 +234,8 @@ TEST_F(ArraysTest, DirectAccessNeedsOneDimension) {
 
 TEST_F(ArraysTest, StringElementsHoldOneReferenceEach) {
     ArrayHandle a = NewArray({3});
-    StringHandle first = Str("first");
-    StringHandle second = Str("second");
+    StringHandle first = NewText("first");
+    StringHandle second = NewText("second");
     RuntimeDirectWriteStringArray(a, 0, first);
     RuntimeDirectWriteStringArray(a, 1, first);
     EXPECT_EQ(3, first->refCount);
@@ -406,7 +398,7 @@ TEST_F(ArraysTest, InsertIntoFullVectorAndManyAppends) {
 
 TEST_F(ArraysTest, StringAppendInsertRemoveKeepReferences) {
     ArrayHandle a = NewArray({-1});
-    StringHandle s = Str("s");
+    StringHandle s = NewText("s");
     RuntimeStringArrayAppend(a, s);
     RuntimeStringArrayInsert(a, 0, s);
     RuntimeStringArrayInsert(a, 5, s);
@@ -424,7 +416,7 @@ TEST_F(ArraysTest, RedimensionCutsAndReleases) {
     ArrayHandle a = NewArray({9});
     std::vector<StringHandle> strings;
     for (int32_t i = 0; i < 10; ++i) {
-        strings.push_back(Str(std::to_string(i).c_str()));
+        strings.push_back(NewText(std::to_string(i).c_str()));
         RuntimeDirectWriteStringArray(a, i, strings.back());
     }
     RuntimeRedimStringArrayLevel(a, 0, 3);
@@ -452,7 +444,7 @@ TEST_F(ArraysTest, RedimensionCutsAndReleases) {
 
 TEST_F(ArraysTest, RedimensionOfAnOuterDimensionReleasesSubVectors) {
     ArrayHandle a = NewArray({3, 3});
-    StringHandle s = Str("cell");
+    StringHandle s = NewText("cell");
     for (int32_t i = 0; i <= 3; ++i) {
         for (int32_t j = 0; j <= 3; j += 3) {
             RuntimeArrayStartWriteAccess(a, i);
@@ -561,7 +553,7 @@ std::vector<std::string> SortWords(const std::vector<std::string>& words) {
     ArrayHandle a = NewArray({int32_t(words.size())});
     std::vector<StringHandle> handles;
     for (size_t i = 0; i < words.size(); ++i) {
-        handles.push_back(Str(words[i].c_str()));
+        handles.push_back(NewText(words[i].c_str()));
         RuntimeDirectWriteStringArray(a, int32_t(i), handles.back());
     }
     RuntimeStringArraySort(a);
@@ -584,7 +576,7 @@ std::vector<std::string> SortWords(const std::vector<std::string>& words) {
 }
 
 int32_t LocaleCompare(const std::string& x, const std::string& y) {
-    StringHandle a = Str(x.c_str()), b = Str(y.c_str());
+    StringHandle a = NewText(x.c_str()), b = NewText(y.c_str());
     const int32_t result = StringStrCompare(a, b, 1);
     RuntimeUnlockString(a);
     RuntimeUnlockString(b);

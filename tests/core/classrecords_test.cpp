@@ -1,4 +1,4 @@
-#include "runtime/core/objects/classrecords.h"
+#include "runtime/core/image/classrecords.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "runtime/core/base/assertion.h"
 #include "runtime/core/base/debugoutput.h"
 #include "runtime/core/base/heap.h"
+#include "runtime/core/objects/classkit.h"
 
 namespace {
 
@@ -69,10 +70,7 @@ protected:
         });
         previousOutput_ = SetDebugOutputCaptureForTesting([](const char* t) { g_debugOutput += t; });
         if (!FindBuiltinClass("RecordsWindow")) {
-            BuiltinClassDefinition window = {};
-            window.name = "RecordsWindow";
-            window.instanceSize = 100;
-            DefineBuiltinClass(window);
+            ClassKit("RecordsWindow").InstanceSize(100).Define();
         }
     }
     void TearDown() override {

@@ -38,24 +38,11 @@ void DefineClasses() {
     if (FindBuiltinClass("FinderBase")) return;
     const BuiltinPropertyDefinition baseProperties[] = {Property("Count", BaseCount, BaseCountSet)};
     const BuiltinMethodDefinition baseMethods[] = {Method("Refresh", Refresh), Method("refresh", RefreshAgain)};
-    BuiltinClassDefinition base = {};
-    base.name = "FinderBase";
-    base.properties = baseProperties;
-    base.propertyCount = std::size(baseProperties);
-    base.methods = baseMethods;
-    base.methodCount = std::size(baseMethods);
-    DefineBuiltinClass(base);
+    ClassKit("FinderBase").Properties(baseProperties).Methods(baseMethods).Define();
     const BuiltinPropertyDefinition derivedProperties[] = {ReadOnlyProperty("Count", DerivedCount),
                                                            ReadOnlyProperty("Caption", Caption)};
     const BuiltinMethodDefinition derivedMethods[] = {Method("Open", Open)};
-    BuiltinClassDefinition derived = {};
-    derived.name = "FinderDerived";
-    derived.superclassName = "FinderBase";
-    derived.properties = derivedProperties;
-    derived.propertyCount = std::size(derivedProperties);
-    derived.methods = derivedMethods;
-    derived.methodCount = std::size(derivedMethods);
-    DefineBuiltinClass(derived);
+    ClassKit("FinderDerived").Superclass("FinderBase").Properties(derivedProperties).Methods(derivedMethods).Define();
 }
 
 class MemberFinderTest : public ::testing::Test {

@@ -11,6 +11,7 @@
 #include "raise_double.h"
 #include "runtime/core/base/assertion.h"
 #include "runtime/core/base/heap.h"
+#include "runtime/core/objects/classkit.h"
 
 namespace {
 
@@ -411,23 +412,10 @@ TEST(BuiltinClassesTest, DefinitionsRegisterClassesWithTheirMembers) {
     };
     const BuiltinMethodDefinition methods[] = {{"Refresh", Routine(3)}, {"Close", Routine(1)}};
     const BuiltinEventDefinition events[] = {{"Paint", "g as Graphics"}, {"Open", nullptr}};
-    BuiltinClassDefinition control = {};
-    control.name = "TestControl";
-    control.instanceSize = 40;
-    control.properties = properties;
-    control.propertyCount = 2;
-    control.methods = methods;
-    control.methodCount = 2;
-    control.events = events;
-    control.eventCount = 2;
-    ClassObject* controlClass = DefineBuiltinClass(control);
-
-    BuiltinClassDefinition label = {};
-    label.name = "TestLabel";
-    label.alternateName = "test/lang/Label";
-    label.superclassName = "testcontrol";
-    label.exceptionClass = true;
-    ClassObject* labelClass = DefineBuiltinClass(label);
+    ClassObject* controlClass =
+        ClassKit("TestControl").InstanceSize(40).Properties(properties).Methods(methods).Events(events).Define();
+    ClassObject* labelClass =
+        ClassKit("TestLabel").AlternateName("test/lang/Label").Superclass("testcontrol").ExceptionClass().Define();
 
     EXPECT_EQ(kClassMarker, labelClass->marker);
     EXPECT_EQ(controlClass, labelClass->superclass);

@@ -14,28 +14,11 @@
 #include "runtime/core/text/stringnumber.h"
 #include "runtime/core/text/decimalprint.h"
 #include "runtime/core/text/textlocale.h"
+#include "tests/support/stringhandles.h"
 
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-// Takes over a returned handle and gives its text.
-std::string Take(StringHandle s) {
-    std::string text(vx::StringBytes(s), size_t(vx::StringLength(s)));
-    RuntimeUnlockString(s);
-    return text;
-}
-
-// A borrowed argument that lives for one expression.
-class Arg {
-public:
-    explicit Arg(const std::string& text) : s_(vx::NewString(text.data(), int32_t(text.size()))) {}
-    ~Arg() { RuntimeUnlockString(s_); }
-    operator StringHandle() const { return s_; }
-
-private:
-    StringHandle s_;
-};
 
 // Writes the locale's separators where a test text has "," and ".".
 std::string Localise(std::string text) {
@@ -257,19 +240,19 @@ TEST(StringVal, BaseLiteralsAndDecimals) {
         {"0.1", 0.1},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(StringVal(Arg(c.text)), c.value) << c.text;
+        EXPECT_EQ(StringVal(Text(c.text)), c.value) << c.text;
     }
     EXPECT_EQ(StringVal(nullptr), 0);
 }
 
 TEST(StringVal, CDblDropsGroupingAndReadsTheLocalePoint) {
-    EXPECT_EQ(runCDbl(Arg(Localise("1,234,567.25"))), 1234567.25);
-    EXPECT_EQ(runCDbl(Arg(Localise("-0.5"))), -0.5);
-    EXPECT_EQ(runCDbl(Arg("&hFF")), 255);
+    EXPECT_EQ(runCDbl(Text(Localise("1,234,567.25"))), 1234567.25);
+    EXPECT_EQ(runCDbl(Text(Localise("-0.5"))), -0.5);
+    EXPECT_EQ(runCDbl(Text("&hFF")), 255);
     EXPECT_EQ(runCDbl(nullptr), 0);
     // Longer than the stack copy.
     std::string longText = Localise("1,000") + std::string(600, '0');
-    EXPECT_EQ(runCDbl(Arg(longText)), kInf);
+    EXPECT_EQ(runCDbl(Text(longText)), kInf);
 }
 
 TEST(StringBases, HexOctBin) {
@@ -382,29 +365,29 @@ TEST(StringFormat, Patterns) {
         {-kInf, "-#", "-INF"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Take(StringFormat(c.x, Arg(c.spec))), Localise(c.text)) << c.x << " \"" << c.spec << '"';
+        EXPECT_EQ(Take(StringFormat(c.x, Text(c.spec))), Localise(c.text)) << c.x << " \"" << c.spec << '"';
     }
     EXPECT_EQ(Take(StringFormat(42, nullptr)), "");
 }
 
 TEST(StringFormat, HugeValuesAndPlaceCounts) {
     // 309 digits and 102 separators.
-    std::string grouped = Take(StringFormat(1e308, Arg("#,##0")));
+    std::string grouped = Take(StringFormat(1e308, Text("#,##0")));
     EXPECT_EQ(grouped.size(), 411u);
     EXPECT_EQ(grouped.substr(0, 4), Localise("100,"));
 
     // More places than a double has digits: zeros fill the "0" places.
     std::string pattern = "0." + std::string(3000, '0');
-    std::string third = Take(StringFormat(1.0 / 3, Arg(pattern)));
+    std::string third = Take(StringFormat(1.0 / 3, Text(pattern)));
     ASSERT_EQ(third.size(), 3002u);
     EXPECT_EQ(third.substr(0, 8), Localise("0.333333"));
     EXPECT_EQ(third.back(), '0');
 
     std::string hashes = "#." + std::string(3000, '#');
-    EXPECT_EQ(Take(StringFormat(0.25, Arg(hashes))), Localise(".25"));
+    EXPECT_EQ(Take(StringFormat(0.25, Text(hashes))), Localise(".25"));
 
     // Scaling past the double range.
-    EXPECT_EQ(Take(StringFormat(1e300, Arg(std::string(200, '%')))), "INF");
+    EXPECT_EQ(Take(StringFormat(1e300, Text(std::string(200, '%')))), "INF");
 }
 
 }  // namespace

@@ -12,29 +12,9 @@
 #include "runtime/core/base/heap.h"
 #include "runtime/core/text/stringtext.h"
 #include "runtime/core/text/textlocale.h"
+#include "tests/support/stringhandles.h"
 
 namespace {
-
-// Takes over a returned handle and gives its text.
-std::string Take(StringHandle s) {
-    std::string text(vx::StringBytes(s), size_t(vx::StringLength(s)));
-    RuntimeUnlockString(s);
-    return text;
-}
-
-// A borrowed argument that lives for one expression or one test.
-class Arg {
-public:
-    explicit Arg(const std::string& text) : s_(vx::NewString(text.data(), int32_t(text.size()))) {}
-    ~Arg() { RuntimeUnlockString(s_); }
-    Arg(const Arg&) = delete;
-    Arg& operator=(const Arg&) = delete;
-    operator StringHandle() const { return s_; }
-    StringHandle get() const { return s_; }
-
-private:
-    StringHandle s_;
-};
 
 // Every test body must give back all the heap it took.
 class StringsText : public ::testing::Test {
@@ -70,7 +50,7 @@ std::string Repeat(const std::string& part, int times) {
 
 TEST_F(StringsText, LengthByteHoldsTheLengthBelow256And255Above) {
     for (int length : {1, 254, 255, 256, 300}) {
-        StringHandle s = RuntimeAddString(Arg(std::string(size_t(length) - 1, 'x')), Arg("y"));
+        StringHandle s = RuntimeAddString(Text(std::string(size_t(length) - 1, 'x')), Text("y"));
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->length, length);
         EXPECT_EQ(s->text[0], length < 256 ? length : 255) << length;
@@ -79,28 +59,28 @@ TEST_F(StringsText, LengthByteHoldsTheLengthBelow256And255Above) {
         EXPECT_EQ(s->text[length], 'y');
         RuntimeUnlockString(s);
     }
-    Arg longText(std::string(300, 'z'));
+    Text longText(std::string(300, 'z'));
     StringHandle left = StringLeft(longText, 10);
     EXPECT_EQ(left->text[0], 10);
     RuntimeUnlockString(left);
 }
 
 TEST_F(StringsText, ConcatenationSharesAnOperandWhenTheOtherIsEmpty) {
-    Arg a("abc"), b("de");
+    Text a("abc"), b("de");
     EXPECT_EQ(Take(RuntimeAddString(a, b)), "abcde");
     StringHandle same = RuntimeAddString(a, nullptr);
-    EXPECT_EQ(same, a.get());
-    EXPECT_EQ(a.get()->refCount, 2);
+    EXPECT_EQ(same, a.h);
+    EXPECT_EQ(a.h->refCount, 2);
     RuntimeUnlockString(same);
     same = RuntimeAddString(nullptr, b);
-    EXPECT_EQ(same, b.get());
+    EXPECT_EQ(same, b.h);
     RuntimeUnlockString(same);
     EXPECT_EQ(RuntimeAddString(nullptr, nullptr), nullptr);
 }
 
 TEST_F(StringsText, FailedTextAllocationGivesTheEmptyString) {
     // Texts this long take their buffers from the system heap.
-    Arg a(std::string(200, 'a')), b(std::string(200, 'b')), find("A"), with("cc");
+    Text a(std::string(200, 'a')), b(std::string(200, 'b')), find("A"), with("cc");
     vx::SetHeapSystemFailureForTesting(1);
     EXPECT_EQ(RuntimeAddString(a, b), nullptr);
     vx::SetHeapSystemFailureForTesting(1);
@@ -142,7 +122,7 @@ TEST_F(StringsText, Substrings) {
         {"Mid3", "abcdef", INT32_MAX, INT32_MAX, ""},
     };
     for (const Case& c : cases) {
-        Arg s(c.text);
+        Text s(c.text);
         StringHandle result = nullptr;
         const std::string routine = c.routine;
         if (routine == "Left") result = StringLeft(s, c.count);
@@ -154,7 +134,7 @@ TEST_F(StringsText, Substrings) {
 }
 
 TEST_F(StringsText, WholeTextResultsShareTheArgument) {
-    Arg s("abc");
+    Text s("abc");
     const std::vector<StringHandle> results = {
         StringLeft(s, 3),
         StringLeft(s, 99),
@@ -165,14 +145,14 @@ TEST_F(StringsText, WholeTextResultsShareTheArgument) {
         runTrim(s),
         runLTrim(s),
         runRTrim(s),
-        StringReplace(s, Arg("x"), Arg("y")),
-        StringReplaceAll(s, Arg("x"), Arg("y")),
-        StringReplace(s, nullptr, Arg("y")),
-        StringNthField(s, Arg(","), 1),
+        StringReplace(s, Text("x"), Text("y")),
+        StringReplaceAll(s, Text("x"), Text("y")),
+        StringReplace(s, nullptr, Text("y")),
+        StringNthField(s, Text(","), 1),
     };
-    EXPECT_EQ(s.get()->refCount, 1 + int32_t(results.size()));
+    EXPECT_EQ(s.h->refCount, 1 + int32_t(results.size()));
     for (StringHandle result : results) {
-        EXPECT_EQ(result, s.get());
+        EXPECT_EQ(result, s.h);
         RuntimeUnlockString(result);
     }
 }
@@ -194,11 +174,11 @@ TEST_F(StringsText, InStrFindsWithCaseIgnored) {
         {1, "a-b", "-", 2},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(StringInStr(c.start, Arg(c.text), Arg(c.find)), c.expected)
+        EXPECT_EQ(StringInStr(c.start, Text(c.text), Text(c.find)), c.expected)
             << c.start << " " << c.text << " " << c.find;
     }
-    EXPECT_EQ(StringInStrB(1, Arg("Hello"), Arg("LL")), 0);
-    EXPECT_EQ(StringInStrB(1, Arg("HeLLo"), Arg("LL")), 3);
+    EXPECT_EQ(StringInStrB(1, Text("Hello"), Text("LL")), 0);
+    EXPECT_EQ(StringInStrB(1, Text("HeLLo"), Text("LL")), 3);
 }
 
 // Plain scan of the byte-exact rule, written independently of the runtime.
@@ -250,7 +230,7 @@ TEST_F(StringsText, BoyerMooreAgreesWithPlainScan) {
         cases.push_back({text, text.substr(at, 5 + next() % 8)});
     }
     for (const Fixed& c : cases) {
-        Arg text(c.text), find(c.find);
+        Text text(c.text), find(c.find);
         for (int32_t start : {1, 2, 7, 50, int32_t(c.text.size()) - 90, int32_t(c.text.size()) - 80}) {
             EXPECT_EQ(StringInStrB(start, text, find), ReferenceInStrB(start, c.text, c.find))
                 << "start " << start << " find " << c.find;
@@ -260,13 +240,13 @@ TEST_F(StringsText, BoyerMooreAgreesWithPlainScan) {
 
 TEST_F(StringsText, CaseIgnoringSearchOverLongTexts) {
     const std::string text = Repeat("abcdefgh", 40) + "NeedleXY" + Repeat("abcdefgh", 10);
-    EXPECT_EQ(StringInStr(1, Arg(text), Arg("needlexy")), 321);
-    EXPECT_EQ(StringInStrB(1, Arg(text), Arg("needlexy")), 0);
-    EXPECT_EQ(StringInStrB(1, Arg(text), Arg("NeedleXY")), 321);
+    EXPECT_EQ(StringInStr(1, Text(text), Text("needlexy")), 321);
+    EXPECT_EQ(StringInStrB(1, Text(text), Text("needlexy")), 0);
+    EXPECT_EQ(StringInStrB(1, Text(text), Text("NeedleXY")), 321);
 }
 
 TEST_F(StringsText, Comparisons) {
-    Arg abc("abc"), abcUpper("ABC"), abd("abd"), ab("ab"), abcAgain("abc"), bigB("B"), a("a");
+    Text abc("abc"), abcUpper("ABC"), abd("abd"), ab("ab"), abcAgain("abc"), bigB("B"), a("a");
     EXPECT_EQ(RuntimeStringCompare(abc, abc), 0);
     EXPECT_EQ(RuntimeStringCompare(nullptr, nullptr), 0);
     EXPECT_EQ(RuntimeStringCompare(abc, abcUpper), 0);
@@ -281,7 +261,7 @@ TEST_F(StringsText, Comparisons) {
     EXPECT_EQ(StringStrCompare(ab, abc, 0), -1);
     EXPECT_EQ(StringStrCompare(nullptr, a, 0), -1);
     EXPECT_EQ(StringStrCompare(a, nullptr, 0), 1);
-    EXPECT_EQ(StringStrCompare(Arg("\x80"), a, 0), 1);
+    EXPECT_EQ(StringStrCompare(Text("\x80"), a, 0), 1);
     EXPECT_EQ(StringStrCompare(abc, abcAgain, 1), 0);
     EXPECT_EQ(StringStrCompare(abc, abd, 1), -1);
     EXPECT_EQ(StringStrCompare(abc, ab, 1), 1);
@@ -289,26 +269,26 @@ TEST_F(StringsText, Comparisons) {
 }
 
 TEST_F(StringsText, AscAndChr) {
-    EXPECT_EQ(StringAsc(Arg("A")), 65);
-    EXPECT_EQ(StringAsc(Arg("\xff")), 255);
+    EXPECT_EQ(StringAsc(Text("A")), 65);
+    EXPECT_EQ(StringAsc(Text("\xff")), 255);
     EXPECT_EQ(StringAsc(nullptr), 0);
     EXPECT_EQ(Take(StringChr(0x141)), "A");
     EXPECT_EQ(Take(StringChr(-1)), "\xff");
     EXPECT_EQ(Take(StringChr(0)), std::string(1, '\0'));
-    EXPECT_EQ(StringDBCSAsc(Arg("\x88\x9f")), 0x88);
+    EXPECT_EQ(StringDBCSAsc(Text("\x88\x9f")), 0x88);
     EXPECT_EQ(Take(StringDBCSChr(0x889f)), "\x9f");
 }
 
 TEST_F(StringsText, CaseConversions) {
-    Arg mixed("hello wORLD  x1y");
+    Text mixed("hello wORLD  x1y");
     EXPECT_EQ(Take(StringUCase(mixed)), "HELLO WORLD  X1Y");
     EXPECT_EQ(Take(StringLCase(mixed)), "hello world  x1y");
     EXPECT_EQ(Take(StringTitleCase(mixed)), "Hello World  X1y");
-    EXPECT_EQ(Take(StringTitleCase(Arg("  ABC\tdEF"))), "  Abc\tDef");
-    EXPECT_EQ(Take(StringTitleCase(Arg("1ST"))), "1st");
+    EXPECT_EQ(Take(StringTitleCase(Text("  ABC\tdEF"))), "  Abc\tDef");
+    EXPECT_EQ(Take(StringTitleCase(Text("1ST"))), "1st");
     EXPECT_EQ(StringUCase(nullptr), nullptr);
     EXPECT_EQ(StringTitleCase(nullptr), nullptr);
-    EXPECT_EQ(mixed.get()->refCount, 1);
+    EXPECT_EQ(mixed.h->refCount, 1);
     EXPECT_EQ(std::string(vx::StringBytes(mixed)), "hello wORLD  x1y");
 }
 
@@ -327,7 +307,7 @@ TEST_F(StringsText, Trims) {
         {" x", "x", "x", " x"},
     };
     for (const Case& c : cases) {
-        Arg s(c.text);
+        Text s(c.text);
         EXPECT_EQ(Take(runTrim(s)), c.both) << "[" << c.text << "]";
         EXPECT_EQ(Take(runLTrim(s)), c.left) << "[" << c.text << "]";
         EXPECT_EQ(Take(runRTrim(s)), c.right) << "[" << c.text << "]";
@@ -357,12 +337,12 @@ TEST_F(StringsText, ReplaceFirstAndAllWithoutRescanning) {
         {true, "one two", "two", "three three", "one three three"},
     };
     for (const Case& c : cases) {
-        Arg s(c.text), find(c.find), with(c.with);
+        Text s(c.text), find(c.find), with(c.with);
         const std::string result = Take(c.all ? StringReplaceAll(s, find, with) : StringReplace(s, find, with));
         EXPECT_EQ(result, c.expected) << c.text << " " << c.find << " " << c.with;
     }
     const std::string longText = Repeat("ab-", 200);
-    EXPECT_EQ(Take(StringReplaceAll(Arg(longText), Arg("-"), Arg("--"))), Repeat("ab--", 200));
+    EXPECT_EQ(Take(StringReplaceAll(Text(longText), Text("-"), Text("--"))), Repeat("ab--", 200));
 }
 
 TEST_F(StringsText, Fields) {
@@ -376,7 +356,7 @@ TEST_F(StringsText, Fields) {
         {"a,,", ",", 3},    {"aXbxc", "x", 3}, {"aaaa", "aa", 3}, {"a<->b<->c", "<->", 3},
     };
     for (const CountCase& c : counts) {
-        EXPECT_EQ(StringCountFields(Arg(c.text), Arg(c.sep)), c.expected) << c.text << " " << c.sep;
+        EXPECT_EQ(StringCountFields(Text(c.text), Text(c.sep)), c.expected) << c.text << " " << c.sep;
     }
     struct FieldCase {
         const char* text;
@@ -392,47 +372,47 @@ TEST_F(StringsText, Fields) {
         {"a,b,", ",", 3, ""},   {"a,b", ",", INT32_MAX, ""},
     };
     for (const FieldCase& c : fields) {
-        EXPECT_EQ(Take(StringNthField(Arg(c.text), Arg(c.sep), c.n)), c.expected)
+        EXPECT_EQ(Take(StringNthField(Text(c.text), Text(c.sep), c.n)), c.expected)
             << c.text << " " << c.sep << " " << c.n;
     }
 }
 
 TEST_F(StringsText, RawViewsOfTheText) {
-    Arg s("TEXT");
-    EXPECT_EQ(StringToCString(s), reinterpret_cast<const char*>(s.get()->text + 1));
+    Text s("TEXT");
+    EXPECT_EQ(StringToCString(s), reinterpret_cast<const char*>(s.h->text + 1));
     EXPECT_EQ(StringGetCString(s), StringToCString(s));
-    EXPECT_EQ(StringToPString(s), s.get()->text);
-    EXPECT_EQ(StringGetPString(s), s.get()->text);
+    EXPECT_EQ(StringToPString(s), s.h->text);
+    EXPECT_EQ(StringGetPString(s), s.h->text);
     EXPECT_EQ(StringToPString(s)[0], 4);
     EXPECT_STREQ(StringToCString(nullptr), "");
     EXPECT_EQ(StringToPString(nullptr)[0], 0);
     EXPECT_EQ(StringGetPString(nullptr)[0], 0);
 
     EXPECT_EQ(StringToOSType(s), 0x54455854u);
-    EXPECT_EQ(StringToOSType(Arg("TEXTS")), 0x54455854u);
-    EXPECT_EQ(StringToOSType(Arg("ab")), 0x61622020u);
+    EXPECT_EQ(StringToOSType(Text("TEXTS")), 0x54455854u);
+    EXPECT_EQ(StringToOSType(Text("ab")), 0x61622020u);
     EXPECT_EQ(StringToOSType(nullptr), 0x20202020u);
 }
 
 TEST_F(StringsText, ByteVariantsOnSingleByteSystems) {
-    Arg s(
+    Text s(
         "a\x88\x9f"
         "b");
     ASSERT_FALSE(vx::IsDoubleByteSystem());
     EXPECT_EQ(StringDBCSLen(s), 4);
     EXPECT_EQ(Take(StringDBCSLeft(s, 2)), "a\x88");
     EXPECT_EQ(Take(StringDBCSMid3(s, 2, 2)), "\x88\x9f");
-    EXPECT_EQ(StringDBCSInStr(1, s, Arg("b")), 4);
+    EXPECT_EQ(StringDBCSInStr(1, s, Text("b")), 4);
 }
 
 TEST_F(StringsDoubleByte, LengthsAndPositionsCountCharacters) {
     // a, one double-byte character, b; then a lone lead byte at the end.
-    Arg s(
+    Text s(
         "a\x88\x9f"
         "b");
     ASSERT_TRUE(vx::IsDoubleByteSystem());
     EXPECT_EQ(StringDBCSLen(s), 3);
-    EXPECT_EQ(StringDBCSLen(Arg("ab\x88")), 3);
+    EXPECT_EQ(StringDBCSLen(Text("ab\x88")), 3);
     EXPECT_EQ(StringDBCSLen(nullptr), 0);
     EXPECT_EQ(Take(StringDBCSLeft(s, 2)), "a\x88\x9f");
     EXPECT_EQ(Take(StringDBCSLeft(s, 0)), "");
@@ -452,72 +432,72 @@ TEST_F(StringsDoubleByte, LengthsAndPositionsCountCharacters) {
     const std::vector<StringHandle> whole = {StringDBCSLeft(s, 3), StringDBCSRight(s, 5), StringDBCSMid2(s, 1),
                                              StringDBCSMid3(s, 1, 3)};
     for (StringHandle result : whole) {
-        EXPECT_EQ(result, s.get());
+        EXPECT_EQ(result, s.h);
         RuntimeUnlockString(result);
     }
 }
 
 TEST_F(StringsDoubleByte, SearchNeverStartsInsideACharacter) {
     // 0x81 'a' is one character: its trail byte is no match for "a".
-    Arg s(
+    Text s(
         "\x81"
         "aA");
-    EXPECT_EQ(StringInStr(1, s, Arg("a")), 3);
-    EXPECT_EQ(StringInStr(2, s, Arg("a")), 3);
-    EXPECT_EQ(StringInStrB(1, s, Arg("a")), 2);
-    EXPECT_EQ(StringDBCSInStr(1, s, Arg("a")), 2);
+    EXPECT_EQ(StringInStr(1, s, Text("a")), 3);
+    EXPECT_EQ(StringInStr(2, s, Text("a")), 3);
+    EXPECT_EQ(StringInStrB(1, s, Text("a")), 2);
+    EXPECT_EQ(StringDBCSInStr(1, s, Text("a")), 2);
 
-    Arg wide(
+    Text wide(
         "\x88\x9f\x88\x9f"
         "ab\x88\x9f"
         "b");
-    EXPECT_EQ(StringDBCSInStr(1, wide, Arg("B")), 4);
-    EXPECT_EQ(StringDBCSInStr(5, wide, Arg("b")), 6);
-    EXPECT_EQ(StringDBCSInStr(2, wide, Arg("\x88\x9f")), 2);
-    EXPECT_EQ(StringDBCSInStr(7, wide, Arg("b")), 0);
-    EXPECT_EQ(StringDBCSInStr(3, wide, Arg("")), 3);
-    EXPECT_EQ(StringDBCSInStr(1, nullptr, Arg("a")), 0);
+    EXPECT_EQ(StringDBCSInStr(1, wide, Text("B")), 4);
+    EXPECT_EQ(StringDBCSInStr(5, wide, Text("b")), 6);
+    EXPECT_EQ(StringDBCSInStr(2, wide, Text("\x88\x9f")), 2);
+    EXPECT_EQ(StringDBCSInStr(7, wide, Text("b")), 0);
+    EXPECT_EQ(StringDBCSInStr(3, wide, Text("")), 3);
+    EXPECT_EQ(StringDBCSInStr(1, nullptr, Text("a")), 0);
 
-    EXPECT_EQ(Take(StringReplaceAll(Arg("\x81"
-                                        "aa\x81"
-                                        "a"),
-                                    Arg("A"), Arg("x"))),
+    EXPECT_EQ(Take(StringReplaceAll(Text("\x81"
+                                         "aa\x81"
+                                         "a"),
+                                    Text("A"), Text("x"))),
               "\x81"
               "ax\x81"
               "a");
-    EXPECT_EQ(StringCountFields(Arg("\x81,a,b"), Arg(",")), 2);
-    EXPECT_EQ(Take(StringNthField(Arg("\x81,a,b"), Arg(","), 1)), "\x81,a");
+    EXPECT_EQ(StringCountFields(Text("\x81,a,b"), Text(",")), 2);
+    EXPECT_EQ(Take(StringNthField(Text("\x81,a,b"), Text(","), 1)), "\x81,a");
 }
 
 TEST_F(StringsDoubleByte, CaseAndTrimsWorkOnWholeCharacters) {
-    EXPECT_EQ(Take(StringUCase(Arg("\x81"
-                                   "ab"))),
+    EXPECT_EQ(Take(StringUCase(Text("\x81"
+                                    "ab"))),
               "\x81"
               "aB");
-    EXPECT_EQ(Take(StringLCase(Arg("\x81"
-                                   "AB"))),
+    EXPECT_EQ(Take(StringLCase(Text("\x81"
+                                    "AB"))),
               "\x81"
               "Ab");
-    EXPECT_EQ(Take(StringTitleCase(Arg("ab\x81\x40"
-                                       "cD \x81"
-                                       "aX"))),
+    EXPECT_EQ(Take(StringTitleCase(Text("ab\x81\x40"
+                                        "cD \x81"
+                                        "aX"))),
               "Ab\x81\x40"
               "Cd \x81"
               "ax");
     // The full-width space is trimmed; a character whose trail byte is 0x20 is not.
-    EXPECT_EQ(Take(runTrim(Arg("\x81\x40 ab\x81\x40"))), "ab");
-    EXPECT_EQ(Take(runRTrim(Arg("a\x88 "))), "a\x88 ");
-    EXPECT_EQ(Take(runRTrim(Arg("a\x88  "))), "a\x88 ");
-    EXPECT_EQ(Take(runLTrim(Arg(" \x81\x40\x88 "))), "\x88 ");
-    EXPECT_EQ(Take(runTrim(Arg("\x81\x40 "))), "");
+    EXPECT_EQ(Take(runTrim(Text("\x81\x40 ab\x81\x40"))), "ab");
+    EXPECT_EQ(Take(runRTrim(Text("a\x88 "))), "a\x88 ");
+    EXPECT_EQ(Take(runRTrim(Text("a\x88  "))), "a\x88 ");
+    EXPECT_EQ(Take(runLTrim(Text(" \x81\x40\x88 "))), "\x88 ");
+    EXPECT_EQ(Take(runTrim(Text("\x81\x40 "))), "");
 }
 
 TEST_F(StringsDoubleByte, AscAndChrTakeTwoBytes) {
-    EXPECT_EQ(StringDBCSAsc(Arg("\x88\x9f"
-                                "a")),
+    EXPECT_EQ(StringDBCSAsc(Text("\x88\x9f"
+                                 "a")),
               0x889f);
-    EXPECT_EQ(StringDBCSAsc(Arg("a\x88")), 'a');
-    EXPECT_EQ(StringDBCSAsc(Arg("\x88")), 0x88);
+    EXPECT_EQ(StringDBCSAsc(Text("a\x88")), 'a');
+    EXPECT_EQ(StringDBCSAsc(Text("\x88")), 0x88);
     EXPECT_EQ(StringDBCSAsc(nullptr), 0);
     EXPECT_EQ(Take(StringDBCSChr(0x889f)), "\x88\x9f");
     EXPECT_EQ(Take(StringDBCSChr(0x41)), "A");

@@ -45,6 +45,4 @@ private:
     int reads_ = 0;
 };
 
-inline std::string Text(StringHandle s) { return std::string(vx::StringBytes(s), size_t(vx::StringLength(s))); }
-
 }  // namespace vxtest

@@ -8,11 +8,11 @@
 #include "runtime/files/binaryio.h"
 #include "runtime/files/textreader.h"
 #include "tests/files/memoryfile.h"
+#include "tests/support/stringhandles.h"
 
 namespace {
 
 using vxtest::MemoryFile;
-using vxtest::Text;
 
 // Reads every line until EOF, with a guard against a reader that never ends.
 std::vector<std::string> ReadLines(const std::string& bytes) {
@@ -22,7 +22,7 @@ std::vector<std::string> ReadLines(const std::string& bytes) {
     std::vector<std::string> lines;
     while (!vx::TextAtEnd(state) && lines.size() < 10000) {
         StringHandle line = vx::TextReadLine(state);
-        lines.push_back(Text(line));
+        lines.push_back(Read(line));
         RuntimeUnlockString(line);
     }
     vx::TextReleaseLastLine(state);
@@ -89,20 +89,20 @@ TEST(TextReader, ALineTheCallerKeepsIsNeverRewritten) {
     StringHandle kept = vx::TextReadLine(state);
     StringHandle second = vx::TextReadLine(state);
     EXPECT_NE(kept, second);
-    EXPECT_EQ(Text(kept), "first");
-    EXPECT_EQ(Text(second), "second");
+    EXPECT_EQ(Read(kept), "first");
+    EXPECT_EQ(Read(second), "second");
     RuntimeUnlockString(second);
     // Released by its receiver, the last line's string carries the next
     // line when it fits, and a longer line gets a string of its own.
     StringHandle third = vx::TextReadLine(state);
-    EXPECT_EQ(Text(third), "third-and-longer");
+    EXPECT_EQ(Read(third), "third-and-longer");
     RuntimeUnlockString(third);
     StringHandle fourth = vx::TextReadLine(state);
     EXPECT_EQ(fourth, third);
-    EXPECT_EQ(Text(fourth), "x");
+    EXPECT_EQ(Read(fourth), "x");
     EXPECT_EQ(vx::StringLength(fourth), 1);
     EXPECT_EQ(fourth->text[0], 1);
-    EXPECT_EQ(Text(kept), "first");
+    EXPECT_EQ(Read(kept), "first");
     RuntimeUnlockString(fourth);
     RuntimeUnlockString(kept);
     vx::TextReleaseLastLine(state);
@@ -113,7 +113,7 @@ TEST(TextReader, ReadLineAtEndAndAfterCloseIsEmpty) {
     vx::TextReaderState state{};
     state.file = &file;
     StringHandle line = vx::TextReadLine(state);
-    EXPECT_EQ(Text(line), "one");
+    EXPECT_EQ(Read(line), "one");
     RuntimeUnlockString(line);
     vx::TextReleaseLastLine(state);
     EXPECT_TRUE(vx::TextAtEnd(state));
@@ -132,7 +132,7 @@ TEST(TextReader, ReadAllTakesTheRestAcrossFills) {
     RuntimeUnlockString(vx::TextReadLine(state));
     vx::TextReleaseLastLine(state);
     StringHandle rest = vx::TextReadAll(state);
-    EXPECT_EQ(Text(rest), std::string(3000, 'q'));
+    EXPECT_EQ(Read(rest), std::string(3000, 'q'));
     RuntimeUnlockString(rest);
     EXPECT_TRUE(vx::TextAtEnd(state));
 }
@@ -194,7 +194,7 @@ TEST(BinaryIo, PStrings) {
 
     file.Seek(0);
     StringHandle back = vx::binaryio::ReadPString(&file);
-    EXPECT_EQ(Text(back), std::string(255, 'p'));
+    EXPECT_EQ(Read(back), std::string(255, 'p'));
     RuntimeUnlockString(back);
     EXPECT_EQ(vx::binaryio::ReadPString(&file), nullptr);
 
@@ -207,10 +207,10 @@ TEST(BinaryIo, PStrings) {
 TEST(BinaryIo, ReadCountIsBoundedByTheFile) {
     MemoryFile file("abcdef");
     StringHandle s = vx::binaryio::ReadBytes(&file, 4);
-    EXPECT_EQ(Text(s), "abcd");
+    EXPECT_EQ(Read(s), "abcd");
     RuntimeUnlockString(s);
     s = vx::binaryio::ReadBytes(&file, 0x7FFFFFFF);
-    EXPECT_EQ(Text(s), "ef");
+    EXPECT_EQ(Read(s), "ef");
     RuntimeUnlockString(s);
     EXPECT_EQ(vx::binaryio::ReadBytes(&file, 10), nullptr);
     EXPECT_EQ(vx::binaryio::ReadBytes(&file, -1), nullptr);

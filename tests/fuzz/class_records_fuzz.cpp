@@ -7,7 +7,7 @@
 
 #include "relocatedimage.h"
 #include "runtime/core/base/assertion.h"
-#include "runtime/core/objects/classrecords.h"
+#include "runtime/core/image/classrecords.h"
 #include "runtime/core/base/debugoutput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

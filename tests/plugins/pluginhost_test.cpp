@@ -484,6 +484,35 @@ TEST_F(PluginHostTest, ControlsByRecordVersion) {
     EXPECT_EQ(g_behaviour, 3);
 }
 
+// Names resolve to a built-in class first, then to the newest plug-in
+// control or class of that name; a reset takes the plug-in names away.
+TEST_F(PluginHostTest, NamesFindBuiltInClassesFirstThenTheNewestPluginClass) {
+    if (!FindBuiltinClass("HostShadowed")) ClassKit("HostShadowed").Define();
+    PluginClassDefinition shadowing = Definition("hostshadowed", nullptr, 0);
+    PluginClassDefinition plain = Definition("HostNamed", nullptr, 0);
+    PluginControlDefinition control = {};
+    control.version = 4;
+    control.name = "HOSTNAMED";
+    AsPlugin(5, [&] {
+        PluginRegisterClass(&shadowing);
+        PluginRegisterClass(&plain);
+    });
+    ClassObject* pluginClass = TypeNamed("HostNamed");
+    ASSERT_NE(pluginClass, nullptr);
+    EXPECT_EQ(TypeNamed("HostShadowed"), FindBuiltinClass("HostShadowed"));
+
+    AsPlugin(5, [&] { PluginRegisterControl(&control); });
+    ClassObject* controlClass = TypeNamed("hostnamed");
+    ASSERT_NE(controlClass, nullptr);
+    EXPECT_NE(controlClass, pluginClass);
+    EXPECT_EQ(ControlDefinitionOf(controlClass), &control);
+    EXPECT_EQ(FindRuntimeClass("HostNamed", 9), controlClass);
+
+    ResetPluginHostForTesting();
+    EXPECT_EQ(TypeNamed("HostNamed"), nullptr);
+    EXPECT_EQ(TypeNamed("HostShadowed"), FindBuiltinClass("HostShadowed"));
+}
+
 // Records that cannot be used as they are are refused before use, each with
 // a diagnostic; nothing of a refused definition is registered or written.
 TEST_F(PluginHostTest, UnsoundRecordsAreRefusedBeforeUse) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "runtime/services/datelocale.h"
+#include "tests/support/stringhandles.h"
 
 namespace {
 
@@ -34,12 +35,6 @@ protected:
     }
     std::vector<ObjectHandle> made_;
 };
-
-std::string Text(StringHandle s) {
-    std::string t(StringBytes(s), size_t(StringLength(s)));
-    RuntimeUnlockString(s);
-    return t;
-}
 
 TEST_F(DateTest, NewDateReadsAsNow) {
     const int64_t before = date::CurrentLocalMoment();
@@ -111,9 +106,9 @@ TEST_F(DateTest, TotalSeconds) {
 TEST_F(DateTest, TextShowsNormalisedDateButKeepsPendingFields) {
     ObjectHandle d = At(2005, 1, 40);
     ObjectHandle same = At(2005, 2, 9);
-    EXPECT_EQ(Text(dateStringGetter(d, 0)), Text(dateStringGetter(same, 0)));
-    EXPECT_FALSE(Text(dateStringGetter(d, 1)).empty());
-    EXPECT_FALSE(Text(dateStringGetter(d, 4)).empty());
+    EXPECT_EQ(Take(dateStringGetter(d, 0)), Take(dateStringGetter(same, 0)));
+    EXPECT_FALSE(Take(dateStringGetter(d, 1)).empty());
+    EXPECT_FALSE(Take(dateStringGetter(d, 4)).empty());
     // The stored day is still 40 until a field read normalises it.
     EXPECT_EQ(reinterpret_cast<DateObject*>(d)->fields.day, 40);
     EXPECT_EQ(dateFieldGetter(d, 2), 9);

@@ -15,6 +15,7 @@
 
 #include "raise_double.h"
 #include "runtime/core/base/heap.h"
+#include "runtime/core/objects/classkit.h"
 #include "runtime/core/text/foldtable.h"
 #include "runtime/services/variant.h"
 
@@ -308,11 +309,7 @@ void LookUpOnDestroy(ObjectHandle, ClassObject*) {
 
 TEST_F(DictionaryTest, ReleasedValuesMayUseTheDictionary) {
     static ClassObject* const cls = [] {
-        BuiltinClassDefinition def = {};
-        def.name = "DictionaryWatcher";
-        def.instanceSize = 24;
-        def.destructor = LookUpOnDestroy;
-        return DefineBuiltinClass(def);
+        return ClassKit("DictionaryWatcher").InstanceSize(24).Destructor(LookUpOnDestroy).Define();
     }();
     g_watched = d_;
     g_lookups = 0;

@@ -12,6 +12,7 @@
 
 #include "raise_double.h"
 #include "runtime/core/text/string.h"
+#include "tests/support/stringhandles.h"
 
 namespace {
 
@@ -30,10 +31,8 @@ private:
     ObjectHandle v_;
 };
 
-StringHandle Str(const std::string& s) { return NewString(s.data(), int32_t(s.size())); }
-
 ObjectHandle StringVariant(const std::string& s) {
-    StringHandle text = Str(s);
+    StringHandle text = NewText(s);
     ObjectHandle v = stringToVariant(text);
     RuntimeUnlockString(text);
     return v;
@@ -148,7 +147,7 @@ TEST(VariantTest, TypesAndPredicates) {
 }
 
 TEST(VariantTest, StringAndObjectReferencesFollowTheVariant) {
-    StringHandle text = Str("kept");
+    StringHandle text = NewText("kept");
     ObjectHandle v = stringToVariant(text);
     EXPECT_EQ(text->refCount, 2);
     StringHandle out = variantToString(v);

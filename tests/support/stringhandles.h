@@ -1,6 +1,7 @@
 // Runtime strings in C++ tests: `Text` makes an argument that is released
-// after the call, `Take` reads a string a routine returned and releases it
-// (nil reads as "").
+// after the call, `Take` reads a string a routine returned and releases it,
+// `Read` reads one without releasing it (nil reads as ""), and `NewText`
+// makes a string the caller owns.
 #pragma once
 #include <string>
 
@@ -21,3 +22,7 @@ inline std::string Take(StringHandle s) {
     RuntimeUnlockString(s);
     return t;
 }
+
+inline std::string Read(StringHandle s) { return std::string(vx::StringBytes(s), size_t(vx::StringLength(s))); }
+
+inline StringHandle NewText(const std::string& s) { return vx::NewString(s.data(), int32_t(s.size())); }

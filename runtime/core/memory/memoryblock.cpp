@@ -80,15 +80,12 @@ ClassObject* MemoryBlockClass() {
             Method("PString", memoryGetPString),    Method("CString", memoryGetCString),
             Method("StringValue", memoryGetString), Method("ColorValue", memoryGetColor),
         };
-        BuiltinClassDefinition d = {};
-        d.name = kMemoryBlockClass;
-        d.instanceSize = sizeof(MemoryBlockObject);
-        d.destructor = MemoryBlockDestructor;
-        d.properties = properties;
-        d.propertyCount = std::size(properties);
-        d.methods = methods;
-        d.methodCount = std::size(methods);
-        return DefineBuiltinClass(d);
+        return ClassKit(kMemoryBlockClass)
+            .InstanceSize(sizeof(MemoryBlockObject))
+            .Destructor(MemoryBlockDestructor)
+            .Properties(properties)
+            .Methods(methods)
+            .Define();
     }();
     return cls;
 }

@@ -118,22 +118,101 @@ namespace vx {
 // The bytes of a string as text (nil is "").
 std::string StringToText(StringHandle s);
 
-// Defines a built-in class with its property and method tables; a null
-// constructor or destructor leaves the class without one.
+// The builder of a built-in class: its name, then what it has, then
+// Define() at the built-in-classes stage of start-up:
+//
+//   const BuiltinPropertyDefinition properties[] = {
+//       Property("Period", timerPeriodGetter, timerPeriodSetter),
+//   };
+//   const BuiltinEventDefinition events[] = {{"Action", ""}};
+//   ClassObject* timer = ClassKit("Timer")
+//                            .Superclass("Control")
+//                            .InstanceSize(sizeof(TimerObject))
+//                            .Destructor(TimerDestructor)
+//                            .Properties(properties)
+//                            .Events(events)
+//                            .Define();
+//
+// Without Superclass the class is a root subclass ("Object"); an interface
+// has none. Without InstanceSize it inherits its superclass's size. The
+// tables are copied into records of the class, so they may live on the
+// stack. A superclass must be defined before its subclasses; one that is
+// not is an internal fault (assertion 2, and the class gets the root).
+class ClassKit {
+public:
+    explicit ClassKit(const char* name) { d_.name = name; }
+
+    // A second name the registry finds the class under.
+    ClassKit& AlternateName(const char* name) {
+        d_.alternateName = name;
+        return *this;
+    }
+    ClassKit& Superclass(const char* name) {
+        d_.superclassName = name;
+        return *this;
+    }
+    // Bytes of an instance, header included.
+    ClassKit& InstanceSize(size_t bytes) {
+        d_.instanceSize = int32_t(bytes);
+        return *this;
+    }
+    ClassKit& Constructor(ObjectLifecycleRoutine routine) {
+        d_.constructor = routine;
+        return *this;
+    }
+    ClassKit& Destructor(ObjectLifecycleRoutine routine) {
+        d_.destructor = routine;
+        return *this;
+    }
+    template <size_t N>
+    ClassKit& Properties(const BuiltinPropertyDefinition (&table)[N]) {
+        d_.properties = table;
+        d_.propertyCount = N;
+        return *this;
+    }
+    template <size_t N>
+    ClassKit& Methods(const BuiltinMethodDefinition (&table)[N]) {
+        d_.methods = table;
+        d_.methodCount = N;
+        return *this;
+    }
+    template <size_t N>
+    ClassKit& Events(const BuiltinEventDefinition (&table)[N]) {
+        d_.events = table;
+        d_.eventCount = N;
+        return *this;
+    }
+    // An interface: no superclass, instances never made.
+    ClassKit& Interface() {
+        d_.isInterface = true;
+        return *this;
+    }
+    // A class of language exceptions (the class's second flag byte).
+    ClassKit& ExceptionClass() {
+        d_.exceptionClass = true;
+        return *this;
+    }
+
+    // Creates, registers and returns the class.
+    ClassObject* Define() const { return DefineBuiltinClass(d_); }
+
+private:
+    BuiltinClassDefinition d_ = {};
+};
+
+// The builder for a root subclass with a constructor, a destructor,
+// properties and methods, as the database classes define theirs.
 template <size_t P, size_t M>
 ClassObject* DefineClassWith(const char* name, size_t instanceSize, ObjectLifecycleRoutine constructor,
                              ObjectLifecycleRoutine destructor, const BuiltinPropertyDefinition (&properties)[P],
                              const BuiltinMethodDefinition (&methods)[M]) {
-    BuiltinClassDefinition d = {};
-    d.name = name;
-    d.instanceSize = int32_t(instanceSize);
-    d.constructor = constructor;
-    d.destructor = destructor;
-    d.properties = properties;
-    d.propertyCount = P;
-    d.methods = methods;
-    d.methodCount = M;
-    return DefineBuiltinClass(d);
+    return ClassKit(name)
+        .InstanceSize(instanceSize)
+        .Constructor(constructor)
+        .Destructor(destructor)
+        .Properties(properties)
+        .Methods(methods)
+        .Define();
 }
 
 }  // namespace vx

@@ -1,4 +1,4 @@
-// The class registry, the list of all classes, the class table, the project
+// The class registry (built-in and plug-in layers), the list of all classes, the class table, the project
 // item table and the built-in class definitions.
 #include "runtime/core/objects/objects.h"
 
@@ -17,9 +17,9 @@ constexpr char kRootClassName[] = "Object";
 constexpr int kLineUnknownSuperclass = 0;
 
 StringMap* g_registry = nullptr;
+StringMap* g_pluginLayer = nullptr;
 ClassObject* g_classes = nullptr;
 ClassObject* g_root = nullptr;
-PluginClassFinder g_pluginFinder = nullptr;
 
 ClassObject** g_classTable = nullptr;
 int32_t g_classCount = 0;
@@ -32,8 +32,13 @@ StringMap* Registry() {
     return g_registry;
 }
 
-void RegisterUnder(StringHandle name, ClassObject* cls) {
-    if (StringLength(name) > 0) StringMapInsert(Registry(), name, reinterpret_cast<uintptr_t>(cls));
+StringMap* PluginLayer() {
+    if (!g_pluginLayer) g_pluginLayer = StringMapCreate();
+    return g_pluginLayer;
+}
+
+void RegisterUnder(StringMap* layer, StringHandle name, ClassObject* cls) {
+    if (StringLength(name) > 0) StringMapInsert(layer, name, reinterpret_cast<uintptr_t>(cls));
 }
 
 // Appends to a singly linked list whose records start with their next field.
@@ -99,7 +104,7 @@ ClassObject* RootClass() {
         g_root = NewClassObject();
         g_root->name = NewStringFromCString(kRootClassName);
         g_root->builtIn = 1;
-        RegisterUnder(g_root->name, g_root);
+        RegisterUnder(Registry(), g_root->name, g_root);
     }
     return g_root;
 }
@@ -115,16 +120,26 @@ ClassObject* FindBuiltinClass(const char* name) {
 }
 
 void RegisterBuiltinClass(ClassObject* cls) {
-    RegisterUnder(cls->name, cls);
-    RegisterUnder(cls->alternateName, cls);
+    RegisterUnder(Registry(), cls->name, cls);
+    RegisterUnder(Registry(), cls->alternateName, cls);
 }
 
-void SetPluginClassFinder(PluginClassFinder finder) { g_pluginFinder = finder; }
+void RegisterPluginClass(ClassObject* cls) { RegisterUnder(PluginLayer(), cls->name, cls); }
+
+void UnregisterPluginClass(ClassObject* cls) {
+    const StringMapEntry* entry = g_pluginLayer ? StringMapFind(g_pluginLayer, cls->name) : nullptr;
+    if (entry && entry->value == reinterpret_cast<uintptr_t>(cls)) StringMapRemove(g_pluginLayer, cls->name);
+}
+
+void ForgetPluginClassesForTesting() {
+    StringMapDestroy(g_pluginLayer);
+    g_pluginLayer = nullptr;
+}
 
 ClassObject* FindRuntimeClass(const char* name, int32_t length) {
-    ClassObject* cls = FindBuiltinClassBytes(name, length);
-    if (!cls && g_pluginFinder) cls = g_pluginFinder(name, length);
-    return cls;
+    if (ClassObject* cls = FindBuiltinClassBytes(name, length)) return cls;
+    const StringMapEntry* entry = g_pluginLayer ? StringMapFindBytes(g_pluginLayer, name, length) : nullptr;
+    return entry ? reinterpret_cast<ClassObject*>(entry->value) : nullptr;
 }
 
 ClassObject* ClassAt(int32_t index) { return index >= 0 && index < g_classCount ? g_classTable[index] : nullptr; }

@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "runtime/core/objects/classkit.h"
+
 namespace vx {
 namespace {
 
@@ -29,13 +31,12 @@ constexpr ExceptionClass kExceptionClasses[] = {
 void DefineExceptionClasses() {
     if (FindBuiltinClass(kRuntimeExceptionClass)) return;
     for (const ExceptionClass& e : kExceptionClasses) {
-        BuiltinClassDefinition definition = {};
-        definition.name = e.name;
-        definition.alternateName = e.alternateName;
-        definition.superclassName = e.superclassName;
-        definition.instanceSize = kExceptionInstanceSize;
-        definition.exceptionClass = true;
-        DefineBuiltinClass(definition);
+        ClassKit(e.name)
+            .AlternateName(e.alternateName)
+            .Superclass(e.superclassName)
+            .InstanceSize(kExceptionInstanceSize)
+            .ExceptionClass()
+            .Define();
     }
 }
 

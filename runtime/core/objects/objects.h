@@ -181,19 +181,24 @@ ClassObject* FirstClass();
 // targets that build many class tables in one process; not used at run time.
 void DiscardImageClassesForTesting(ClassObject* mark);
 
-// Finds a class by name along the registry of built-in classes (fold
-// comparison); null when absent.
+// The class registry has two layers: the built-in classes, and the plug-in
+// controls and classes found after them. Names compare with the fold.
+//
+// A built-in class by name; null when absent.
 ClassObject* FindBuiltinClass(const char* name);
 ClassObject* FindBuiltinClassBytes(const char* name, int32_t length);
 // Registers a built-in class under its name (and alternate name, if any).
 void RegisterBuiltinClass(ClassObject* cls);
-
-// Lookup of plug-in controls and classes by name, consulted after the
-// registry when the image names a runtime class (installed by the plug-in
-// host; none by default).
-using PluginClassFinder = ClassObject* (*)(const char* name, int32_t length);
-void SetPluginClassFinder(PluginClassFinder finder);
-// Registry first, then the plug-in finder; null when nobody has the class.
+// Registers a plug-in control or class under its name; a later one of the
+// same name takes the name over.
+void RegisterPluginClass(ClassObject* cls);
+// Takes a refused plug-in class's name out of the plug-in layer, unless the
+// name has gone to another class since.
+void UnregisterPluginClass(ClassObject* cls);
+// Empties the plug-in layer (the class objects stay); for tests that
+// register many plug-ins in one process.
+void ForgetPluginClassesForTesting();
+// A built-in class, else a plug-in one; null when nobody has the class.
 ClassObject* FindRuntimeClass(const char* name, int32_t length);
 
 // The class table of the application record (built by BuildClassTable).
@@ -218,29 +223,9 @@ const EventDeclaration* FindEventDeclaration(const ClassObject* cls, const char*
 // Newest live object; follow ObjectHeader::nextLive for older ones.
 ObjectHandle FirstLiveObject();
 
-// Static definitions of the runtime's built-in classes. A subsystem writes
-// its classes as tables, made with the class kit (classkit.h), and defines
-// each at the built-in-classes stage of start-up:
-//
-//   const BuiltinPropertyDefinition kTimerProperties[] = {
-//       Property("Period", timerPeriodGetter, timerPeriodSetter),
-//   };
-//   const BuiltinEventDefinition kTimerEvents[] = {{"Action", ""}};
-//   BuiltinClassDefinition timer = {};
-//   timer.name = "Timer";
-//   timer.superclassName = "Control";
-//   timer.instanceSize = sizeof(TimerObject);
-//   timer.destructor = TimerDestructor;
-//   timer.properties = kTimerProperties;
-//   timer.propertyCount = std::size(kTimerProperties);
-//   timer.events = kTimerEvents;
-//   timer.eventCount = std::size(kTimerEvents);
-//   ClassObject* timerClass = DefineBuiltinClass(timer);
-//
-// A superclass must be defined before its subclasses; null superclassName
-// means the root class "Object" (interfaces have no superclass). An instance
-// size of 0 inherits the superclass's. The definition's tables are copied
-// into records of their own, so they may live on the stack.
+// Static definitions of the runtime's built-in classes, made and defined
+// with the class kit (classkit.h: ClassKit and the property and method
+// makers).
 struct BuiltinPropertyDefinition {
     const char* name;
     PropertyType type;
@@ -282,27 +267,10 @@ struct BuiltinClassDefinition {
     bool exceptionClass;  // sets the second flag byte
 };
 
-// Creates, registers and returns the class. A superclass that is not
-// registered is an internal fault: assertion 2, and the class gets the root
-// class as superclass.
+// Creates, registers and returns the class (what ClassKit::Define does).
+// A superclass that is not registered is an internal fault: assertion 2,
+// and the class gets the root class as superclass.
 ClassObject* DefineBuiltinClass(const BuiltinClassDefinition& definition);
-
-// The shape most built-in classes have: a root subclass of instanceSize
-// bytes with a destructor, properties and methods.
-template <size_t PropertyCount, size_t MethodCount>
-ClassObject* DefineBuiltinClass(const char* name, int32_t instanceSize, ObjectLifecycleRoutine destructor,
-                                const BuiltinPropertyDefinition (&properties)[PropertyCount],
-                                const BuiltinMethodDefinition (&methods)[MethodCount]) {
-    BuiltinClassDefinition d = {};
-    d.name = name;
-    d.instanceSize = instanceSize;
-    d.destructor = destructor;
-    d.properties = properties;
-    d.propertyCount = PropertyCount;
-    d.methods = methods;
-    d.methodCount = MethodCount;
-    return DefineBuiltinClass(d);
-}
 
 // Interface method tables of every class (after the class table exists):
 // numbers the interface methods, then fills each class's interface records

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runtime/core/base/heap.h"
+#include "runtime/core/objects/classkit.h"
 #include "runtime/core/objects/objects.h"
 
 namespace vx {
@@ -32,9 +33,7 @@ ObjectHandle NthObject(int32_t n) {
 ClassObject* RuntimeClass() {
     ClassObject* cls = FindBuiltinClass(kRuntimeClassName);
     if (!cls) {
-        BuiltinClassDefinition d = {};
-        d.name = kRuntimeClassName;
-        cls = DefineBuiltinClass(d);
+        cls = ClassKit(kRuntimeClassName).Define();
     }
     return cls;
 }

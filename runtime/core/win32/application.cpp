@@ -12,13 +12,14 @@
 #include "runtime/core/win32/process.h"
 #include "runtime/core/win32/threads.h"
 #include "runtime/core/base/assertion.h"
-#include "runtime/core/objects/classrecords.h"
+#include "runtime/core/image/classrecords.h"
 #include "runtime/core/image/datarecords.h"
 #include "runtime/core/base/debugoutput.h"
 #include "runtime/core/base/documentargs.h"
 #include "runtime/core/win32/eventloop.h"
 #include "runtime/core/objects/exceptionclasses.h"
 #include "runtime/core/objects/exceptions.h"
+#include "runtime/core/objects/classkit.h"
 #include "runtime/core/base/heap.h"
 #include "runtime/core/memory/memoryblock.h"
 #include "runtime/core/win32/imagelink.h"
@@ -218,12 +219,7 @@ void DefineApplicationClass() {
     BuiltinEventDefinition events[std::size(kApplicationEventNames)];
     for (size_t i = 0; i < std::size(events); ++i)
         events[i] = {kApplicationEventNames[i], kApplicationEventParameters[i]};
-    BuiltinClassDefinition definition = {};
-    definition.name = kApplicationClass;
-    definition.alternateName = "VXApplication";
-    definition.events = events;
-    definition.eventCount = std::size(events);
-    DefineBuiltinClass(definition);
+    ClassKit(kApplicationClass).AlternateName("VXApplication").Events(events).Define();
 }
 
 void* ApplicationEventHandler(const char* eventName) {
@@ -247,6 +243,20 @@ bool OnMainThread() { return GetCurrentThreadId() == State().mainThread; }
 DWORD MainThreadId() { return State().mainThread; }
 uintptr_t StackLimit() { return State().stackLimit; }
 
+namespace {
+
+// The application's part in the event loop: an MDI frame keeps it running
+// and owns and titles the message boxes when no window does.
+void AddApplicationLoopParticipant() {
+    LoopParticipant application;
+    application.keepsRunning = InMdiMode;
+    application.messageOwner = [] { return InMdiMode() ? MdiFrameWindow() : HWND(nullptr); };
+    application.messageTitle = [] { return InMdiMode() ? Settings().title.c_str() : nullptr; };
+    AddLoopParticipant(application);
+}
+
+}  // namespace
+
 }  // namespace vx
 
 using namespace vx;
@@ -257,6 +267,7 @@ extern "C" void RuntimeInit(const uint8_t* applicationRecord) {
     s.mainThread = GetCurrentThreadId();
     s.started = true;
     SetEmergencyCleanup(OnMemoryExhausted);
+    AddApplicationLoopParticipant();
 
     RunStartupHooks(StartupStage::kWindowClasses);
 
@@ -293,6 +304,11 @@ extern "C" void RuntimeInit(const uint8_t* applicationRecord) {
     RaiseApplicationEvent(kOpenEvent);
     if (s.mdi && !IsWindowVisible(s.mdiFrame)) ShowWindow(s.mdiFrame, SW_SHOW);
     if (!OpenDocuments()) RaiseApplicationEvent(kNewDocumentEvent);
+}
+
+extern "C" void RuntimeStackCheck(void) {
+    uintptr_t limit = StackLimit();
+    if (limit && uintptr_t(__builtin_frame_address(0)) < limit) RaiseNewException(kStackOverflowExceptionClass);
 }
 
 extern "C" void ApplicationQuit(void) {

@@ -98,4 +98,7 @@ void SetEmergencyObject(EmergencyRoutine cleanup);
 extern "C" {
 void RuntimeInit(const uint8_t* applicationRecord);
 void ApplicationQuit(void);
+// Raises StackOverflowException when compiled code has gone below the
+// application's stack limit.
+void RuntimeStackCheck(void);
 }

@@ -6,17 +6,21 @@
 // windows; take one message (wait in GetMessageA unless a periodic task is
 // registered or the mouse is captured, then PeekMessageA) and dispatch it
 // unless a shortcut handler takes it; release deferred objects (last added
-// first); hand buffered file writes to the system; idle object, serial ports, sockets; quit when not in MDI mode and
-// no window is open; run the periodic tasks. An idle application therefore
-// blocks in GetMessageA and uses no processor time.
+// first); hand buffered file writes to the system; idle object, serial
+// ports, sockets; quit when no participant keeps the loop running (the
+// application in MDI mode, the user interface while a window is open); run
+// the periodic tasks. An idle application therefore blocks in GetMessageA
+// and uses no processor time.
 //
 // Subsystems take part through the participants they add from their install
 // routines. Each step calls the participants in the order they were added;
 // the composition root installs the subsystems in the order of the steps
 // above (user interface, files, services, sockets), so that the iteration
 // keeps that order. A null member is a step with nothing to do; with no
-// participant that keeps the loop running (no window subsystem) the
-// application quits after its first iteration.
+// participant that keeps the loop running (no window subsystem, no MDI
+// frame) the application quits after its first iteration. The loop knows
+// nothing of the application: RuntimeInit adds the application's own
+// participant (the MDI frame), after every subsystem's.
 #pragma once
 
 #include <windows.h>
@@ -39,16 +43,19 @@ struct LoopParticipant {
     // After the message and the deferred releases: hand buffered file writes
     // to the system, idle work, serial ports, sockets.
     void (*afterMessage)() = nullptr;
-    // True while the application has reason to run (a window is open).
+    // True while the application has reason to run (a window is open, the
+    // application is in MDI mode).
     bool (*keepsRunning)() = nullptr;
     // ApplicationQuit: asks every window to close; false when one refuses.
     bool (*requestCloseAll)() = nullptr;
     void (*closeAll)() = nullptr;
     // At shutdown, before OLE is released (media services).
     void (*shutdown)() = nullptr;
-    // Owner of RuntimeMsgBox; the first participant that has this member
-    // answers, null for none.
+    // Owner and title of RuntimeMsgBox; for each, the first participant that
+    // has the member answers. No owner: none; no title or a null one:
+    // "Message".
     HWND (*messageOwner)() = nullptr;
+    const char* (*messageTitle)() = nullptr;
 };
 // The record is copied.
 void AddLoopParticipant(const LoopParticipant& participant);
@@ -99,7 +106,6 @@ void TrimExceptionRegistrations(uintptr_t stack);
 extern "C" {
 void RuntimeRun(void);
 void RuntimeBackgroundTask(void);
-void RuntimeStackCheck(void);
 int32_t RuntimeTicks(void);
 double RuntimeMicroseconds(void);
 void RuntimeBeep(void);

@@ -105,40 +105,32 @@ void DefineThreadClasses() {
         const BuiltinPropertyDefinition properties[] = {ReadOnlyProperty("ThreadID", threadID)};
         const BuiltinMethodDefinition methods[] = {Method("Run", threadRun)};
         const BuiltinEventDefinition events[] = {{kRunEvent, ""}};
-        BuiltinClassDefinition d = {};
-        d.name = kThreadClass;
-        d.instanceSize = sizeof(ThreadObject);
-        d.properties = properties;
-        d.propertyCount = std::size(properties);
-        d.methods = methods;
-        d.methodCount = std::size(methods);
-        d.events = events;
-        d.eventCount = std::size(events);
-        DefineBuiltinClass(d);
+        ClassKit(kThreadClass)
+            .InstanceSize(sizeof(ThreadObject))
+            .Properties(properties)
+            .Methods(methods)
+            .Events(events)
+            .Define();
     }
     {
         const BuiltinMethodDefinition methods[] = {Method("Signal", semaphore_signal),
                                                    Method("Release", semaphore_release)};
-        BuiltinClassDefinition d = {};
-        d.name = "Semaphore";
-        d.instanceSize = sizeof(SemaphoreObject);
-        d.constructor = SemaphoreConstructor;
-        d.destructor = SemaphoreDestructor;
-        d.methods = methods;
-        d.methodCount = std::size(methods);
-        DefineBuiltinClass(d);
+        ClassKit("Semaphore")
+            .InstanceSize(sizeof(SemaphoreObject))
+            .Constructor(SemaphoreConstructor)
+            .Destructor(SemaphoreDestructor)
+            .Methods(methods)
+            .Define();
     }
     {
         const BuiltinMethodDefinition methods[] = {Method("Enter", criticalsection_enter),
                                                    Method("Leave", criticalsection_leave)};
-        BuiltinClassDefinition d = {};
-        d.name = "CriticalSection";
-        d.instanceSize = sizeof(CriticalSectionObject);
-        d.constructor = SectionConstructor;
-        d.destructor = SectionDestructor;
-        d.methods = methods;
-        d.methodCount = std::size(methods);
-        DefineBuiltinClass(d);
+        ClassKit("CriticalSection")
+            .InstanceSize(sizeof(CriticalSectionObject))
+            .Constructor(SectionConstructor)
+            .Destructor(SectionDestructor)
+            .Methods(methods)
+            .Define();
     }
 }
 

@@ -235,7 +235,12 @@ ClassObject* FolderItemClass() {
             Method("CopyFileTo", FolderItemCopyFileTo),
             Method("MoveFileTo", FolderItemMoveFileTo),
         };
-        return DefineBuiltinClass("FolderItem", sizeof(FolderItemObject), ReleaseFolderItem, properties, methods);
+        return ClassKit("FolderItem")
+            .InstanceSize(sizeof(FolderItemObject))
+            .Destructor(ReleaseFolderItem)
+            .Properties(properties)
+            .Methods(methods)
+            .Define();
     }();
     return cls;
 }

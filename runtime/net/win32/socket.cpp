@@ -69,18 +69,14 @@ ClassObject* SocketClass() {
         };
         const BuiltinEventDefinition events[] = {
             {"DataAvailable", ""}, {"Connected", ""}, {"Error", ""}, {"SendComplete", ""}};
-        BuiltinClassDefinition d = {};
-        d.name = "Socket";
-        d.instanceSize = sizeof(SocketObject);
-        d.constructor = ConstructSocket;
-        d.destructor = DestroySocket;
-        d.properties = properties;
-        d.propertyCount = std::size(properties);
-        d.methods = methods;
-        d.methodCount = std::size(methods);
-        d.events = events;
-        d.eventCount = std::size(events);
-        return DefineBuiltinClass(d);
+        return ClassKit("Socket")
+            .InstanceSize(sizeof(SocketObject))
+            .Constructor(ConstructSocket)
+            .Destructor(DestroySocket)
+            .Properties(properties)
+            .Methods(methods)
+            .Events(events)
+            .Define();
     }();
     return cls;
 }

@@ -4,10 +4,9 @@
 #include <windowsx.h>
 
 #include "runtime/core/win32/eventloop.h"
-#include "runtime/core/win32/process.h"
 #include "runtime/plugins/pluginhost.h"
+#include "runtime/ui/win32/foreignpanes.h"
 #include "runtime/ui/win32/uientries.h"
-#include "runtime/ui/win32/uiinternal.h"
 
 namespace vx::plugins {
 namespace {
@@ -82,7 +81,7 @@ void Paint(HWND hwnd, Hosted* h) {
     auto* c = reinterpret_cast<ui::ControlObject*>(h->instance);
     auto routine = reinterpret_cast<void (*)(ObjectHandle, ObjectHandle)>(Entry(h, kBehaviourPaint));
     if (routine && c->visible) {
-        ObjectHandle g = ui::NewGraphicsForDC(dc, hwnd, ui::WindowOf(c), c->rect.left, c->rect.top);
+        ObjectHandle g = ui::NewPaneGraphics(c, hwnd, dc);
         routine(h->instance, g);
         ui::EndPaintGraphics(g);
         RuntimeUnlockObject(g);
@@ -185,30 +184,21 @@ LRESULT CALLBACK HostedProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
 void HostPane(ui::ControlObject* c, ui::WindowObject* w) {
     const PluginControlDefinition* d = DefinitionFor(c->header.cls);
     if (!d || (d->flags & kControlNoPane)) return;
-    auto* p = new ui::Pane();
-    p->control = c;
-    p->visible = c->visible != 0;
-    p->enabled = c->enabled != 0;
-    c->pane = p;
-    DWORD style = WS_CHILD | WS_CLIPSIBLINGS | (p->visible ? WS_VISIBLE : 0) | (p->enabled ? 0 : WS_DISABLED);
-    p->hwnd = CreateWindowExA(0, ui::kPaneClass, "", style, c->rect.left, c->rect.top, c->rect.right - c->rect.left,
-                              c->rect.bottom - c->rect.top, w->hwnd, nullptr, Process().instance, nullptr);
-    if (!p->hwnd) return;
-    SetWindowLongPtrA(p->hwnd, 0, reinterpret_cast<LONG_PTR>(p));
-    SetPropA(p->hwnd, ui::kInstanceProp, p);
+    HWND pane = ui::CreateForeignPane(c, w);
+    if (!pane) return;
     auto* h = new Hosted;
     h->definition = d;
     h->instance = &c->header;
-    SetPropA(p->hwnd, kHostedProp, h);
+    SetPropA(pane, kHostedProp, h);
     h->paneProcedure = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(p->hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HostedProcedure)));
+        SetWindowLongPtrA(pane, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HostedProcedure)));
     Call(h, kBehaviourPaneOpen);
     if (Entry(h, kBehaviourIdle)) {
         h->idle.run = [](void* hosted) { Call(static_cast<Hosted*>(hosted), kBehaviourIdle); };
         h->idle.context = h;
         AddPeriodicTask(&h->idle);
     }
-    InvalidateRect(p->hwnd, nullptr, TRUE);
+    InvalidateRect(pane, nullptr, TRUE);
 }
 
 }  // namespace

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "runtime/core/base/assertion.h"
-#include "runtime/core/base/debugoutput.h"
 #include "runtime/core/win32/application.h"
 #include "runtime/core/win32/entrytable.h"
 #include "runtime/core/win32/imagelink.h"
 #include "runtime/net/win32/socket.h"
+#include "runtime/plugins/diagnostic.h"
 #include "runtime/plugins/fieldaccessors.h"
 #include "runtime/plugins/installname.h"
 #include "runtime/plugins/pluginhost.h"
@@ -35,7 +35,7 @@ constexpr DWORD kCopyChunk = 1 << 16;
 
 using PluginMain = void (*)(void* (*resolver)(const char*));
 
-void Diagnostic(const std::string& text) { WriteDebugOutput((text + "\n").c_str()); }
+using plugins::Diagnostic;
 
 [[noreturn]] void FailInstallation(const std::string& reason) {
     Diagnostic("Plug-in installation failed: " + reason);

@@ -134,14 +134,11 @@ ClassObject* ClipboardClass() {
             Method("RawDataAvailable", clipboardMacDataAvailable),
             Method("Close", clipboardClose),
         };
-        BuiltinClassDefinition d = {};
-        d.name = "Clipboard";
-        d.instanceSize = sizeof(ClipboardObject);
-        d.properties = properties;
-        d.propertyCount = std::size(properties);
-        d.methods = methods;
-        d.methodCount = std::size(methods);
-        return DefineBuiltinClass(d);
+        return ClassKit("Clipboard")
+            .InstanceSize(sizeof(ClipboardObject))
+            .Properties(properties)
+            .Methods(methods)
+            .Define();
     }();
     return cls;
 }

@@ -143,13 +143,11 @@ ClassObject* SerialPortClass() {
             ReadOnlyProperty("RatedSpeed", serialPortSpeedGetter),
             ReadOnlyProperty("MaximumSpeed", serialPortSpeedGetter),
         };
-        BuiltinClassDefinition d = {};
-        d.name = "SerialPort";
-        d.instanceSize = sizeof(SerialPortObject);
-        d.destructor = DestroySerialPort;
-        d.properties = properties;
-        d.propertyCount = std::size(properties);
-        return DefineBuiltinClass(d);
+        return ClassKit("SerialPort")
+            .InstanceSize(sizeof(SerialPortObject))
+            .Destructor(DestroySerialPort)
+            .Properties(properties)
+            .Define();
     }();
     return cls;
 }
@@ -184,18 +182,14 @@ ClassObject* SerialClass() {
             Method("Poll", serialTick),   Method("LeaveDTROnClose", serialLeaveDTROnClose),
         };
         const BuiltinEventDefinition events[] = {{kDataAvailableEvent, ""}};
-        BuiltinClassDefinition d = {};
-        d.name = "Serial";
-        d.instanceSize = sizeof(SerialObject);
-        d.constructor = ConstructSerial;
-        d.destructor = DestroySerial;
-        d.properties = properties;
-        d.propertyCount = std::size(properties);
-        d.methods = methods;
-        d.methodCount = std::size(methods);
-        d.events = events;
-        d.eventCount = std::size(events);
-        return DefineBuiltinClass(d);
+        return ClassKit("Serial")
+            .InstanceSize(sizeof(SerialObject))
+            .Constructor(ConstructSerial)
+            .Destructor(DestroySerial)
+            .Properties(properties)
+            .Methods(methods)
+            .Events(events)
+            .Define();
     }();
     return cls;
 }

@@ -1,7 +1,5 @@
 #include "runtime/services/win32/systemobject.h"
 
-#include <iterator>
-
 #include "runtime/core/objects/classkit.h"
 #include "runtime/services/win32/serial.h"
 
@@ -22,14 +20,7 @@ ClassObject* SystemClass() {
         const BuiltinMethodDefinition methods[] = {
             Method("SerialPort", getSerialPort),
         };
-        BuiltinClassDefinition d = {};
-        d.name = "System";
-        d.instanceSize = sizeof(ObjectHeader);
-        d.properties = properties;
-        d.propertyCount = std::size(properties);
-        d.methods = methods;
-        d.methodCount = std::size(methods);
-        return DefineBuiltinClass(d);
+        return ClassKit("System").InstanceSize(sizeof(ObjectHeader)).Properties(properties).Methods(methods).Define();
     }();
     return cls;
 }

@@ -111,16 +111,13 @@ ClassObject* TimerClass() {
             Property("Period", timerPeriodGetter, timerPeriodSetter),
         };
         const BuiltinEventDefinition events[] = {{kActionEvent, ""}};
-        BuiltinClassDefinition d = {};
-        d.name = "Timer";
-        d.instanceSize = sizeof(TimerObject);
-        d.constructor = ConstructTimer;
-        d.destructor = DestroyTimer;
-        d.properties = properties;
-        d.propertyCount = std::size(properties);
-        d.events = events;
-        d.eventCount = std::size(events);
-        return DefineBuiltinClass(d);
+        return ClassKit("Timer")
+            .InstanceSize(sizeof(TimerObject))
+            .Constructor(ConstructTimer)
+            .Destructor(DestroyTimer)
+            .Properties(properties)
+            .Events(events)
+            .Define();
     }();
     return cls;
 }

@@ -4,6 +4,7 @@
 // chosen item to the menu handlers of the front window and the application.
 #include <vector>
 
+#include "runtime/core/objects/classkit.h"
 #include "runtime/core/win32/application.h"
 #include "runtime/core/image/datarecords.h"
 #include "runtime/core/text/foldtable.h"
@@ -285,19 +286,13 @@ void DefineMenuClasses(UiClasses* classes) {
         PropertyOfType("CommandKey", kPropertyString, nullptr, menuItemCommandKeySetter),
     };
     const BuiltinEventDefinition events[] = {{"Action", ""}, {"EnableMenu", ""}};
-    BuiltinClassDefinition d = {};
-    d.name = "MenuItem";
-    d.instanceSize = sizeof(MenuItemObject);
-    d.destructor = MenuItemDestructor;
-    d.properties = properties;
-    d.propertyCount = sizeof properties / sizeof properties[0];
-    d.events = events;
-    d.eventCount = sizeof events / sizeof events[0];
-    classes->menuItem = DefineBuiltinClass(d);
-    d = {};
-    d.name = "QuitMenuItem";
-    d.superclassName = "MenuItem";
-    classes->quitMenuItem = DefineBuiltinClass(d);
+    classes->menuItem = ClassKit("MenuItem")
+                            .InstanceSize(sizeof(MenuItemObject))
+                            .Destructor(MenuItemDestructor)
+                            .Properties(properties)
+                            .Events(events)
+                            .Define();
+    classes->quitMenuItem = ClassKit("QuitMenuItem").Superclass("MenuItem").Define();
 }
 
 }  // namespace vx::ui

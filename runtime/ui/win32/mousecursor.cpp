@@ -41,11 +41,8 @@ ObjectHandle Wrap(HCURSOR cursor, bool owned) {
 }  // namespace
 
 void DefineMouseCursorClass(UiClasses* classes) {
-    BuiltinClassDefinition d = {};
-    d.name = "MouseCursor";
-    d.instanceSize = sizeof(MouseCursorObject);
-    d.destructor = DestroyCursorObject;
-    g_cursorClass = classes->mouseCursor = DefineBuiltinClass(d);
+    g_cursorClass = classes->mouseCursor =
+        ClassKit("MouseCursor").InstanceSize(sizeof(MouseCursorObject)).Destructor(DestroyCursorObject).Define();
 }
 
 ObjectHandle NewStandardCursor(LPCSTR which) { return Wrap(LoadCursorA(nullptr, which), false); }

@@ -56,7 +56,7 @@ void DrawStaticText(Pane* p, HDC dc) {
 void RaisePaint(ControlObject* c, HDC dc) {
     auto routine = reinterpret_cast<void (*)(ObjectHandle, ObjectHandle)>(EventHandler(&c->header, "Paint"));
     if (!routine) return;
-    ObjectHandle g = NewGraphicsForDC(dc, c->pane->hwnd, WindowOf(c), c->rect.left, c->rect.top);
+    ObjectHandle g = NewPaneGraphics(c, c->pane->hwnd, dc);
     routine(&c->header, g);
     EndPaintGraphics(g);
     RuntimeUnlockObject(g);
@@ -126,6 +126,25 @@ void RegisterPaneClasses(HINSTANCE instance) {
 }
 
 void SetForeignPaneHost(ForeignPaneHost host) { g_foreignPaneHost = host; }
+
+HWND CreateForeignPane(ControlObject* c, WindowObject* w) {
+    auto* p = new Pane();
+    p->control = c;
+    p->visible = c->visible != 0;
+    p->enabled = c->enabled != 0;
+    c->pane = p;
+    DWORD style = WS_CHILD | WS_CLIPSIBLINGS | (p->visible ? WS_VISIBLE : 0) | (p->enabled ? 0 : WS_DISABLED);
+    p->hwnd = CreateWindowExA(0, kPaneClass, "", style, c->rect.left, c->rect.top, c->rect.right - c->rect.left,
+                              c->rect.bottom - c->rect.top, w->hwnd, nullptr, Process().instance, nullptr);
+    if (!p->hwnd) return nullptr;
+    SetWindowLongPtrA(p->hwnd, 0, reinterpret_cast<LONG_PTR>(p));
+    SetPropA(p->hwnd, kInstanceProp, p);
+    return p->hwnd;
+}
+
+ObjectHandle NewPaneGraphics(ControlObject* c, HWND pane, HDC dc) {
+    return NewGraphicsForDC(dc, pane, WindowOf(c), c->rect.left, c->rect.top);
+}
 
 void CreateControlPane(ControlObject* c) {
     WindowObject* w = WindowOf(c);

@@ -98,13 +98,11 @@ void DefinePictureClass(UiClasses*) {
         ReadOnlyProperty("Depth", PictureDepthGetter),
         ReadOnlyProperty("Graphics", pictureGraphicsGetter, 0, "Graphics"),
     };
-    BuiltinClassDefinition d = {};
-    d.name = "Picture";
-    d.instanceSize = sizeof(PictureObject);
-    d.destructor = DestroyPicture;
-    d.properties = properties;
-    d.propertyCount = std::size(properties);
-    g_pictureClass = DefineBuiltinClass(d);
+    g_pictureClass = ClassKit("Picture")
+                         .InstanceSize(sizeof(PictureObject))
+                         .Destructor(DestroyPicture)
+                         .Properties(properties)
+                         .Define();
 }
 
 ObjectHandle NewPictureFromDib(const uint8_t* bytes, size_t size) {

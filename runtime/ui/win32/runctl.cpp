@@ -3,6 +3,7 @@
 // refresh entries, and the application of description properties by type.
 #include <cstring>
 
+#include "runtime/core/objects/classkit.h"
 #include "runtime/core/text/string.h"
 #include "runtime/ui/win32/uientries.h"
 #include "runtime/ui/win32/uiinternal.h"
@@ -170,16 +171,13 @@ void DefineControlClasses(UiClasses* classes) {
         ReadOnlyProperty("Window", controlWindowGetter, 0, "Window"),
         ReadOnlyProperty("Handle", ControlHandleGetter),
     };
-    BuiltinClassDefinition d = {};
-    d.name = "Control";
-    d.instanceSize = int32_t(offsetof(C, rect));
-    d.destructor = ControlDestructor;
-    d.properties = control;
-    d.propertyCount = sizeof control / sizeof control[0];
     const BuiltinEventDefinition controlEvents[] = {{"Open", ""}, {"Close", ""}};
-    d.events = controlEvents;
-    d.eventCount = sizeof controlEvents / sizeof controlEvents[0];
-    classes->control = DefineBuiltinClass(d);
+    classes->control = ClassKit("Control")
+                           .InstanceSize(offsetof(C, rect))
+                           .Destructor(ControlDestructor)
+                           .Properties(control)
+                           .Events(controlEvents)
+                           .Define();
 
     const BuiltinPropertyDefinition rect[] = {
         PropertyOfType("Visible", kPropertyBoolean, StoreByteGetter, ControlVisibleSetter,
@@ -199,14 +197,12 @@ void DefineControlClasses(UiClasses* classes) {
         PropertyOfType("LockBottom", kPropertyBoolean, StoreByteGetter, StoreByteSetter,
                        int32_t(offsetof(C, lockBottom))),
     };
-    d = {};
-    d.name = "RectControl";
-    d.superclassName = "Control";
-    d.instanceSize = sizeof(ControlObject);
-    d.constructor = RectControlConstructor;
-    d.properties = rect;
-    d.propertyCount = sizeof rect / sizeof rect[0];
-    classes->rectControl = DefineBuiltinClass(d);
+    classes->rectControl = ClassKit("RectControl")
+                               .Superclass("Control")
+                               .InstanceSize(sizeof(ControlObject))
+                               .Constructor(RectControlConstructor)
+                               .Properties(rect)
+                               .Define();
 
     using T = StaticTextObject;
     const BuiltinPropertyDefinition text[] = {
@@ -225,15 +221,13 @@ void DefineControlClasses(UiClasses* classes) {
         PropertyOfType("DataSource", kPropertyObject, StaticTextDataSourceGetter, StaticTextDataSourceSetter),
         Property("DataField", StringFieldGetter, StaticTextDataFieldSetter, int32_t(offsetof(T, dataField))),
     };
-    d = {};
-    d.name = "StaticText";
-    d.superclassName = "RectControl";
-    d.instanceSize = sizeof(StaticTextObject);
-    d.constructor = StaticTextConstructor;
-    d.destructor = StaticTextDestructor;
-    d.properties = text;
-    d.propertyCount = sizeof text / sizeof text[0];
-    classes->staticText = DefineBuiltinClass(d);
+    classes->staticText = ClassKit("StaticText")
+                              .Superclass("RectControl")
+                              .InstanceSize(sizeof(StaticTextObject))
+                              .Constructor(StaticTextConstructor)
+                              .Destructor(StaticTextDestructor)
+                              .Properties(text)
+                              .Define();
 
     using V = CanvasObject;
     const BuiltinPropertyDefinition canvas[] = {
@@ -256,16 +250,13 @@ void DefineControlClasses(UiClasses* classes) {
         {"MouseDrag", "X As Integer, Y As Integer"},
         {"MouseUp", "X As Integer, Y As Integer"},
     };
-    d = {};
-    d.name = "Canvas";
-    d.superclassName = "RectControl";
-    d.instanceSize = kCanvasInstanceSize;
-    d.destructor = CanvasDestructor;
-    d.properties = canvas;
-    d.propertyCount = sizeof canvas / sizeof canvas[0];
-    d.events = canvasEvents;
-    d.eventCount = sizeof canvasEvents / sizeof canvasEvents[0];
-    classes->canvas = DefineBuiltinClass(d);
+    classes->canvas = ClassKit("Canvas")
+                          .Superclass("RectControl")
+                          .InstanceSize(kCanvasInstanceSize)
+                          .Destructor(CanvasDestructor)
+                          .Properties(canvas)
+                          .Events(canvasEvents)
+                          .Define();
 }
 
 }  // namespace vx::ui

@@ -9,6 +9,7 @@
 
 #include "runtime/ui/shortcuttext.h"
 
+#include "runtime/ui/win32/foreignpanes.h"
 #include "runtime/ui/win32/uiobjects.h"
 
 namespace vx::ui {
@@ -39,11 +40,9 @@ void StoreByteSetter(ObjectHandle object, int32_t offset, int32_t value);
 int32_t StoreByteGetter(ObjectHandle object, int32_t offset);
 
 // Controls and panes.
-void CreateControlPane(ControlObject* control);
 // Panes of controls that are neither canvases nor static texts (plug-in
-// controls) are made by the host installed here, when there is one.
-using ForeignPaneHost = void (*)(ControlObject* control, WindowObject* window);
-void SetForeignPaneHost(ForeignPaneHost host);
+// controls) are made by the foreign pane host (foreignpanes.h), if any.
+void CreateControlPane(ControlObject* control);
 void DestroyControlPane(ControlObject* control);
 void MovePaneToRect(ControlObject* control);
 void ApplyLockRule(WindowObject* window, int32_t dW, int32_t dH);
@@ -52,11 +51,8 @@ WindowObject* WindowOf(ControlObject* control);
 
 // Graphics: a graphics object drawing into a device context that the
 // caller owns for the object's life, or into a pane's window.
+// EndPaintGraphics (foreignpanes.h) ends one made for a paint.
 ObjectHandle NewGraphicsForDC(HDC dc, HWND hwnd, WindowObject* window, int32_t originX, int32_t originY);
-// Called before the paint's device context is released: the port gives the
-// context back its own font, and a Graphics the handler kept draws through a
-// context of its own from then on.
-void EndPaintGraphics(ObjectHandle g);
 ObjectHandle NewGraphicsForPane(ControlObject* control);
 // A font for a port or pane: name, size in points, style bits.
 HFONT CreatePortFont(HDC dc, const std::string& name, int32_t size, uint8_t style);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/core/objects/classkit.h"
 #include "runtime/core/win32/process.h"
 #include "runtime/core/base/assertion.h"
 #include "runtime/core/image/streamcodec.h"
@@ -490,16 +491,13 @@ void DefineWindowClass(UiClasses* classes) {
         {"Activate", ""},
         {"Deactivate", ""},
     };
-    BuiltinClassDefinition d = {};
-    d.name = "Window";
-    d.instanceSize = sizeof(WindowObject);
-    d.constructor = WindowConstructor;
-    d.destructor = WindowDestructor;
-    d.properties = properties;
-    d.propertyCount = sizeof properties / sizeof properties[0];
-    d.events = events;
-    d.eventCount = sizeof events / sizeof events[0];
-    classes->window = DefineBuiltinClass(d);
+    classes->window = ClassKit("Window")
+                          .InstanceSize(sizeof(WindowObject))
+                          .Constructor(WindowConstructor)
+                          .Destructor(WindowDestructor)
+                          .Properties(properties)
+                          .Events(events)
+                          .Define();
 }
 
 }  // namespace vx::ui

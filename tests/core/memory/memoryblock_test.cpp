@@ -18,6 +18,7 @@
 #include "arrays_raise_recorder.h"
 #include "runtime/core/base/heap.h"
 #include "runtime/core/memory/memoryrange.h"
+#include "tests/support/stringhandles.h"
 
 namespace {
 
@@ -27,12 +28,6 @@ using namespace vx;
 constexpr int32_t kMaxOffset = std::numeric_limits<int32_t>::max();
 constexpr int32_t kMinOffset = std::numeric_limits<int32_t>::min();
 const std::vector<std::string> kOneRaise = {"OutOfBoundsException"};
-
-std::string Text(StringHandle s) {
-    std::string t(StringBytes(s), size_t(StringLength(s)));
-    RuntimeUnlockString(s);
-    return t;
-}
 
 // A string argument, released at the end of the call's full expression
 // (writers borrow their string).
@@ -157,11 +152,11 @@ std::vector<Member> FixedWidthMembers() {
         {"ColorValue 32", 4, [](ObjectHandle b, int32_t o) { memorySetColor(b, o, 32, 0x00123456); },
          [](ObjectHandle b, int32_t o) { return memoryGetColor(b, o, 32) == 0x00123456; }},
         {"PString", 3, [](ObjectHandle b, int32_t o) { memorySetPString(b, o, S("ab")); },
-         [](ObjectHandle b, int32_t o) { return Text(memoryGetPString(b, o)) == "ab"; }},
+         [](ObjectHandle b, int32_t o) { return Take(memoryGetPString(b, o)) == "ab"; }},
         {"CString", 3, [](ObjectHandle b, int32_t o) { memorySetCString(b, o, S("ab")); },
-         [](ObjectHandle b, int32_t o) { return Text(memoryGetCString(b, o)) == "ab"; }},
+         [](ObjectHandle b, int32_t o) { return Take(memoryGetCString(b, o)) == "ab"; }},
         {"StringValue", 5, [](ObjectHandle b, int32_t o) { memorySetString(b, o, 5, S("abcdefg")); },
-         [](ObjectHandle b, int32_t o) { return Text(memoryGetString(b, o, 5)) == "abcde"; }},
+         [](ObjectHandle b, int32_t o) { return Take(memoryGetString(b, o, 5)) == "abcde"; }},
     };
 }
 
@@ -220,11 +215,11 @@ TEST_F(MemoryBlockTest, StringForms) {
 
     // A CString without a terminator reads up to the block's end.
     memorySetString(block, 0, 8, S("12345678"));
-    EXPECT_EQ("5678", Text(memoryGetCString(block, 4)));
+    EXPECT_EQ("5678", Take(memoryGetCString(block, 4)));
     memorySetCString(block, 5, S("xyz"));  // needs 4 bytes, 3 left
     EXPECT_EQ(kOneRaise, TakeRaises());
     memorySetCString(block, 6, nullptr);  // nil: the terminator only
-    EXPECT_EQ("123456", Text(memoryGetCString(block, 0)));
+    EXPECT_EQ("123456", Take(memoryGetCString(block, 0)));
 
     // A PString's length byte must not claim bytes past the end.
     memorySetByte(block, 6, 5);
@@ -241,7 +236,7 @@ TEST_F(MemoryBlockTest, LongPStringIsCutTo255Bytes) {
     ObjectHandle block = newMemoryBlock(300);
     memorySetPString(block, 0, S(std::string(260, 'x')));
     EXPECT_EQ(255, memoryGetByte(block, 0));
-    EXPECT_EQ(std::string(255, 'x'), Text(memoryGetPString(block, 0)));
+    EXPECT_EQ(std::string(255, 'x'), Take(memoryGetPString(block, 0)));
     EXPECT_EQ(0, memoryGetByte(block, 256));
     EXPECT_TRUE(TakeRaises().empty());
     RuntimeUnlockObject(block);
@@ -305,7 +300,7 @@ TEST_F(MemoryBlockTest, WrappedBlocksAcceptAnyOffsetAndFreeNothing) {
     EXPECT_TRUE(TakeRaises().empty());
     EXPECT_EQ(0x01020304, memoryGetLong(wrapped, 28));
     EXPECT_EQ(0x05060708, memoryGetLong(wrapped, -32));
-    EXPECT_EQ("hi", Text(memoryGetCString(wrapped, 8)));
+    EXPECT_EQ("hi", Take(memoryGetCString(wrapped, 8)));
     // Negative widths stay refused on a wrapped block too.
     EXPECT_EQ(nullptr, memoryGetString(wrapped, 0, -1));
     memorySetString(wrapped, 0, -1, S("x"));

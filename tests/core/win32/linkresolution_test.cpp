@@ -11,7 +11,7 @@
 #include "runtime/core/objects/objects.h"
 #include "runtime/core/text/string.h"
 #include "runtime/core/win32/eventloop.h"
-#include "runtime/main/win32/RuntimeMain.h"
+#include "runtime/main/win32/runtimemain.h"
 
 namespace {
 

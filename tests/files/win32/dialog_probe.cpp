@@ -12,13 +12,12 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/files/win32/FolderItemDialog.h"
+#include "runtime/files/win32/folderitemdialog.h"
 #include "runtime/files/filetypes.h"
 #include "runtime/files/folderitem.h"
+#include "tests/support/stringhandles.h"
 
 namespace {
-
-StringHandle S(const char* text) { return vx::NewStringFromCString(text); }
 
 void Print(const char* label, ObjectHandle item) {
     std::printf("%s: %s\n", label, item ? vx::FolderItemPath(item).c_str() : "nil");
@@ -43,15 +42,15 @@ int main(int argc, char** argv) {
     if (argc < 3) return 2;
     const std::string what = argv[1];
     if (what == "open") {
-        ObjectHandle item = RuntimeGetOpenFolderItem(S(argv[2]));
+        ObjectHandle item = RuntimeGetOpenFolderItem(NewText(argv[2]));
         Print("result", item);
     } else if (what == "save" && argc == 4) {
-        ObjectHandle item = RuntimeGetSaveFolderItem(S(argv[2]), S(argv[3]));
+        ObjectHandle item = RuntimeGetSaveFolderItem(NewText(argv[2]), NewText(argv[3]));
         Print("result", item);
     } else if (what == "opendialog") {
         ObjectHandle dialog = CreateInstance(vx::OpenDialogClass());
-        Set(dialog, "Filter", S(argv[2]));
-        Set(dialog, "Title", S("Pick one"));
+        Set(dialog, "Filter", NewText(argv[2]));
+        Set(dialog, "Title", NewText("Pick one"));
         Print("result", ShowModal(dialog));
         Print("result", ShowModal(dialog));
         const PropertyRecord* result = vx::FindProperty(dialog->cls, "Result", 6);
@@ -60,7 +59,7 @@ int main(int argc, char** argv) {
     } else if (what == "folder") {
         ObjectHandle dialog = CreateInstance(vx::SelectFolderDialogClass());
         Set(dialog, "InitialDirectory", FolderItemFromPath(argv[2]));
-        Set(dialog, "PromptText", S("Choose a folder"));
+        Set(dialog, "PromptText", NewText("Choose a folder"));
         Print("result", ShowModal(dialog));
     } else {
         return 2;

@@ -18,18 +18,11 @@
 #include "runtime/files/mediaservices.h"
 #include "runtime/files/streams.h"
 #include "runtime/services/date.h"
+#include "tests/support/stringhandles.h"
 
 namespace {
 
 using namespace vx;
-
-std::string Take(StringHandle s) {
-    std::string t(StringBytes(s), size_t(StringLength(s)));
-    RuntimeUnlockString(s);
-    return t;
-}
-
-StringHandle S(const std::string& t) { return NewString(t.data(), int32_t(t.size())); }
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
     HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -131,7 +124,7 @@ TEST_P(FolderItemTest, PathPropertiesOnRealFiles) {
         EXPECT_EQ(fileLengthGetter(item, 0), c.length);
         EXPECT_TRUE(fileVisibleGetter(item, 0));
     }
-    ObjectHandle child = Keep(FolderItemChild(ItemAt(root_ + "\\Data"), S("a")));
+    ObjectHandle child = Keep(FolderItemChild(ItemAt(root_ + "\\Data"), NewText("a")));
     EXPECT_EQ(PathOf(child), root_ + "\\Data\\a");
     EXPECT_FALSE(fileExistsGetter(child, 0));
 }
@@ -153,14 +146,14 @@ TEST_P(FolderItemTest, ResolutionAgainstTheApplicationFolder) {
     char previous[MAX_PATH];
     GetCurrentDirectoryA(MAX_PATH, previous);
     SetCurrentDirectoryA(root_.c_str());
-    StringHandle name = S("Output.txt");
+    StringHandle name = NewText("Output.txt");
     ObjectHandle output = Keep(RuntimeGetFolderItem(name));
     RuntimeUnlockString(name);
-    name = S("Missing\\x.txt");
+    name = NewText("Missing\\x.txt");
     EXPECT_EQ(RuntimeGetFolderItem(name), nullptr);
     RuntimeUnlockString(name);
     ObjectHandle base = Keep(RuntimeGetFolderItem(nullptr));
-    name = S(root_ + "\\new.txt");
+    name = NewText(root_ + "\\new.txt");
     ObjectHandle absolute = Keep(RuntimeGetFolderItem(name));
     RuntimeUnlockString(name);
     SetCurrentDirectoryA(previous);
@@ -226,7 +219,7 @@ TEST_P(FolderItemTest, CopyMoveRenameDelete) {
     FolderItemCopyFileTo(file, ItemAt(root_ + "\\copy.txt"));
     EXPECT_EQ(ReadBytes(root_ + "\\copy.txt"), "data");
 
-    StringHandle name = S("renamed.txt");
+    StringHandle name = NewText("renamed.txt");
     fileNameSetter(file, 0, name);
     RuntimeUnlockString(name);
     EXPECT_EQ(PathOf(file), root_ + "\\renamed.txt");
@@ -251,7 +244,7 @@ TEST_P(FolderItemTest, TextStreamsOnDisk) {
     ObjectHandle out = FolderItemCreateTextFile(item);
     ASSERT_NE(out, nullptr);
     for (const char* line : {"1", "22", ""}) {
-        StringHandle s = S(line);
+        StringHandle s = NewText(line);
         TextOutputStreamWriteLine(out, s);
         RuntimeUnlockString(s);
     }
@@ -259,7 +252,7 @@ TEST_P(FolderItemTest, TextStreamsOnDisk) {
     TextOutputStreamWriteLine(out, nullptr);  // closed: nothing happens
     RuntimeUnlockObject(out);
     ObjectHandle append = FolderItemAppendTextFile(item);
-    StringHandle tail = S("tail");
+    StringHandle tail = NewText("tail");
     TextOutputStreamWrite(append, tail);
     RuntimeUnlockString(tail);
     RuntimeUnlockObject(append);  // the destructor closes the file
@@ -343,7 +336,7 @@ TEST_P(FolderItemTest, CollectedWritesReachTheFile) {
     ObjectHandle out = FolderItemCreateTextFile(ItemAt(path));
     ASSERT_NE(out, nullptr);
     std::string expected;
-    StringHandle line = S("12345\t678");
+    StringHandle line = NewText("12345\t678");
     for (int i = 0; i < 3000; ++i) {  // 36 KB: the buffer fills twice
         TextOutputStreamWriteLine(out, line);
         expected += "12345\t678\r\n";
@@ -357,7 +350,7 @@ TEST_P(FolderItemTest, CollectedWritesReachTheFile) {
     EXPECT_TRUE(ReadBytes(path) == expected);
 
     const std::string big(20000, 'b');  // larger than the buffer: written at once
-    StringHandle small = S("s"), large = S(big);
+    StringHandle small = NewText("s"), large = NewText(big);
     TextOutputStreamWrite(out, small);
     TextOutputStreamWrite(out, large);
     expected += "s" + big;
@@ -366,7 +359,7 @@ TEST_P(FolderItemTest, CollectedWritesReachTheFile) {
     struct Writer {
         ObjectHandle out;
         static DWORD WINAPI Run(void* self) {
-            StringHandle text = S("from a thread");
+            StringHandle text = NewText("from a thread");
             TextOutputStreamWrite(static_cast<Writer*>(self)->out, text);
             RuntimeUnlockString(text);
             return 0;
@@ -430,7 +423,7 @@ TEST_P(FolderItemTest, OperationsByNameSeeCollectedWrites) {
     };
     for (const Case& c : cases) {
         const std::string line = std::string("before ") + c.what;
-        StringHandle text = S(line);
+        StringHandle text = NewText(line);
         TextOutputStreamWriteLine(out, text);
         RuntimeUnlockString(text);
         expected += line + "\r\n";

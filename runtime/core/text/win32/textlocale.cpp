@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "runtime/core/base/heap.h"
-#include "runtime/core/text/textlocale_ascii.h"
+#include "runtime/core/text/textlocaleascii.h"
 
 namespace vx::textlocale {
 

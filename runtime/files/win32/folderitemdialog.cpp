@@ -1,4 +1,4 @@
-#include "runtime/files/win32/FolderItemDialog.h"
+#include "runtime/files/win32/folderitemdialog.h"
 
 #include "runtime/core/objects/classkit.h"
 
@@ -287,11 +287,7 @@ void DestroyDialog(ObjectHandle o, ClassObject*) {
 
 ClassObject* Subclass(const char* name, ObjectLifecycleRoutine constructor) {
     FolderItemDialogClass();
-    BuiltinClassDefinition d = {};
-    d.name = name;
-    d.superclassName = "FolderItemDialog";
-    d.constructor = constructor;
-    return DefineBuiltinClass(d);
+    return ClassKit(name).Superclass("FolderItemDialog").Constructor(constructor).Define();
 }
 
 }  // namespace
@@ -318,16 +314,13 @@ ClassObject* FolderItemDialogClass() {
             ReadOnlyProperty("Result", ObjectFieldGetter, offsetof(DialogObject, result), "FolderItem"),
         };
         const BuiltinMethodDefinition methods[] = {Method("ShowModal", FolderItemDialogShowModal)};
-        BuiltinClassDefinition d = {};
-        d.name = "FolderItemDialog";
-        d.instanceSize = sizeof(DialogObject);
-        d.constructor = ConstructDialog;
-        d.destructor = DestroyDialog;
-        d.properties = properties;
-        d.propertyCount = std::size(properties);
-        d.methods = methods;
-        d.methodCount = std::size(methods);
-        return DefineBuiltinClass(d);
+        return ClassKit("FolderItemDialog")
+            .InstanceSize(sizeof(DialogObject))
+            .Constructor(ConstructDialog)
+            .Destructor(DestroyDialog)
+            .Properties(properties)
+            .Methods(methods)
+            .Define();
     }();
     return cls;
 }

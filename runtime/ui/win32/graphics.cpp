@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "runtime/core/base/lock.h"
+#include "runtime/core/objects/classkit.h"
 #include "runtime/core/text/string.h"
 #include "runtime/ui/win32/glyphcache.h"
 #include "runtime/ui/win32/paintbuffer.h"
@@ -286,13 +287,11 @@ void DefineGraphicsClass(UiClasses* classes) {
         Property("PenWidth", PenGetter, PenSetter),
         Property("PenHeight", PenGetter, PenSetter, 1),
     };
-    BuiltinClassDefinition d = {};
-    d.name = "Graphics";
-    d.instanceSize = sizeof(GraphicsObject);
-    d.destructor = GraphicsDestructor;
-    d.properties = properties;
-    d.propertyCount = sizeof properties / sizeof properties[0];
-    classes->graphics = DefineBuiltinClass(d);
+    classes->graphics = ClassKit("Graphics")
+                            .InstanceSize(sizeof(GraphicsObject))
+                            .Destructor(GraphicsDestructor)
+                            .Properties(properties)
+                            .Define();
 }
 
 }  // namespace vx::ui

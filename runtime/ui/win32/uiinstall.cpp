@@ -1,5 +1,5 @@
-// Shared pieces of the user interface: the built-in class table, object
-// helpers, the MouseCursor class and the three standard cursors.
+// The user interface's install (InstallUserInterface) and its shared pieces:
+// the built-in class table, object helpers and the three standard cursors.
 #include <cstring>
 
 #include "runtime/core/win32/process.h"

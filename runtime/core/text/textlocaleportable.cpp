@@ -1,6 +1,6 @@
 #include "runtime/core/text/textlocale.h"
 
-#include "runtime/core/text/textlocale_ascii.h"
+#include "runtime/core/text/textlocaleascii.h"
 
 namespace vx::textlocale {
 namespace {

@@ -1,4 +1,4 @@
-#include "runtime/main/win32/RuntimeMain.h"
+#include "runtime/main/win32/runtimemain.h"
 
 #include <commctrl.h>
 
@@ -9,7 +9,7 @@
 #include "runtime/core/win32/loader.h"
 #include "runtime/core/text/string.h"
 #include "runtime/database/classes/win32/databaseinstall.h"
-#include "runtime/files/win32/filesstartup.h"
+#include "runtime/files/win32/filesinstall.h"
 #include "runtime/net/win32/netinstall.h"
 #include "runtime/plugins/win32/pluginsinstall.h"
 #include "runtime/services/win32/servicesinstall.h"

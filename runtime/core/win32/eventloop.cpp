@@ -1,16 +1,14 @@
 // The event loop and the runtime services that compiled code calls from its
-// loops: background task, stack check, timing, beep, message box.
+// loops: background task, timing, beep, message box.
+#include "runtime/core/win32/eventloop.h"
+
 #include <ole2.h>
 
 #include <vector>
 
-#include "runtime/core/win32/application.h"
-#include "runtime/core/win32/abandonguard.h"
-#include "runtime/core/win32/eventloop.h"
-#include "runtime/core/win32/threads.h"
-#include "runtime/core/objects/exceptionclasses.h"
-#include "runtime/core/objects/exceptions.h"
 #include "runtime/core/text/string.h"
+#include "runtime/core/win32/abandonguard.h"
+#include "runtime/core/win32/threads.h"
 
 namespace vx {
 namespace {
@@ -129,7 +127,7 @@ __attribute__((noinline)) void LoopIteration() {
     ReleaseDeferred();
     for (const LoopParticipant& p : s.participants)
         if (p.afterMessage) p.afterMessage();
-    if (!InMdiMode() && !AnyKeepsRunning()) s.quit = true;
+    if (!AnyKeepsRunning()) s.quit = true;
     RunPeriodicTasks(TicksFrom(GetTickCount()));
     s.recovery = point.previous;
 }
@@ -243,11 +241,6 @@ extern "C" void RuntimeBackgroundTask(void) {
     if (now != s.lastBackgroundTick) BackgroundTurn(s, now);
 }
 
-extern "C" void RuntimeStackCheck(void) {
-    uintptr_t limit = StackLimit();
-    if (limit && uintptr_t(__builtin_frame_address(0)) < limit) RaiseNewException(kStackOverflowExceptionClass);
-}
-
 extern "C" int32_t RuntimeTicks(void) { return TicksFrom(GetTickCount()); }
 
 extern "C" double RuntimeMicroseconds(void) { return GetTickCount() * 1000.0; }
@@ -257,15 +250,21 @@ extern "C" void RuntimeBeep(void) { MessageBeep(0); }
 extern "C" void DisableAutoWaitCursor(void) { State().autoWaitCursor = false; }
 
 extern "C" void RuntimeMsgBox(StringHandle text) {
-    HWND owner = InMdiMode() ? MdiFrameWindow() : nullptr;
+    HWND owner = nullptr;
+    const char* title = nullptr;
     for (const LoopParticipant& p : State().participants) {
         if (p.messageOwner) {
             owner = p.messageOwner();
             break;
         }
     }
-    const char* title = InMdiMode() ? Settings().title.c_str() : kMessageTitle;
-    MessageBoxA(owner, StringBytes(text), title, MB_ICONINFORMATION);
+    for (const LoopParticipant& p : State().participants) {
+        if (p.messageTitle) {
+            title = p.messageTitle();
+            break;
+        }
+    }
+    MessageBoxA(owner, StringBytes(text), title ? title : kMessageTitle, MB_ICONINFORMATION);
 }
 
 extern "C" StringHandle win32getCommandLine(void) { return NewStringFromCString(GetCommandLineA()); }

@@ -1,11 +1,11 @@
-#include "runtime/files/win32/filesstartup.h"
+#include "runtime/files/win32/filesinstall.h"
 
 #include "runtime/core/win32/application.h"
 #include "runtime/core/base/assertion.h"
 #include "runtime/core/win32/eventloop.h"
 #include "runtime/files/filetypes.h"
 #include "runtime/files/streams.h"
-#include "runtime/files/win32/FolderItemDialog.h"
+#include "runtime/files/win32/folderitemdialog.h"
 #include "runtime/files/folderitem.h"
 #include "runtime/files/legacyfile.h"
 

@@ -5,8 +5,8 @@
 // start of its block and must lie inside it, so a damaged record gives an
 // error instead of a stray read.
 //
-// Kind 1 records name a runtime class: the registry first, then the plug-in
-// finder; an unknown name is assertion 2 and leaves a null entry. Kind 0
+// Kind 1 records name a runtime class: a built-in class first, then a
+// plug-in one; an unknown name is assertion 2 and leaves a null entry. Kind 0
 // records become new class objects (name, size, lifecycle, interfaces,
 // methods, event and menu handlers, method table). A second pass sets the
 // superclasses and checks each instance size against its superclass's.

@@ -1,12 +1,12 @@
-#include "runtime/core/objects/classrecords.h"
+#include "runtime/core/image/classrecords.h"
 
 #include <cstring>
 #include <vector>
 
 #include "runtime/core/base/assertion.h"
-#include "runtime/core/image/datarecords.h"
 #include "runtime/core/base/debugoutput.h"
 #include "runtime/core/base/heap.h"
+#include "runtime/core/image/datarecords.h"
 
 namespace vx {
 namespace {
