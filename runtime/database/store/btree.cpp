@@ -423,9 +423,17 @@ Status TreeCursor::settle(bool forward) {
         }
         if (v.type == kInterior) return corrupt("cursor stopped on an interior page");
         if (recordLive(v.rec(size_t(top.index)))) {
+            const bool stepped = valid_;  // moving on from a record, not to a sought place
+            if (stepped) std::swap(key_, previous_);
+            Status s = recordKey(v.type, v.rec(size_t(top.index)), v.len(size_t(top.index)), t_->keyColumns, key_);
+            if (!s) return s;
+            // Keys grow strictly along the leaves; a key met again or out of
+            // order means a child pointer leads somewhere it should not.
+            if (stepped && (forward ? compareKeys(key_, previous_) <= 0 : compareKeys(key_, previous_) >= 0))
+                return corrupt("keys out of order between pages");
             valid_ = true;
             stale_ = false;
-            return recordKey(v.type, v.rec(size_t(top.index)), v.len(size_t(top.index)), t_->keyColumns, key_);
+            return Status();
         }
         top.index += dir;
     }

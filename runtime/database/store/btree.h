@@ -67,6 +67,7 @@ private:
     bool valid_ = false;
     bool stale_ = false;
     std::string key_;
+    std::string previous_;  // the key before the last step
     uint64_t entered_ = 0;
 };
 
