@@ -6,6 +6,7 @@
 
 #include "tests/database/store/dbtestutil.h"
 #include "tests/database/store/faultvfs.h"
+#include "runtime/database/store/journal.h"
 #include "runtime/database/store/bytes.h"
 #include "runtime/database/store/format.h"
 #include "runtime/database/store/record.h"
@@ -334,12 +335,34 @@ namespace vx {
 namespace db {
 namespace {
 
-uint32_t journalChecksum(const uint8_t* p, size_t n) {
-    uint32_t h = 2166136261u;
+uint32_t journalChecksum(const uint8_t* p, size_t n, uint32_t seed = 0) {
+    uint32_t h = seed ^ 2166136261u;
     size_t i = 0;
     for (; i + 4 <= n; i += 4) h = (h ^ get32(p + i)) * 16777619u;
     for (; i < n; ++i) h = (h ^ p[i]) * 16777619u;
     return h;
+}
+
+// Rewrites a journal header's checksums after a change to the header.
+void resealJournal(std::vector<uint8_t>& j) {
+    put32(&j[kJHChecksum], journalChecksum(j.data(), kJHChecksum));
+    put32(&j[kJHSyncedChecksum], journalChecksum(&j[kJHSynced], 4, get32(&j[kJHChecksum])));
+}
+
+// Files as a process killed in the middle of a transaction leaves them:
+// `rows` committed rows, then a transaction that has written pages of its
+// own to the file (a small cache spills them).
+std::unique_ptr<MemoryVfs> interrupted(int rows) {
+    FaultVfs vfs;
+    std::unique_ptr<Database> db;
+    EXPECT_TRUE(Database::create(vfs, "t.db", db).ok());
+    db->setCacheBytes(16 * kPageSize);
+    EXPECT_TRUE(makeKV(*db, "t").ok());
+    for (int k = 0; k < rows; ++k) EXPECT_TRUE(putKV(*db, "t", k, std::string(300, 'c')).ok());
+    EXPECT_TRUE(db->commit().ok());
+    for (int k = 0; k < rows; k += 2) EXPECT_TRUE(putKV(*db, "t", rows + k, std::string(300, 'p')).ok());
+    vfs.crashNow();
+    return vfs.afterCrash();
 }
 
 // A journal that checks out but names more pages than the file holds is not
@@ -355,9 +378,9 @@ TEST(DatabaseTransactions, ForeignJournalIsNotReplayed) {
     vfs.crashNow();
     auto after = vfs.afterCrash();
     auto& j = after->data("t.db-journal")->bytes;
-    ASSERT_GE(j.size(), 88u);
-    put32(&j[16], 0x7FFFFFF0);  // page count before the transaction
-    put32(&j[84], journalChecksum(j.data(), 84));
+    ASSERT_GE(j.size(), size_t(kJournalHeader));
+    put32(&j[kJHPageCount], 0x7FFFFFF0);  // page count before the transaction
+    resealJournal(j);
     std::unique_ptr<Database> again;
     Status s = Database::open(*after, "t.db", again);
     ASSERT_TRUE(s.ok()) << s.message;
@@ -365,6 +388,56 @@ TEST(DatabaseTransactions, ForeignJournalIsNotReplayed) {
     EXPECT_LT(after->data("t.db")->bytes.size(), 64u + 100 * 8192u);
     auto rows = readAll(*again, "t");
     EXPECT_EQ(rows.size(), 50u);
+}
+
+// A journal beside the file that is not its own (another database's, left
+// by a copy or a restore from a backup), or its own cut short or damaged,
+// is never applied: the file opens read-only, byte for byte as it was, and
+// the journal stays for whoever can tell what to do with it.
+TEST(DatabaseTransactions, JournalsThatDoNotCheckOutAreKeptAndNotApplied) {
+    struct Case {
+        const char* name;
+        std::function<void(MemoryVfs&)> damage;
+    } cases[] = {
+        {"another database's journal",
+         [](MemoryVfs& v) { v.put("t.db-journal", interrupted(3000)->data("t.db-journal")->bytes); }},
+        {"cut after its header", [](MemoryVfs& v) { v.data("t.db-journal")->bytes.resize(kJournalHeader); }},
+        {"cut inside an entry",
+         [](MemoryVfs& v) { v.data("t.db-journal")->bytes.resize(kJournalHeader + kJEntry + kJEntry / 2); }},
+        {"an entry's image damaged", [](MemoryVfs& v) { v.data("t.db-journal")->bytes[kJournalHeader + 100] ^= 1; }},
+        {"the page count raised",
+         [](MemoryVfs& v) {
+             auto& j = v.data("t.db-journal")->bytes;
+             put32(&j[kJHPageCount], get32(&j[kJHPageCount]) + 1);
+             resealJournal(j);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<MemoryVfs> v = interrupted(2000);
+        ASSERT_GE(get32(&v->data("t.db-journal")->bytes[kJHSynced]), 2u) << "the transaction wrote pages";
+        c.damage(*v);
+        const std::vector<uint8_t> file = v->data("t.db")->bytes;
+        const std::vector<uint8_t> journal = v->data("t.db-journal")->bytes;
+        std::unique_ptr<Database> db;
+        Status s = Database::open(*v, "t.db", db);
+        if (s) {
+            EXPECT_TRUE(db->readOnly());
+            EXPECT_EQ(db->recovery(), Pager::Recovery::ReadOnlyFallback);
+            EXPECT_FALSE(putKV(*db, "t", 9999, "x").ok());
+            db.reset();
+        }
+        EXPECT_TRUE(v->data("t.db")->bytes == file) << "the file changed";
+        ASSERT_TRUE(v->exists("t.db-journal"));
+        EXPECT_TRUE(v->data("t.db-journal")->bytes == journal) << "the journal changed";
+    }
+    // The same journal undamaged restores the committed rows.
+    std::unique_ptr<MemoryVfs> v = interrupted(2000);
+    std::unique_ptr<Database> db;
+    ASSERT_TRUE(Database::open(*v, "t.db", db).ok());
+    EXPECT_EQ(db->recovery(), Pager::Recovery::Journal);
+    EXPECT_EQ(readAll(*db, "t").size(), 2000u);
+    EXPECT_TRUE(db->check().ok());
 }
 
 }  // namespace
