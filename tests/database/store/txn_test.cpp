@@ -327,6 +327,40 @@ TEST(DatabaseTransactions, CommittedDeletesAreCutWhenAPageIsRead) {
     EXPECT_EQ(readAll(*db, "t").size(), 5u);
 }
 
+// A long session whose pages never leave the cache: the deletes of earlier
+// transactions are cut when the page is next changed, so the table's one
+// leaf holds at most the versions of the open transaction and the file
+// stays small. Rollback still restores the committed state.
+TEST(DatabaseTransactions, LongSessionsCutCommittedDeletesFromCachedPages) {
+    MemoryVfs vfs;
+    std::unique_ptr<Database> db;
+    ASSERT_TRUE(Database::create(vfs, "t.db", db).ok());
+    ASSERT_TRUE(makeKV(*db, "t").ok());
+    ASSERT_TRUE(db->commit().ok());
+    const size_t emptySize = vfs.data("t.db")->bytes.size();
+    bool found;
+    for (int cycle = 0; cycle < 20000; ++cycle) {
+        ASSERT_TRUE(putKV(*db, "t", 7, "payload " + std::to_string(cycle)).ok());
+        ASSERT_TRUE(db->remove("t", {Value::integer(7)}, found).ok() && found);
+        ASSERT_TRUE(db->commit().ok());
+    }
+    PageRef leaf;
+    ASSERT_TRUE(db->pager().get(db->table("t")->tree.root, leaf).ok());
+    std::vector<uint16_t> offs;
+    ASSERT_TRUE(parsePage(leaf->data, leaf->no, offs).ok());
+    EXPECT_LE(offs.size(), 2u) << "records on the leaf";
+    leaf.reset();
+    EXPECT_EQ(vfs.data("t.db")->bytes.size(), emptySize);
+
+    ASSERT_TRUE(putKV(*db, "t", 8, "kept").ok());
+    ASSERT_TRUE(db->commit().ok());
+    ASSERT_TRUE(putKV(*db, "t", 9, "undone").ok());
+    ASSERT_TRUE(db->remove("t", {Value::integer(8)}, found).ok() && found);
+    ASSERT_TRUE(db->rollback().ok());
+    EXPECT_EQ(readAll(*db, "t"), (std::map<int, std::string>{{8, "kept"}}));
+    EXPECT_TRUE(db->check().ok());
+}
+
 }  // namespace
 }  // namespace db
 }  // namespace vx
