@@ -399,6 +399,38 @@ std::unique_ptr<MemoryVfs> interrupted(int rows) {
     return vfs.afterCrash();
 }
 
+// A process stopped at any file operation while creating a database leaves
+// either no file under the name (and the next create succeeds) or the
+// complete empty database.
+TEST(DatabaseTransactions, CreationIsAllOrNothing) {
+    for (auto keep : {FaultVfs::Keep::AllWrites, FaultVfs::Keep::SyncedOnly}) {
+        bool finished = false;
+        for (long at = 1; !finished && at < 200; ++at) {
+            SCOPED_TRACE("stopped at operation " + std::to_string(at));
+            FaultVfs vfs;
+            vfs.arm(FaultVfs::Mode::Crash, at, keep);
+            std::unique_ptr<Database> db;
+            finished = Database::create(vfs, "t.db", db).ok() && !vfs.crashed;
+            db.reset();
+            if (finished) break;
+            std::unique_ptr<MemoryVfs> after = vfs.afterCrash();
+            if (after->exists("t.db")) {
+                Status s = Database::open(*after, "t.db", db);
+                ASSERT_TRUE(s.ok()) << s.message;
+                EXPECT_EQ(db->recovery(), Pager::Recovery::None);
+                EXPECT_TRUE(db->check().ok());
+                EXPECT_TRUE(makeKV(*db, "k").ok());
+            } else {
+                Status s = Database::create(*after, "t.db", db);
+                ASSERT_TRUE(s.ok()) << s.message;
+                EXPECT_TRUE(makeKV(*db, "k").ok());
+            }
+            db.reset();  // before the files it reads
+        }
+        EXPECT_TRUE(finished);
+    }
+}
+
 // A journal that checks out but names more pages than the file holds is not
 // this file's: following it would grow the file without bound.
 TEST(DatabaseTransactions, ForeignJournalIsNotReplayed) {
