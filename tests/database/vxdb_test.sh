@@ -58,6 +58,14 @@ listing=$(vxdb --schema "$keys")
 vxdb "$dir/again.db" "$listing" >/dev/null || fail "schema listing does not run: $listing"
 [[ $(vxdb --schema "$dir/again.db") == "$listing" ]] || fail "schema round trip: $listing"
 
+# The runtime ignores a statement it does not know; the shell tells its user.
+set +e
+vxdb "$db" "vacuum" 2>"$dir/err"
+status=$?
+set -e
+[[ $status -eq 1 ]] || fail "exit status $status after an unknown statement"
+[[ $(tr -d '\r' <"$dir/err") == "error: unknown statement: vacuum" ]] || fail "unknown statement: $(cat "$dir/err")"
+
 set +e
 vxdb "$dir" "select 1" 2>/dev/null
 [[ $? -eq 2 ]] || fail "a folder opened as a database"
