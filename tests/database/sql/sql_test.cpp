@@ -463,7 +463,10 @@ TEST_F(SqlTest, LongNameListsAreCheckedInLinearTime) {
         {"select * from " + tables + "T0", "Duplicate table name T0"},
     };
     for (const Case& c : cases) {
-        fe.execute(c.statement);
+        if (c.statement.compare(0, 6, "select") == 0)
+            EXPECT_EQ(fe.select(c.statement), nullptr);
+        else
+            fe.execute(c.statement);
         EXPECT_EQ(fe.errorCode(), kErrInvalid) << c.error;
         EXPECT_EQ(fe.errorMessage(), c.error);
     }
