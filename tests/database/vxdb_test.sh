@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The vxdb shell: statements from arguments and from standard input, the
 # table and CSV output, the schema listing, and an error's code, text and
-# exit status (changes made before the error are kept).
+# exit status (changes made before the error are kept, the failing
+# statement's own are not), and the schema listing as runnable SQL.
 # Usage: vxdb_test.sh COMMAND... (the shell, or a runner followed by it).
 set -euo pipefail
 cmd=("$@")
@@ -35,6 +36,27 @@ out=$(vxdb --schema "$db")
   fail "schema: $out"
 
 [[ $(vxdb --csv "$db" "select count(*) from p") == $'count(*)\n3' ]] || fail "the insert before the error was lost"
+
+# A statement that fails half-way leaves nothing of itself; the statements
+# before it in the same run stay.
+half=$dir/half.db
+vxdb "$half" "create table t (id integer, primary key (id))" \
+  "insert into t (id) values (1); insert into t (id) values (2)" >/dev/null
+set +e
+vxdb "$half" "insert into t (id) values (3)" "update t set id = 100" 2>"$dir/err" >/dev/null
+status=$?
+set -e
+[[ $status -eq 1 && $(tr -d '\r' <"$dir/err") == "error 1008: Update failed: primary key violation" ]] ||
+  fail "half-failed update: status $status, $(cat "$dir/err")"
+[[ $(vxdb --csv "$half" "select id from t order by id") == $'id\n1\n2\n3' ]] ||
+  fail "half-failed update left: $(vxdb --csv "$half" "select id from t order by id")"
+
+# The schema listing re-creates tables whose names are keywords.
+keys=$dir/keys.db
+vxdb "$keys" "create table [order] ([primary] integer, [select] varchar(5) not null, [key x] double, primary key ([primary]))" >/dev/null
+listing=$(vxdb --schema "$keys")
+vxdb "$dir/again.db" "$listing" >/dev/null || fail "schema listing does not run: $listing"
+[[ $(vxdb --schema "$dir/again.db") == "$listing" ]] || fail "schema round trip: $listing"
 
 # The runtime ignores a statement it does not know; the shell tells its user.
 set +e

@@ -8,6 +8,7 @@
 #include "runtime/database/sql/frontend.h"
 #include "runtime/database/sql/lexer.h"
 #include "runtime/database/sql/valuetext.h"
+#include "runtime/database/store/collation.h"
 
 namespace vx {
 namespace db {
@@ -46,8 +47,24 @@ std::string typeName(const Column& c) {
     }
 }
 
+// Words the parser reads as part of a statement where a name could stand:
+// a name spelled like one is written in brackets.
+bool isKeyword(const std::string& name) {
+    static const char* const kWords[] = {
+        "add",     "alter",    "and",     "asc",    "avg",       "boolean", "by",       "char",   "character",
+        "column",  "commit",   "count",   "create", "date",      "delete",  "desc",     "double", "drop",
+        "float",   "from",     "group",   "insert", "integer",   "into",    "is",       "key",    "like",
+        "long",    "lower",    "max",     "min",    "not",       "null",    "or",       "order",  "primary",
+        "rollback", "select",  "set",     "smallint", "sum",     "table",   "time",     "timestamp", "update",
+        "upper",   "values",   "varbinary", "varchar", "where"};
+    for (const char* w : kWords)
+        if (namesEqual(name, w)) return true;
+    return false;
+}
+
 std::string quoteName(const std::string& name) {
-    return sql::validIdentifier(name) && name.find(' ') == std::string::npos ? name : "[" + name + "]";
+    return sql::validIdentifier(name) && name.find(' ') == std::string::npos && !isKeyword(name) ? name
+                                                                                                 : "[" + name + "]";
 }
 
 std::string csvField(const std::string& s) {
@@ -153,6 +170,18 @@ void printSchema(Database& db, std::ostream& out) {
     }
 }
 
+// Rolls the open transaction back, which takes the failed statement's
+// partial changes with it, and runs the statements before it again.
+bool undoStatement(sql::BuiltinEngine& engine, sql::FrontEnd& fe, const std::vector<std::string>& applied) {
+    if (!engine.database()->inTransaction()) return true;
+    if (!engine.rollback()) return false;
+    for (const std::string& st : applied) {
+        fe.execute(st);
+        if (fe.error()) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int runShell(Vfs& vfs, const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
@@ -195,8 +224,12 @@ int runShell(Vfs& vfs, const std::vector<std::string>& args, std::istream& in, s
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         todo = statements(text);
     }
+    // The changes since the last commit, so that a failing statement can be
+    // taken back whole: the transaction is rolled back and these run again.
+    std::vector<std::string> applied;
     for (const std::string& st : todo) {
-        if (isSelect(st)) {
+        bool select = isSelect(st);
+        if (select) {
             std::unique_ptr<sql::RecordCursor> c = fe.select(st);
             if (c) printRows(*c, csv, out);
         } else if (sql::FrontEnd::ActsOn(st)) {
@@ -210,8 +243,16 @@ int runShell(Vfs& vfs, const std::vector<std::string>& args, std::istream& in, s
         if (fe.error()) {
             err << "error " << fe.errorCode() << ": " << fe.errorMessage() << "\n";
             status = 1;
+            if (!select && !undoStatement(engine, fe, applied)) {
+                err << "vxdb: the changes before the failing statement could not be restored\n";
+                return 1;
+            }
             break;
         }
+        if (!engine.database()->inTransaction())
+            applied.clear();  // committed or rolled back by the statement itself
+        else if (!select)
+            applied.push_back(st);
     }
     if (!engine.close()) {
         err << "error " << engine.errorCode() << ": " << engine.errorMessage() << "\n";

@@ -1,6 +1,7 @@
 #include "runtime/database/sql/parser.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "runtime/database/store/collation.h"
 
@@ -11,7 +12,22 @@ namespace {
 
 using Kind = Token::Kind;
 
-bool sameName(const std::string& a, const std::string& b) { return namesEqual(a, b); }
+
+// Names seen so far in a list, to refuse a repeated one and find one by
+// name in constant time.
+class NameSet {
+public:
+    // False when an equal name was added before.
+    bool add(const std::string& name) { return seen_.emplace(foldedName(name), int(seen_.size())).second; }
+    // The position the name was added at, or -1.
+    int find(const std::string& name) const {
+        auto it = seen_.find(foldedName(name));
+        return it == seen_.end() ? -1 : it->second;
+    }
+
+private:
+    std::unordered_map<std::string, int> seen_;
+};
 
 }  // namespace
 
@@ -27,6 +43,7 @@ bool parseCreate(Parser& p, std::string& table, std::vector<ColumnDef>& columns,
     if (!p.identifier(table, kErrInvalid, "Invalid table name")) return false;
     if (!p.expect("(", kErrExpecting, "Expecting '('")) return false;
     bool keyClause = false;
+    NameSet names;
     for (bool first = true;; first = false) {
         Token t;
         if (!p.take(t)) return false;
@@ -39,10 +56,8 @@ bool parseCreate(Parser& p, std::string& table, std::vector<ColumnDef>& columns,
             for (;;) {
                 std::string name;
                 if (!p.identifier(name, kErrInvalid, "Invalid column name")) return false;
-                auto it = std::find_if(columns.begin(), columns.end(),
-                                       [&](const ColumnDef& c) { return sameName(c.name, name); });
-                if (it == columns.end()) return p.fail(kErrInvalid, "Invalid column");
-                int index = int(it - columns.begin());
+                int index = names.find(name);
+                if (index < 0) return p.fail(kErrInvalid, "Invalid column");
                 if (std::find(key.begin(), key.end(), index) != key.end())
                     return p.fail(kErrInvalid, "Duplicate key column " + name);
                 if (key.size() >= 255) return p.fail(kErrInvalid, "Too many columns");
@@ -58,8 +73,7 @@ bool parseCreate(Parser& p, std::string& table, std::vector<ColumnDef>& columns,
             ColumnDef c;
             if (!t.isIdentifier()) return p.fail(kErrInvalid, "Invalid column name");
             c.name = t.text;
-            for (const ColumnDef& d : columns)
-                if (sameName(d.name, c.name)) return p.fail(kErrInvalid, "Duplicate column name " + c.name);
+            if (!names.add(c.name)) return p.fail(kErrInvalid, "Duplicate column name " + c.name);
             if (!p.columnType(c, true) || !p.notNull(c)) return false;
             columns.push_back(c);
         }
@@ -92,11 +106,11 @@ bool parseInsert(Parser& p, std::string& table, std::vector<ColumnValue>& values
     if (!p.expect("into", kErrExpecting, "Expecting 'INTO'")) return false;
     if (!p.identifier(table, kErrInvalid, "Invalid table name")) return false;
     if (!p.expect("(", kErrExpecting, "Expecting '('")) return false;
+    NameSet names;
     for (;;) {
         ColumnValue v;
         if (!p.identifier(v.column, kErrInvalid, "Invalid column name")) return false;
-        for (const ColumnValue& o : values)
-            if (sameName(o.column, v.column)) return p.fail(kErrInvalid, "Duplicate column name " + v.column);
+        if (!names.add(v.column)) return p.fail(kErrInvalid, "Duplicate column name " + v.column);
         values.push_back(v);
         Token sep;
         if (!p.take(sep)) return false;
@@ -127,11 +141,11 @@ bool parseInsert(Parser& p, std::string& table, std::vector<ColumnValue>& values
 bool parseUpdate(Parser& p, std::string& table, std::vector<Assignment>& set, std::unique_ptr<Condition>& where) {
     if (!p.identifier(table, kErrInvalid, "Invalid table name")) return false;
     if (!p.expect("set", kErrExpecting, "Expecting 'SET'")) return false;
+    NameSet names;
     for (;;) {
         Assignment a;
         if (!p.identifier(a.column, kErrInvalid, "Invalid column name")) return false;
-        for (const Assignment& o : set)
-            if (sameName(o.column, a.column)) return p.fail(kErrInvalid, "Duplicate column name " + a.column);
+        if (!names.add(a.column)) return p.fail(kErrInvalid, "Duplicate column name " + a.column);
         if (!p.expect("=", kErrExpecting, "Expecting '='")) return false;
         if (!p.value(a.value, a.isNull)) return false;
         set.push_back(a);
@@ -196,11 +210,11 @@ bool parseSelect(Parser& p, SelectQuery& q) {
         }
     }
     if (!p.expect("from", kErrExpecting, "Expecting 'FROM'")) return false;
+    NameSet names;
     for (;;) {
         std::string table;
         if (!p.identifier(table, kErrInvalid, "Invalid table name")) return false;
-        for (const std::string& o : q.tables)
-            if (sameName(o, table)) return p.fail(kErrInvalid, "Duplicate table name " + table);
+        if (!names.add(table)) return p.fail(kErrInvalid, "Duplicate table name " + table);
         q.tables.push_back(table);
         Token sep = p.lexer().peek();
         if (sep.is(",")) {

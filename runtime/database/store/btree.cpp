@@ -263,6 +263,12 @@ Status insertAt(Tree& t, std::vector<Step>& path, Node view, uint32_t a, size_t 
     return insertAt(t, path, std::move(parent), at, entry + 1, seps, sepCount, sepKey);
 }
 
+// Before a leaf changes: deleted records of committed transactions go.
+Status prepareChange(Tree& t, Node& leaf) {
+    cleanBeforeChange(leaf.ref.get(), t.pager->generation());
+    return nodeRecords(leaf.ref.get(), leaf.offs);
+}
+
 }  // namespace
 
 Status treeInsert(Tree& t, const std::string& key, const std::string& record) {
@@ -271,6 +277,7 @@ Status treeInsert(Tree& t, const std::string& key, const std::string& record) {
     std::vector<Step> path;
     Node leaf;
     Status s = descend(t, key, false, path, leaf);
+    if (s) s = prepareChange(t, leaf);
     if (!s) return s;
     size_t ub;
     s = bound(t, leaf, key, false, ub);
@@ -287,11 +294,12 @@ Status treeInsert(Tree& t, const std::string& key, const std::string& record) {
     return insertAt(t, path, std::move(leaf), a, ub, record, 1, key);
 }
 
-Status treeFind(Tree& t, const std::string& key, PageRef& page, uint16_t& offset, bool& found) {
+Status treeFind(Tree& t, const std::string& key, PageRef& page, uint16_t& offset, bool& found, bool forChange) {
     found = false;
     std::vector<Step> path;
     Node leaf;
     Status s = descend(t, key, false, path, leaf);
+    if (s && forChange) s = prepareChange(t, leaf);
     if (!s) return s;
     size_t ub;
     s = bound(t, leaf, key, false, ub);
@@ -423,9 +431,17 @@ Status TreeCursor::settle(bool forward) {
         }
         if (v.type == kInterior) return corrupt("cursor stopped on an interior page");
         if (recordLive(v.rec(size_t(top.index)))) {
+            const bool stepped = valid_;  // moving on from a record, not to a sought place
+            if (stepped) std::swap(key_, previous_);
+            Status s = recordKey(v.type, v.rec(size_t(top.index)), v.len(size_t(top.index)), t_->keyColumns, key_);
+            if (!s) return s;
+            // Keys grow strictly along the leaves; a key met again or out of
+            // order means a child pointer leads somewhere it should not.
+            if (stepped && (forward ? compareKeys(key_, previous_) <= 0 : compareKeys(key_, previous_) >= 0))
+                return corrupt("keys out of order between pages");
             valid_ = true;
             stale_ = false;
-            return recordKey(v.type, v.rec(size_t(top.index)), v.len(size_t(top.index)), t_->keyColumns, key_);
+            return Status();
         }
         top.index += dir;
     }

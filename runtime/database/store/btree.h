@@ -29,7 +29,10 @@ Status treeInsert(Tree& t, const std::string& key, const std::string& record);
 
 // Finds the live record with exactly this key; `found` false when none.
 // On success `page` pins the leaf and `offset` locates the record.
-Status treeFind(Tree& t, const std::string& key, PageRef& page, uint16_t& offset, bool& found);
+// `forChange`: the caller changes the record next (the leaf is cleaned
+// first, as an insert cleans it).
+Status treeFind(Tree& t, const std::string& key, PageRef& page, uint16_t& offset, bool& found,
+                bool forChange = false);
 
 // Checks the whole tree: page types and numbers, bounds, key order against
 // the separators, unique live keys, no page reached twice. `visited` is
@@ -67,6 +70,7 @@ private:
     bool valid_ = false;
     bool stale_ = false;
     std::string key_;
+    std::string previous_;  // the key before the last step
     uint64_t entered_ = 0;
 };
 

@@ -30,6 +30,7 @@ void cleanLeaf(Page* p, uint32_t generation) {
     if (get32(p->data + kPgType) != kTableLeaf) return;
     NodeNotes& n = nodeNotes(p);
     n.forget();
+    n.cleanedFor = generation;
     std::vector<uint16_t> offs;
     if (!parsePage(p->data, p->no, offs)) return;  // reported when the records are used
     uint32_t used = get16(p->data + kPgUsed);

@@ -23,9 +23,14 @@ struct NodeNotes final : PageNotes {
     std::vector<uint64_t> prefixes;
     std::vector<uint8_t> prefixKnown;
     bool prefixed = false;  // both vectors are sized to `offsets`
+    // The generation whose older deleted records were last cut from the
+    // image (kNoGeneration: not since it was read).
+    uint32_t cleanedFor = kNoGeneration;
+    static constexpr uint32_t kNoGeneration = 0xFFFFFFFF;
     void forget() override {
         parsed = false;
         prefixed = false;
+        cleanedFor = kNoGeneration;
     }
 };
 
@@ -35,12 +40,22 @@ NodeNotes& nodeNotes(Page* p);
 Status nodeRecords(Page* p, const std::vector<uint16_t>*& out);
 // Call after changing a page image in ways the notes do not follow.
 inline void nodeChanged(Page* p) {
-    if (p->notes) p->notes->forget();
+    if (!p->notes) return;
+    NodeNotes& n = static_cast<NodeNotes&>(*p->notes);
+    n.parsed = false;
+    n.prefixed = false;
 }
 
-// The load hook: cuts the deleted records of a table leaf whose generation
-// is not `generation` (they belong to committed transactions).
+// Cuts the deleted records of a table leaf whose generation is not
+// `generation` (they belong to committed transactions): when the page is
+// read from the file, and again before it is next changed in a later
+// generation, so pages that stay in the cache do not pile them up. Rows of
+// the open transaction stay, as its recovery needs them.
 void cleanLeaf(Page* p, uint32_t generation);
+// The same before a change, once per generation.
+inline void cleanBeforeChange(Page* p, uint32_t generation) {
+    if (!p->notes || static_cast<NodeNotes&>(*p->notes).cleanedFor != generation) cleanLeaf(p, generation);
+}
 
 uint64_t keyPrefix(const uint8_t* k, size_t n);
 inline uint64_t keyPrefix(const std::string& k) {

@@ -61,6 +61,12 @@ bool namesEqual(const std::string& a, const std::string& b) {
     return true;
 }
 
+std::string foldedName(const std::string& name) {
+    std::string out(name);
+    for (char& c : out) c = char(kFold.map[uint8_t(c)]);
+    return out;
+}
+
 void appendCollatedText(std::string& out, const uint8_t* p, size_t n) {
     for (size_t i = 0; i < n; ++i) {
         uint8_t c = kCollation[p[i]];

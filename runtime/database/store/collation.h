@@ -23,6 +23,8 @@ bool keyHasPrefix(const std::string& key, const std::string& prefix);
 // Names compare with the runtime's fixed fold table (ASCII letters and the
 // upper-case pairs of the single-byte character set); true when equal.
 bool namesEqual(const std::string& a, const std::string& b);
+// The name with every byte folded: equal for names namesEqual finds equal.
+std::string foldedName(const std::string& name);
 
 // Appends text through the collation table, then the 0x00 terminator. The
 // two bytes that collate below 0x02 are escaped as 0x01 0x01 and 0x01 0x02,

@@ -9,29 +9,34 @@
 
 namespace vx {
 namespace db {
+// The file is built whole under a name of its own and only then given its
+// name, so a process stopped while creating leaves no file under the name
+// (at most a file under the building name, removed by the next create).
 Status Database::create(Vfs& vfs, const std::string& path, std::unique_ptr<Database>& out) {
     out.reset();
+    if (vfs.exists(path)) return Status(Err::Exists, "Unable to create the database file because it already exists");
+    const std::string building = path + "-new";
+    if (vfs.exists(building)) vfs.remove(building);
+    if (vfs.exists(building + "-journal")) vfs.remove(building + "-journal");
     std::unique_ptr<Database> db(new Database);
-    Status s = db->pager_.create(vfs, path);
+    Status s = db->pager_.create(vfs, building);
+    if (s) {
+        db->bootstrap();
+        db->open_ = true;
+        s = db->createSystemTables();
+        if (s) s = db->commit();
+        if (s) s = db->close();
+    }
+    db.reset();  // rolls back and closes the file when something failed
+    if (s && !vfs.rename(building, path))
+        s = vfs.exists(path) ? Status(Err::Exists, "Unable to create the database file because it already exists")
+                             : ioError("cannot give the new database its name " + path);
     if (!s) {
-        if (s.code != Err::Exists) {
-            db.reset();
-            vfs.remove(path);
-        }
+        vfs.remove(building);
+        vfs.remove(building + "-journal");
         return s;
     }
-    db->bootstrap();
-    db->open_ = true;
-    s = db->createSystemTables();
-    if (s) s = db->commit();
-    if (!s) {
-        db.reset();  // rolls back, closes the file
-        vfs.remove(path);
-        vfs.remove(path + "-journal");
-        return s;
-    }
-    out = std::move(db);
-    return Status();
+    return open(vfs, path, out);
 }
 
 Status Database::open(Vfs& vfs, const std::string& path, std::unique_ptr<Database>& out, bool readOnly) {

@@ -31,6 +31,9 @@ public:
     virtual std::unique_ptr<File> open(const std::string& path, OpenMode mode) = 0;
     virtual bool exists(const std::string& path) = 0;
     virtual bool remove(const std::string& path) = 0;
+    // Gives the file `from` the name `to`, failing when `to` exists; the
+    // new name is durable when this returns.
+    virtual bool rename(const std::string& from, const std::string& to) = 0;
 };
 
 // The platform's own file layer (POSIX in host builds, Win32 in target

@@ -65,6 +65,14 @@ bool MemoryVfs::exists(const std::string& path) { return files_.count(path) != 0
 
 bool MemoryVfs::remove(const std::string& path) { return files_.erase(path) != 0; }
 
+bool MemoryVfs::rename(const std::string& from, const std::string& to) {
+    auto it = files_.find(from);
+    if (it == files_.end() || files_.count(to)) return false;
+    files_[to] = it->second;
+    files_.erase(it);
+    return true;
+}
+
 std::shared_ptr<MemoryVfs::Data> MemoryVfs::data(const std::string& path) {
     auto it = files_.find(path);
     return it == files_.end() ? nullptr : it->second;

@@ -22,6 +22,7 @@ public:
     std::unique_ptr<File> open(const std::string& path, OpenMode mode) override;
     bool exists(const std::string& path) override;
     bool remove(const std::string& path) override;
+    bool rename(const std::string& from, const std::string& to) override;
 
     // Direct access for tests and fuzzers.
     std::shared_ptr<Data> data(const std::string& path);

@@ -101,8 +101,11 @@ Status Pager::open(Vfs& vfs, const std::string& path, bool readOnly, Recovery& r
         }
     } else if (flag && journalExists) {
         bool found = false;
-        Status s = recoverFromJournal(found);
+        Status s = recoverFromJournal(found, hdr);
         if (!s) return s;
+        // A journal that is not this file's, or is damaged, is never applied
+        // and is kept: the file is only read.
+        if (!found) readOnly_ = true;
         if (found) {
             recovered = Recovery::Journal;
             n = file_->read(0, hdr, kHeaderSize);
@@ -139,12 +142,13 @@ Status Pager::open(Vfs& vfs, const std::string& path, bool readOnly, Recovery& r
     return Status();
 }
 
-Status Pager::recoverFromJournal(bool& found) {
+Status Pager::recoverFromJournal(bool& found, const uint8_t* header) {
     found = false;
     uint64_t fileSize = 0;
     if (!file_->size(fileSize)) return ioError("reading the file size");
     JournalImage j;
-    Status s = openJournal(*vfs_, path_, OpenMode::ReadWrite, fileSize, j);
+    std::string refused;
+    Status s = openJournal(*vfs_, path_, OpenMode::ReadWrite, fileSize, header, j, refused);
     if (!s || !j.file) return s;
     s = restoreJournal(j);
     if (!s) return s;
@@ -159,7 +163,8 @@ Status Pager::overlayJournal(bool& found, uint8_t* header) {
     uint64_t fileSize = 0;
     if (!file_->size(fileSize)) return ioError("reading the file size");
     JournalImage j;
-    Status s = openJournal(*vfs_, path_, OpenMode::ReadOnly, fileSize, j);
+    std::string refused;
+    Status s = openJournal(*vfs_, path_, OpenMode::ReadOnly, fileSize, header, j, refused);
     if (!s || !j.file) return s;
     // The restore's walk, into memory.
     s = walkJournal(j, [this](uint32_t no, const uint8_t* image) {
@@ -301,9 +306,11 @@ Status Pager::begin() {
 Status Pager::beginTransaction() {
     if (readOnly_) return Status(Err::ReadOnly, "the database is read-only");
     if (file_->read(0, savedHeader_, kHeaderSize) != kHeaderSize) return ioError("reading the file header");
-    Status s = journal_.begin(*vfs_, path_, pageCount_, savedHeader_);
+    uint8_t txnHeader[kHeaderSize];
+    encodeHeader(txnHeader, generation_, 1);
+    Status s = journal_.begin(*vfs_, path_, pageCount_, savedHeader_, txnHeader);
     if (!s) return s;
-    s = writeHeader(1);
+    s = file_->write(0, txnHeader, kHeaderSize) ? Status() : ioError("writing the file header");
     if (s && !file_->sync()) s = ioError("syncing the file header");
     if (!s) {
         // The flag may or may not have reached the file; the journal restores either way.

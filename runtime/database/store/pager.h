@@ -125,7 +125,7 @@ private:
     void dropCache();
     void lruTouch(Page* p);
     void lruRemove(Page* p);
-    Status recoverFromJournal(bool& found);
+    Status recoverFromJournal(bool& found, const uint8_t* header);
     Status overlayJournal(bool& found, uint8_t* header);
     Status restoreJournal(JournalImage& j);
     Status recoverByGeneration(uint32_t headerGeneration, bool& ok);

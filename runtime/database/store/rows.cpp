@@ -112,7 +112,7 @@ Status Database::deleteLongValues(const Row& row) {
             PageRef page;
             uint16_t off;
             bool found;
-            Status s = treeFind(sysBlob_.tree, key, page, off, found);
+            Status s = treeFind(sysBlob_.tree, key, page, off, found, true);
             if (!s) return s;
             if (!found) break;
             s = pager_.markModified(page.get());
@@ -238,7 +238,7 @@ Status Database::remove(const std::string& tableName, const std::vector<Value>& 
     if (!s) return s;
     PageRef page;
     uint16_t off;
-    s = track(treeFind(t->tree, key, page, off, found));
+    s = track(treeFind(t->tree, key, page, off, found, true));
     if (!s || !found) return s;
     return track(eraseAt(*t, page, off));
 }
@@ -260,7 +260,7 @@ Status Database::update(const std::string& tableName, const std::vector<Value>& 
     if (newKey.size() > kMaxKey) return Status(Err::TooLong, "Update failed: key too long");
     PageRef page;
     uint16_t off;
-    s = track(treeFind(t->tree, key, page, off, found));
+    s = track(treeFind(t->tree, key, page, off, found, true));
     if (!s || !found) return s;
     uint32_t rowId = get32(page->data + off + kRowId);
     if (!t->key.empty() && newKey != key) {

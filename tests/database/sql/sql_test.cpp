@@ -440,6 +440,38 @@ TEST_F(SqlTest, JoinsAreBounded) {
               "error 201 The join is too large: add conditions that relate its tables");
 }
 
+// Lists of 300,000 names, the last repeating the first: the repeat is
+// found without comparing every pair of names (which took minutes).
+TEST_F(SqlTest, LongNameListsAreCheckedInLinearTime) {
+    run("create table t (c0 integer)");
+    const int n = 300000;
+    std::string defs, names, values, sets, tables;
+    for (int i = 0; i < n; ++i) {
+        const std::string c = "c" + std::to_string(i);
+        defs += c + " integer, ";
+        names += c + ", ";
+        values += "1, ";
+        sets += c + " = 1, ";
+        tables += "t" + std::to_string(i) + ", ";
+    }
+    struct Case {
+        std::string statement, error;
+    } cases[] = {
+        {"create table u (" + defs + "C0 integer)", "Duplicate column name C0"},
+        {"insert into t (" + names + "C0) values (" + values + "1)", "Duplicate column name C0"},
+        {"update t set " + sets + "C0 = 2", "Duplicate column name C0"},
+        {"select * from " + tables + "T0", "Duplicate table name T0"},
+    };
+    for (const Case& c : cases) {
+        if (c.statement.compare(0, 6, "select") == 0)
+            EXPECT_EQ(fe.select(c.statement), nullptr);
+        else
+            fe.execute(c.statement);
+        EXPECT_EQ(fe.errorCode(), kErrInvalid) << c.error;
+        EXPECT_EQ(fe.errorMessage(), c.error);
+    }
+}
+
 // A statement on a closed database does nothing and reports nothing; a
 // select reports the closed database.
 TEST_F(SqlTest, ClosedDatabaseIgnoresStatementsAndFailsSelects) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 #include "tests/database/store/dbtestutil.h"
 #include "runtime/database/store/bytes.h"
@@ -111,6 +112,54 @@ TEST(DatabaseCorruption, DamagedPagesGiveErrorsNotCrashes) {
         note(db->check());
         EXPECT_TRUE(sawCorrupt);
         (void)db->rollback();
+    }
+}
+
+// A child pointer that leads to another leaf of the same tree passes every
+// check of the page itself; a scan meeting a key again, or out of order,
+// reports a corrupt database instead of returning rows twice.
+TEST(DatabaseCorruption, MisroutedChildIsReportedByScans) {
+    const Damage cases[] = {
+        {"second child is the first leaf",
+         [](auto& b, auto& l) {
+             uint8_t* p = page(b, l.root);
+             put32(p + kPageHeader + get16(p + kPageHeader) + kIntChild, l.leaf);
+         }},
+        {"first child is the second leaf",
+         [](auto& b, auto& l) {
+             uint8_t* p = page(b, l.root);
+             put32(p + kPageHeader + kIntChild, get32(p + kPageHeader + get16(p + kPageHeader) + kIntChild));
+         }},
+    };
+    for (const Damage& d : cases) {
+        SCOPED_TRACE(d.name);
+        MemoryVfs vfs;
+        std::unique_ptr<Database> db;
+        ASSERT_TRUE(Database::create(vfs, "t.db", db).ok());
+        ASSERT_TRUE(makeKV(*db, "t").ok());
+        for (int k = 0; k < 400; ++k) ASSERT_TRUE(putKV(*db, "t", k, std::string(100, 'v')).ok());
+        Layout l;
+        l.root = db->table("t")->tree.root;
+        {
+            PageRef p;
+            ASSERT_TRUE(db->pager().get(l.root, p).ok());
+            l.leaf = get32(p->data + kPageHeader + kIntChild);
+        }
+        ASSERT_TRUE(db->close().ok());
+        d.apply(vfs.data("t.db")->bytes, l);
+        ASSERT_TRUE(Database::open(vfs, "t.db", db).ok());
+        std::unique_ptr<Cursor> c;
+        ASSERT_TRUE(db->openCursor("t", c).ok());
+        for (bool forward : {true, false}) {
+            std::set<int> seen;
+            Status s = forward ? c->first() : c->last();
+            for (; s && c->valid(); s = forward ? c->next() : c->prev()) {
+                Row r;
+                ASSERT_TRUE(c->row(r).ok());
+                EXPECT_TRUE(seen.insert(int(r[0].i)).second) << "row " << r[0].i << " returned twice";
+            }
+            EXPECT_EQ(s.code, Err::Corrupt) << (forward ? "forward: " : "backward: ") << s.message;
+        }
     }
 }
 

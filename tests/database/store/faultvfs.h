@@ -1,5 +1,5 @@
 // A file layer for fault injection over MemoryVfs. Every write, sync,
-// truncate, create and remove counts as one operation. Two modes:
+// truncate, create, remove and rename counts as one operation. Two modes:
 //  - fail: operation number `at` fails (once, or from then on);
 //  - crash: at operation number `at` the process "stops": the state of the
 //    files is frozen into a snapshot and every later operation fails. The
@@ -73,6 +73,9 @@ public:
     }
     bool exists(const std::string& path) override { return !crashed && inner.exists(path); }
     bool remove(const std::string& path) override { return allow() && inner.remove(path); }
+    bool rename(const std::string& from, const std::string& to) override {
+        return allow() && inner.rename(from, to);
+    }
 
 private:
     class FaultFile : public File {

@@ -6,6 +6,7 @@
 
 #include "tests/database/store/dbtestutil.h"
 #include "tests/database/store/faultvfs.h"
+#include "runtime/database/store/journal.h"
 #include "runtime/database/store/bytes.h"
 #include "runtime/database/store/format.h"
 #include "runtime/database/store/record.h"
@@ -326,6 +327,40 @@ TEST(DatabaseTransactions, CommittedDeletesAreCutWhenAPageIsRead) {
     EXPECT_EQ(readAll(*db, "t").size(), 5u);
 }
 
+// A long session whose pages never leave the cache: the deletes of earlier
+// transactions are cut when the page is next changed, so the table's one
+// leaf holds at most the versions of the open transaction and the file
+// stays small. Rollback still restores the committed state.
+TEST(DatabaseTransactions, LongSessionsCutCommittedDeletesFromCachedPages) {
+    MemoryVfs vfs;
+    std::unique_ptr<Database> db;
+    ASSERT_TRUE(Database::create(vfs, "t.db", db).ok());
+    ASSERT_TRUE(makeKV(*db, "t").ok());
+    ASSERT_TRUE(db->commit().ok());
+    const size_t emptySize = vfs.data("t.db")->bytes.size();
+    bool found;
+    for (int cycle = 0; cycle < 20000; ++cycle) {
+        ASSERT_TRUE(putKV(*db, "t", 7, "payload " + std::to_string(cycle)).ok());
+        ASSERT_TRUE(db->remove("t", {Value::integer(7)}, found).ok() && found);
+        ASSERT_TRUE(db->commit().ok());
+    }
+    PageRef leaf;
+    ASSERT_TRUE(db->pager().get(db->table("t")->tree.root, leaf).ok());
+    std::vector<uint16_t> offs;
+    ASSERT_TRUE(parsePage(leaf->data, leaf->no, offs).ok());
+    EXPECT_LE(offs.size(), 2u) << "records on the leaf";
+    leaf.reset();
+    EXPECT_EQ(vfs.data("t.db")->bytes.size(), emptySize);
+
+    ASSERT_TRUE(putKV(*db, "t", 8, "kept").ok());
+    ASSERT_TRUE(db->commit().ok());
+    ASSERT_TRUE(putKV(*db, "t", 9, "undone").ok());
+    ASSERT_TRUE(db->remove("t", {Value::integer(8)}, found).ok() && found);
+    ASSERT_TRUE(db->rollback().ok());
+    EXPECT_EQ(readAll(*db, "t"), (std::map<int, std::string>{{8, "kept"}}));
+    EXPECT_TRUE(db->check().ok());
+}
+
 }  // namespace
 }  // namespace db
 }  // namespace vx
@@ -334,12 +369,66 @@ namespace vx {
 namespace db {
 namespace {
 
-uint32_t journalChecksum(const uint8_t* p, size_t n) {
-    uint32_t h = 2166136261u;
+uint32_t journalChecksum(const uint8_t* p, size_t n, uint32_t seed = 0) {
+    uint32_t h = seed ^ 2166136261u;
     size_t i = 0;
     for (; i + 4 <= n; i += 4) h = (h ^ get32(p + i)) * 16777619u;
     for (; i < n; ++i) h = (h ^ p[i]) * 16777619u;
     return h;
+}
+
+// Rewrites a journal header's checksums after a change to the header.
+void resealJournal(std::vector<uint8_t>& j) {
+    put32(&j[kJHChecksum], journalChecksum(j.data(), kJHChecksum));
+    put32(&j[kJHSyncedChecksum], journalChecksum(&j[kJHSynced], 4, get32(&j[kJHChecksum])));
+}
+
+// Files as a process killed in the middle of a transaction leaves them:
+// `rows` committed rows, then a transaction that has written pages of its
+// own to the file (a small cache spills them).
+std::unique_ptr<MemoryVfs> interrupted(int rows) {
+    FaultVfs vfs;
+    std::unique_ptr<Database> db;
+    EXPECT_TRUE(Database::create(vfs, "t.db", db).ok());
+    db->setCacheBytes(16 * kPageSize);
+    EXPECT_TRUE(makeKV(*db, "t").ok());
+    for (int k = 0; k < rows; ++k) EXPECT_TRUE(putKV(*db, "t", k, std::string(300, 'c')).ok());
+    EXPECT_TRUE(db->commit().ok());
+    for (int k = 0; k < rows; k += 2) EXPECT_TRUE(putKV(*db, "t", rows + k, std::string(300, 'p')).ok());
+    vfs.crashNow();
+    return vfs.afterCrash();
+}
+
+// A process stopped at any file operation while creating a database leaves
+// either no file under the name (and the next create succeeds) or the
+// complete empty database.
+TEST(DatabaseTransactions, CreationIsAllOrNothing) {
+    for (auto keep : {FaultVfs::Keep::AllWrites, FaultVfs::Keep::SyncedOnly}) {
+        bool finished = false;
+        for (long at = 1; !finished && at < 200; ++at) {
+            SCOPED_TRACE("stopped at operation " + std::to_string(at));
+            FaultVfs vfs;
+            vfs.arm(FaultVfs::Mode::Crash, at, keep);
+            std::unique_ptr<Database> db;
+            finished = Database::create(vfs, "t.db", db).ok() && !vfs.crashed;
+            db.reset();
+            if (finished) break;
+            std::unique_ptr<MemoryVfs> after = vfs.afterCrash();
+            if (after->exists("t.db")) {
+                Status s = Database::open(*after, "t.db", db);
+                ASSERT_TRUE(s.ok()) << s.message;
+                EXPECT_EQ(db->recovery(), Pager::Recovery::None);
+                EXPECT_TRUE(db->check().ok());
+                EXPECT_TRUE(makeKV(*db, "k").ok());
+            } else {
+                Status s = Database::create(*after, "t.db", db);
+                ASSERT_TRUE(s.ok()) << s.message;
+                EXPECT_TRUE(makeKV(*db, "k").ok());
+            }
+            db.reset();  // before the files it reads
+        }
+        EXPECT_TRUE(finished);
+    }
 }
 
 // A journal that checks out but names more pages than the file holds is not
@@ -355,9 +444,9 @@ TEST(DatabaseTransactions, ForeignJournalIsNotReplayed) {
     vfs.crashNow();
     auto after = vfs.afterCrash();
     auto& j = after->data("t.db-journal")->bytes;
-    ASSERT_GE(j.size(), 88u);
-    put32(&j[16], 0x7FFFFFF0);  // page count before the transaction
-    put32(&j[84], journalChecksum(j.data(), 84));
+    ASSERT_GE(j.size(), size_t(kJournalHeader));
+    put32(&j[kJHPageCount], 0x7FFFFFF0);  // page count before the transaction
+    resealJournal(j);
     std::unique_ptr<Database> again;
     Status s = Database::open(*after, "t.db", again);
     ASSERT_TRUE(s.ok()) << s.message;
@@ -365,6 +454,56 @@ TEST(DatabaseTransactions, ForeignJournalIsNotReplayed) {
     EXPECT_LT(after->data("t.db")->bytes.size(), 64u + 100 * 8192u);
     auto rows = readAll(*again, "t");
     EXPECT_EQ(rows.size(), 50u);
+}
+
+// A journal beside the file that is not its own (another database's, left
+// by a copy or a restore from a backup), or its own cut short or damaged,
+// is never applied: the file opens read-only, byte for byte as it was, and
+// the journal stays for whoever can tell what to do with it.
+TEST(DatabaseTransactions, JournalsThatDoNotCheckOutAreKeptAndNotApplied) {
+    struct Case {
+        const char* name;
+        std::function<void(MemoryVfs&)> damage;
+    } cases[] = {
+        {"another database's journal",
+         [](MemoryVfs& v) { v.put("t.db-journal", interrupted(3000)->data("t.db-journal")->bytes); }},
+        {"cut after its header", [](MemoryVfs& v) { v.data("t.db-journal")->bytes.resize(kJournalHeader); }},
+        {"cut inside an entry",
+         [](MemoryVfs& v) { v.data("t.db-journal")->bytes.resize(kJournalHeader + kJEntry + kJEntry / 2); }},
+        {"an entry's image damaged", [](MemoryVfs& v) { v.data("t.db-journal")->bytes[kJournalHeader + 100] ^= 1; }},
+        {"the page count raised",
+         [](MemoryVfs& v) {
+             auto& j = v.data("t.db-journal")->bytes;
+             put32(&j[kJHPageCount], get32(&j[kJHPageCount]) + 1);
+             resealJournal(j);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<MemoryVfs> v = interrupted(2000);
+        ASSERT_GE(get32(&v->data("t.db-journal")->bytes[kJHSynced]), 2u) << "the transaction wrote pages";
+        c.damage(*v);
+        const std::vector<uint8_t> file = v->data("t.db")->bytes;
+        const std::vector<uint8_t> journal = v->data("t.db-journal")->bytes;
+        std::unique_ptr<Database> db;
+        Status s = Database::open(*v, "t.db", db);
+        if (s) {
+            EXPECT_TRUE(db->readOnly());
+            EXPECT_EQ(db->recovery(), Pager::Recovery::ReadOnlyFallback);
+            EXPECT_FALSE(putKV(*db, "t", 9999, "x").ok());
+            db.reset();
+        }
+        EXPECT_TRUE(v->data("t.db")->bytes == file) << "the file changed";
+        ASSERT_TRUE(v->exists("t.db-journal"));
+        EXPECT_TRUE(v->data("t.db-journal")->bytes == journal) << "the journal changed";
+    }
+    // The same journal undamaged restores the committed rows.
+    std::unique_ptr<MemoryVfs> v = interrupted(2000);
+    std::unique_ptr<Database> db;
+    ASSERT_TRUE(Database::open(*v, "t.db", db).ok());
+    EXPECT_EQ(db->recovery(), Pager::Recovery::Journal);
+    EXPECT_EQ(readAll(*db, "t").size(), 2000u);
+    EXPECT_TRUE(db->check().ok());
 }
 
 }  // namespace

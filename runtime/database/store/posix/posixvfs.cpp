@@ -75,6 +75,18 @@ bool PosixVfs::exists(const std::string& path) {
 
 bool PosixVfs::remove(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
+bool PosixVfs::rename(const std::string& from, const std::string& to) {
+    // A hard link fails when `to` exists, where rename would replace it.
+    if (::link(from.c_str(), to.c_str()) != 0 || ::unlink(from.c_str()) != 0) return false;
+    size_t slash = to.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : to.substr(0, slash);
+    int fd = ::open(folder.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
 Vfs& systemFileLayer() {
     static PosixVfs files;
     return files;

@@ -88,6 +88,10 @@ bool Win32Vfs::exists(const std::string& path) { return GetFileAttributesA(path.
 
 bool Win32Vfs::remove(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
 
+bool Win32Vfs::rename(const std::string& from, const std::string& to) {
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+}
+
 Vfs& systemFileLayer() {
     static Win32Vfs files;
     return files;
