@@ -200,19 +200,4 @@ private:
     BuiltinClassDefinition d_ = {};
 };
 
-// The builder for a root subclass with a constructor, a destructor,
-// properties and methods, as the database classes define theirs.
-template <size_t P, size_t M>
-ClassObject* DefineClassWith(const char* name, size_t instanceSize, ObjectLifecycleRoutine constructor,
-                             ObjectLifecycleRoutine destructor, const BuiltinPropertyDefinition (&properties)[P],
-                             const BuiltinMethodDefinition (&methods)[M]) {
-    return ClassKit(name)
-        .InstanceSize(instanceSize)
-        .Constructor(constructor)
-        .Destructor(destructor)
-        .Properties(properties)
-        .Methods(methods)
-        .Define();
-}
-
 }  // namespace vx

@@ -35,23 +35,29 @@ ObjectHandle SchemaCursor(ObjectHandle db, std::vector<std::vector<Value>> rows)
 }  // namespace
 
 ClassObject* DefineDatabaseClass() {
-        const BuiltinPropertyDefinition properties[] = {
-            ReadOnlyProperty("Error", databaseErrorGetter),
-            ReadOnlyProperty("ErrorCode", databaseErrorCodeGetter),
-            ReadOnlyProperty("ErrorMessage", databaseErrorMessageGetter),
-        };
-        const BuiltinMethodDefinition methods[] = {
-            Method("SQLExecute", databaseSQLExecute),
-            Method("SQLSelect", databaseSQLSelect),
-            Method("InsertRecord", databaseInsertRecord),
-            Method("TableSchema", databaseTableSchema),
-            Method("FieldSchema", databaseFieldSchema),
-            Method("Commit", databaseCommit),
-            Method("Rollback", databaseRollback),
-            Method("Property", getDatabaseProperty),
-            Method("Close", databaseClose),
-        };
-        return DefineClassWith("Database", sizeof(DatabaseObject), ConstructDatabase, DestroyDatabase, properties, methods);
+    const BuiltinPropertyDefinition properties[] = {
+        ReadOnlyProperty("Error", databaseErrorGetter),
+        ReadOnlyProperty("ErrorCode", databaseErrorCodeGetter),
+        ReadOnlyProperty("ErrorMessage", databaseErrorMessageGetter),
+    };
+    const BuiltinMethodDefinition methods[] = {
+        Method("SQLExecute", databaseSQLExecute),
+        Method("SQLSelect", databaseSQLSelect),
+        Method("InsertRecord", databaseInsertRecord),
+        Method("TableSchema", databaseTableSchema),
+        Method("FieldSchema", databaseFieldSchema),
+        Method("Commit", databaseCommit),
+        Method("Rollback", databaseRollback),
+        Method("Property", getDatabaseProperty),
+        Method("Close", databaseClose),
+    };
+    return ClassKit("Database")
+        .InstanceSize(sizeof(DatabaseObject))
+        .Constructor(ConstructDatabase)
+        .Destructor(DestroyDatabase)
+        .Properties(properties)
+        .Methods(methods)
+        .Define();
 }
 
 }  // namespace db

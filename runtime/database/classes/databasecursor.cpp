@@ -24,24 +24,30 @@ void DestroyCursor(ObjectHandle o, ClassObject*) {
 }  // namespace
 
 ClassObject* DefineDatabaseCursorClass() {
-        const BuiltinPropertyDefinition properties[] = {
-            ReadOnlyProperty("BOF", cursorBOFGetter),
-            ReadOnlyProperty("EOF", cursorEOFGetter),
-            ReadOnlyProperty("FieldCount", cursorFieldCountGetter),
-        };
-        const BuiltinMethodDefinition methods[] = {
-            Method("MoveNext", cursorMoveNext),
-            Method("Field", cursorGetFieldByName),
-            Method("IdxField", cursorGetFieldByIndex),
-            Method("DeleteRecord", cursorDeleteRecord),
-            Method("Edit", cursorEdit),
-            Method("Update", cursorUpdate),
-            Method("Close", cursorClose),
-            Method("MovePrevious", CursorMovePrev),
-            Method("MoveFirst", CursorMoveFirst),
-            Method("MoveLast", CursorMoveLast),
-        };
-        return DefineClassWith("DatabaseCursor", sizeof(DatabaseCursorObject), ConstructCursor, DestroyCursor, properties, methods);
+    const BuiltinPropertyDefinition properties[] = {
+        ReadOnlyProperty("BOF", cursorBOFGetter),
+        ReadOnlyProperty("EOF", cursorEOFGetter),
+        ReadOnlyProperty("FieldCount", cursorFieldCountGetter),
+    };
+    const BuiltinMethodDefinition methods[] = {
+        Method("MoveNext", cursorMoveNext),
+        Method("Field", cursorGetFieldByName),
+        Method("IdxField", cursorGetFieldByIndex),
+        Method("DeleteRecord", cursorDeleteRecord),
+        Method("Edit", cursorEdit),
+        Method("Update", cursorUpdate),
+        Method("Close", cursorClose),
+        Method("MovePrevious", CursorMovePrev),
+        Method("MoveFirst", CursorMoveFirst),
+        Method("MoveLast", CursorMoveLast),
+    };
+    return ClassKit("DatabaseCursor")
+        .InstanceSize(sizeof(DatabaseCursorObject))
+        .Constructor(ConstructCursor)
+        .Destructor(DestroyCursor)
+        .Properties(properties)
+        .Methods(methods)
+        .Define();
 }
 
 }  // namespace db

@@ -70,21 +70,26 @@ void SetFieldPicture(ObjectHandle field, PictureForm form, ObjectHandle picture)
 }  // namespace
 
 ClassObject* DefineDatabaseCursorFieldClass() {
-        const BuiltinPropertyDefinition properties[] = {
-            ReadOnlyProperty("Name", cursorFieldNameGetter),
-            Property("StringValue", cursorFieldStringGetter, cursorFieldStringSetter),
-            Property("DoubleValue", cursorFieldDoubleGetter, cursorFieldDoubleSetter),
-            Property("IntegerValue", cursorFieldIntegerGetter, cursorFieldIntegerSetter),
-            ReadOnlyProperty("NativeValue", cursorFieldNativeGetter),
-            Property("DateValue", cursorFieldDateGetter, cursorFieldDateSetter, 0, "Date"),
-            Property("MacPictValue", cursorFieldMacPictGetter, cursorFieldMacPictSetter, 0, "Picture"),
-            Property("JPEGValue", cursorFieldJPEGGetter, cursorFieldJPEGSetter, 0, "Picture"),
-        };
-        const BuiltinMethodDefinition methods[] = {
-            Method("getString", databaseCursorFieldGetString),
-            Method("setString", databaseCursorFieldSetString),
-        };
-        return DefineClassWith("DatabaseCursorField", sizeof(DatabaseCursorFieldObject), nullptr, DestroyField, properties, methods);
+    const BuiltinPropertyDefinition properties[] = {
+        ReadOnlyProperty("Name", cursorFieldNameGetter),
+        Property("StringValue", cursorFieldStringGetter, cursorFieldStringSetter),
+        Property("DoubleValue", cursorFieldDoubleGetter, cursorFieldDoubleSetter),
+        Property("IntegerValue", cursorFieldIntegerGetter, cursorFieldIntegerSetter),
+        ReadOnlyProperty("NativeValue", cursorFieldNativeGetter),
+        Property("DateValue", cursorFieldDateGetter, cursorFieldDateSetter, 0, "Date"),
+        Property("MacPictValue", cursorFieldMacPictGetter, cursorFieldMacPictSetter, 0, "Picture"),
+        Property("JPEGValue", cursorFieldJPEGGetter, cursorFieldJPEGSetter, 0, "Picture"),
+    };
+    const BuiltinMethodDefinition methods[] = {
+        Method("getString", databaseCursorFieldGetString),
+        Method("setString", databaseCursorFieldSetString),
+    };
+    return ClassKit("DatabaseCursorField")
+        .InstanceSize(sizeof(DatabaseCursorFieldObject))
+        .Destructor(DestroyField)
+        .Properties(properties)
+        .Methods(methods)
+        .Define();
 }
 
 }  // namespace db

@@ -53,21 +53,27 @@ void SetEntryPicture(ObjectHandle record, StringHandle name, PictureForm form, O
 }  // namespace
 
 ClassObject* DefineDatabaseRecordClass() {
-        const BuiltinPropertyDefinition properties[] = {
-            ReadOnlyProperty("FieldCount", databaseRecordFieldCountGetter),
-        };
-        // Each column is read by calling it and set by assigning to the call.
-        const BuiltinMethodDefinition methods[] = {
-            AssignableMethod("Column", databaseRecordColumnGetter, databaseRecordColumnSetter),
-            AssignableMethod("DoubleColumn", databaseRecordDoubleColumnGetter, databaseRecordDoubleColumnSetter),
-            AssignableMethod("IntegerColumn", databaseRecordIntegerColumnGetter, databaseRecordIntegerColumnSetter),
-            AssignableMethod("DateColumn", databaseRecordDateColumnGetter, databaseRecordDateColumnSetter),
-            AssignableMethod("MacPictColumn", databaseRecordMacPictColumnGetter, databaseRecordMacPictColumnSetter),
-            AssignableMethod("JPEGColumn", databaseRecordJPEGColumnGetter, databaseRecordJPEGColumnSetter),
-            AssignableMethod("BlobColumn", databaseRecordBlobColumnGetter, databaseRecordBlobColumnSetter),
-            AssignableMethod("BooleanColumn", databaseRecordBooleanColumnGetter, databaseRecordBooleanColumnSetter),
-        };
-        return DefineClassWith("DatabaseRecord", sizeof(DatabaseRecordObject), ConstructRecord, DestroyRecord, properties, methods);
+    const BuiltinPropertyDefinition properties[] = {
+        ReadOnlyProperty("FieldCount", databaseRecordFieldCountGetter),
+    };
+    // Each column is read by calling it and set by assigning to the call.
+    const BuiltinMethodDefinition methods[] = {
+        AssignableMethod("Column", databaseRecordColumnGetter, databaseRecordColumnSetter),
+        AssignableMethod("DoubleColumn", databaseRecordDoubleColumnGetter, databaseRecordDoubleColumnSetter),
+        AssignableMethod("IntegerColumn", databaseRecordIntegerColumnGetter, databaseRecordIntegerColumnSetter),
+        AssignableMethod("DateColumn", databaseRecordDateColumnGetter, databaseRecordDateColumnSetter),
+        AssignableMethod("MacPictColumn", databaseRecordMacPictColumnGetter, databaseRecordMacPictColumnSetter),
+        AssignableMethod("JPEGColumn", databaseRecordJPEGColumnGetter, databaseRecordJPEGColumnSetter),
+        AssignableMethod("BlobColumn", databaseRecordBlobColumnGetter, databaseRecordBlobColumnSetter),
+        AssignableMethod("BooleanColumn", databaseRecordBooleanColumnGetter, databaseRecordBooleanColumnSetter),
+    };
+    return ClassKit("DatabaseRecord")
+        .InstanceSize(sizeof(DatabaseRecordObject))
+        .Constructor(ConstructRecord)
+        .Destructor(DestroyRecord)
+        .Properties(properties)
+        .Methods(methods)
+        .Define();
 }
 
 }  // namespace db
