@@ -142,6 +142,11 @@ LRESULT CALLBACK HostedProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
                 CallAt(h, kBehaviourMouseUp, lParam);
             }
             return 0;
+        case ui::kPaneActivateMessage:
+            // The control's keyboard shortcut: a press and a release at its
+            // corner, with the shortcut's keys still down.
+            if (Ask(h, kBehaviourMouseDown, 0)) CallAt(h, kBehaviourMouseUp, 0);
+            return 1;
         case WM_CAPTURECHANGED:
             h->pressed = false;
             return 0;

@@ -44,8 +44,21 @@ struct Port {
     HGDIOBJ paintOldFont = nullptr;
     // The glyphs of fontHandle, for labels drawn into the paint's picture.
     std::unique_ptr<GlyphCache> glyphs;
+    // A plug-in's own device context for a Graphics made outside a paint,
+    // and whether a plug-in moved the paint context's origin to the window's.
+    HDC pluginDc = nullptr;
+    bool pluginOrigin = false;
 
-    ~Port() { ForgetFont(); }
+    ~Port() {
+        ForgetFont();
+        if (pluginDc) ReleaseDC(hwnd, pluginDc);
+    }
+    // Puts the paint context's origin back at the pane's corner, where the
+    // port's own operations and the paint's transfer expect it.
+    void RestoreOrigin() {
+        if (pluginOrigin && paintDc) SetViewportOrgEx(PaintContext(), 0, 0, nullptr);
+        pluginOrigin = false;
+    }
     // The device context of the Paint event.
     HDC PaintContext() { return buffer ? buffer->dc() : paintDc; }
     // The text state changed: font and metrics are made anew when next needed.
@@ -91,6 +104,7 @@ public:
     explicit PortDc(Port* port, Drawing drawing = Drawing::kShapes) : port_(port) {
         if (!port->hwnd && !port->paintDc) return;
         dc_ = port->paintDc ? port->PaintContext() : GetDC(port->hwnd);
+        port->RestoreOrigin();
         if (!port->paintDc) SetTextAlign(dc_, TA_BASELINE | TA_LEFT);
         if (drawing == Drawing::kShapes) return;
         if (!port->fontHandle) port->fontHandle = CreatePortFont(dc_, port->font, port->size, port->style);
@@ -247,11 +261,23 @@ ObjectHandle NewGraphicsForDC(HDC dc, HWND hwnd, WindowObject* window, int32_t o
 void EndPaintGraphics(ObjectHandle g) {
     if (Port* p = PortOf(g)) {
         p->glyphs.reset();
+        p->RestoreOrigin();
         p->RestorePaintFont();
         if (p->buffer) p->buffer->Present();
         p->buffer.reset();
         p->paintDc = nullptr;
     }
+}
+
+HDC PluginGraphicsDC(ObjectHandle g) {
+    Port* p = PortOf(g);
+    if (!p) return nullptr;
+    HDC dc = p->paintDc ? p->PaintContext() : nullptr;
+    if (!dc && p->hwnd) dc = p->pluginDc ? p->pluginDc : (p->pluginDc = GetDC(p->hwnd));
+    if (!dc) return nullptr;
+    SetViewportOrgEx(dc, -p->originX, -p->originY, nullptr);
+    p->pluginOrigin = p->paintDc != nullptr;
+    return dc;
 }
 
 ObjectHandle NewGraphicsForMemoryDC(HDC dc) {

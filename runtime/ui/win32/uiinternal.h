@@ -58,6 +58,11 @@ ObjectHandle NewGraphicsForDC(HDC dc, HWND hwnd, WindowObject* window, int32_t o
 // context of its own from then on.
 void EndPaintGraphics(ObjectHandle g);
 ObjectHandle NewGraphicsForPane(ControlObject* control);
+// The device context a plug-in draws into through `g`, its origin at the
+// window's client origin (so the control's bounds are where it lies) and
+// its clip in pane coordinates; null when the Graphics draws nowhere. A
+// Graphics made outside a paint gets a context of its own, released with it.
+HDC PluginGraphicsDC(ObjectHandle g);
 // A font for a port or pane: name, size in points, style bits.
 HFONT CreatePortFont(HDC dc, const std::string& name, int32_t size, uint8_t style);
 // Fills with BackColor when HasBackColor is true, else the button-face colour.
