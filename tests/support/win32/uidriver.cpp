@@ -59,6 +59,11 @@
 //   uidriver sync HWND [SECONDS]  returns once the window's thread takes messages again
 //                                 (exit code 1 when it did not within SECONDS, default 120)
 //   uidriver memory HWND          prints the peak working set of the window's process, in bytes
+//   uidriver popupmenu ROW|none [--timeout SECONDS]
+//                                 waits for a pop-up menu (a visible "#32768" window),
+//                                 chooses its selectable row ROW (0-based, separators are
+//                                 skipped) with the arrow keys and Return, or dismisses it
+//                                 with Escape; exit code 1 when no menu came
 //   uidriver hold FILE SECONDS    keeps FILE open without sharing for SECONDS, so that
 //                                 other programs cannot open it
 #include <windows.h>
@@ -579,8 +584,49 @@ int WindowCommand(int argc, char** argv) {
 
 }  // namespace
 
+BOOL CALLBACK TakeVisibleMenu(HWND window, LPARAM param) {
+    char className[16] = {};
+    GetClassNameA(window, className, sizeof className);
+    if (std::strcmp(className, "#32768") == 0 && IsWindowVisible(window)) {
+        *reinterpret_cast<HWND*>(param) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The menu's own loop takes the keys posted to its window, whichever window
+// has the keyboard.
+int PopupMenu(const char* choice, int timeoutSeconds) {
+    DWORD deadline = GetTickCount() + DWORD(timeoutSeconds) * 1000;
+    HWND menu = nullptr;
+    while (EnumWindows(TakeVisibleMenu, reinterpret_cast<LPARAM>(&menu)), !menu) {
+        if (GetTickCount() > deadline) {
+            std::printf("no pop-up menu within %d seconds\n", timeoutSeconds);
+            return 1;
+        }
+        Sleep(50);
+    }
+    Sleep(200);
+    auto press = [menu](WPARAM key) {
+        PostMessageA(menu, WM_KEYDOWN, key, 1);
+        PostMessageA(menu, WM_KEYUP, key, 0xC0000001);
+        Sleep(50);
+    };
+    if (std::strcmp(choice, "none") == 0) {
+        press(VK_ESCAPE);
+        return 0;
+    }
+    for (int i = 0, row = std::atoi(choice); i <= row; ++i) press(VK_DOWN);
+    press(VK_RETURN);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) return Usage();
+    if (std::strcmp(argv[1], "popupmenu") == 0) {
+        if (argc != 3 && !(argc == 5 && std::strcmp(argv[3], "--timeout") == 0)) return Usage();
+        return PopupMenu(argv[2], argc == 5 ? std::atoi(argv[4]) : 30);
+    }
     if (std::strcmp(argv[1], "find") == 0) {
         const char* title = nullptr;
         const char* className = nullptr;
