@@ -103,13 +103,7 @@ struct Bounds {
     int32_t height() const { return r.bottom - r.top; }
 };
 
-Bounds ControlBounds(ObjectHandle self) {
-    PluginControlBounds b;
-    GetControlBounds(self, &b);
-    return {{b.left, b.top, b.right, b.bottom}};
-}
-
-RECT Inset(const RECT& r, int by) { return {r.left + by, r.top + by, r.right - by, r.bottom - by}; }
+Bounds ControlBounds(ObjectHandle self) { return {BoundsOf(self)}; }
 
 // The "SysTabControl32" ancestor of the control's pane, if any.
 HWND TabControlAncestor(HWND pane) {
@@ -500,15 +494,7 @@ void RemoveReceiver(ObjectHandle self, ObjectHandle receiver) {
 
 // ---- registration ----
 
-constexpr int32_t Field(size_t offset) { return int32_t(offset); }
-#define FIELD(name) Field(offsetof(BevelData, name))
-void* const kSupplied = VX_PLUGIN_SUPPLIED_ACCESSOR;
-constexpr uint32_t kRedraws = 0x1;
-
-template <typename R, typename... A>
-void* Routine(R (*f)(A...)) {
-    return reinterpret_cast<void*>(f);
-}
+#define FIELD(name) int32_t(offsetof(BevelData, name))
 
 const char* const kHasMenuChoices[] = {"=#494", "=#495", "=#496", nullptr};
 const char* const kIconAlignChoices[] = {"=#474", "=#475", "=#476", "=#477", "=#478", "=#479",
@@ -517,14 +503,6 @@ const char* const kCaptionAlignChoices[] = {"=#484", "=#485", "=#486", "=#487", 
 const char* const kPlacementChoices[] = {"=#488", "=#489", "=#490", "=#491", "=#492", "=#493", nullptr};
 const char* const kBevelChoices[] = {"=#468", "=#469", "=#470", nullptr};
 const char* const kButtonTypeChoices[] = {"=#471", "=#472", "=#473", nullptr};
-
-PluginPropertyRecord Property(const char* group, const char* name, const char* type, uint32_t flags, void* getter,
-                              void* setter, int32_t parameter, const char* const* choices = nullptr) {
-    PluginPropertyRecord p = {group, name, type, flags, getter, setter, parameter, {0, 0, 0}};
-    // The design environment's list of choices; not read at run time.
-    p.unused[0] = uint32_t(reinterpret_cast<uintptr_t>(choices));
-    return p;
-}
 
 PluginPropertyRecord g_properties[18];
 PluginMethodRecord g_methods[] = {
@@ -554,29 +532,29 @@ void RegisterBevelButton() {
     static_assert(sizeof(BevelData) <= 256, "button data");
     int n = 0;
     PluginPropertyRecord* p = g_properties;
-    p[n++] = Property("Appearance", "Caption", "String", 0, kSupplied, Routine(CaptionSetter), FIELD(caption));
-    p[n++] = Property("Appearance", "CaptionAlign", "Integer", kRedraws, kSupplied, kSupplied, FIELD(captionAlign),
+    p[n++] = PropertyRecord("Appearance", "Caption", "String", 0, kSupplied, Routine(CaptionSetter), FIELD(caption));
+    p[n++] = PropertyRecord("Appearance", "CaptionAlign", "Integer", kRedraws, kSupplied, kSupplied, FIELD(captionAlign),
                       kCaptionAlignChoices);
-    p[n++] = Property("Appearance", "CaptionPlacement", "Integer", kRedraws, kSupplied, kSupplied,
+    p[n++] = PropertyRecord("Appearance", "CaptionPlacement", "Integer", kRedraws, kSupplied, kSupplied,
                       FIELD(captionPlacement), kPlacementChoices);
-    p[n++] = Property("Appearance", "CaptionDelta", "Integer", kRedraws, kSupplied, kSupplied, FIELD(captionDelta));
-    p[n++] = Property("Appearance", "Icon", "Picture", 0, kSupplied, Routine(IconSetter), FIELD(icon));
-    p[n++] = Property("Appearance", "IconAlign", "Integer", kRedraws, kSupplied, kSupplied, FIELD(iconAlign),
+    p[n++] = PropertyRecord("Appearance", "CaptionDelta", "Integer", kRedraws, kSupplied, kSupplied, FIELD(captionDelta));
+    p[n++] = PropertyRecord("Appearance", "Icon", "Picture", 0, kSupplied, Routine(IconSetter), FIELD(icon));
+    p[n++] = PropertyRecord("Appearance", "IconAlign", "Integer", kRedraws, kSupplied, kSupplied, FIELD(iconAlign),
                       kIconAlignChoices);
-    p[n++] = Property("Appearance", "IconDX", "Integer", kRedraws, kSupplied, kSupplied, FIELD(iconDX));
-    p[n++] = Property("Appearance", "IconDY", "Integer", kRedraws, kSupplied, kSupplied, FIELD(iconDY));
-    p[n++] = Property("Appearance", "Bevel", "Integer", 0, kSupplied, kSupplied, FIELD(bevel), kBevelChoices);
-    p[n++] = Property("Appearance", "HasMenu", "Integer", 0, kSupplied, kSupplied, FIELD(hasMenu), kHasMenuChoices);
-    p[n++] = Property("Initial State", "Value", "Boolean", kRedraws, kSupplied, kSupplied, FIELD(value));
-    p[n++] = Property("Initial State", "MenuValue", "Integer", 0, Routine(MenuValueGetter), Routine(MenuValueSetter),
+    p[n++] = PropertyRecord("Appearance", "IconDX", "Integer", kRedraws, kSupplied, kSupplied, FIELD(iconDX));
+    p[n++] = PropertyRecord("Appearance", "IconDY", "Integer", kRedraws, kSupplied, kSupplied, FIELD(iconDY));
+    p[n++] = PropertyRecord("Appearance", "Bevel", "Integer", 0, kSupplied, kSupplied, FIELD(bevel), kBevelChoices);
+    p[n++] = PropertyRecord("Appearance", "HasMenu", "Integer", 0, kSupplied, kSupplied, FIELD(hasMenu), kHasMenuChoices);
+    p[n++] = PropertyRecord("Initial State", "Value", "Boolean", kRedraws, kSupplied, kSupplied, FIELD(value));
+    p[n++] = PropertyRecord("Initial State", "MenuValue", "Integer", 0, Routine(MenuValueGetter), Routine(MenuValueSetter),
                       FIELD(menuValue));
-    p[n++] = Property("Behavior", "ButtonType", "Integer", 0, kSupplied, kSupplied, FIELD(buttonType),
+    p[n++] = PropertyRecord("Behavior", "ButtonType", "Integer", 0, kSupplied, kSupplied, FIELD(buttonType),
                       kButtonTypeChoices);
-    p[n++] = Property("Font", "TextFont", "String", 0, kSupplied, Routine(TextFontSetter), FIELD(textFont));
-    p[n++] = Property("Font", "TextSize", "Integer", 0, kSupplied, kSupplied, FIELD(textSize));
-    p[n++] = Property("Font", "Bold", "Boolean", 0, kSupplied, kSupplied, FIELD(bold));
-    p[n++] = Property("Font", "Italic", "Boolean", 0, kSupplied, kSupplied, FIELD(italic));
-    p[n++] = Property("Font", "Underline", "Boolean", 0, kSupplied, kSupplied, FIELD(underline));
+    p[n++] = PropertyRecord("Font", "TextFont", "String", 0, kSupplied, Routine(TextFontSetter), FIELD(textFont));
+    p[n++] = PropertyRecord("Font", "TextSize", "Integer", 0, kSupplied, kSupplied, FIELD(textSize));
+    p[n++] = PropertyRecord("Font", "Bold", "Boolean", 0, kSupplied, kSupplied, FIELD(bold));
+    p[n++] = PropertyRecord("Font", "Italic", "Boolean", 0, kSupplied, kSupplied, FIELD(italic));
+    p[n++] = PropertyRecord("Font", "Underline", "Boolean", 0, kSupplied, kSupplied, FIELD(underline));
 
     g_behaviour[0] = Routine(Construct);
     g_behaviour[1] = Routine(Destruct);

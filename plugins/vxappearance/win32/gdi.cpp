@@ -7,6 +7,10 @@ namespace vxappearance {
 using vx::appearance::Point;
 
 void Lines(HDC dc, COLORREF colour, std::initializer_list<Point> points) {
+    Lines(dc, colour, std::vector<Point>(points));
+}
+
+void Lines(HDC dc, COLORREF colour, const std::vector<Point>& points) {
     HPEN pen = CreatePen(PS_SOLID, 1, colour);
     HGDIOBJ old = SelectObject(dc, pen);
     bool first = true;

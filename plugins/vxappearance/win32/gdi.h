@@ -13,6 +13,7 @@ namespace vxappearance {
 
 // A polyline through `points` with a solid one-pixel pen of `colour`.
 void Lines(HDC dc, COLORREF colour, std::initializer_list<vx::appearance::Point> points);
+void Lines(HDC dc, COLORREF colour, const std::vector<vx::appearance::Point>& points);
 // A triangle filled with `brush`, outlined with the context's current pen.
 void FillShape(HDC dc, HBRUSH brush, const std::vector<vx::appearance::Point>& points);
 // The pop-up arrow of a facing (0 to 7) with its top-left at `at`; nothing

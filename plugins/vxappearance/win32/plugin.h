@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include <windows.h>
+
 #include "morvaneplugin.h"
 
 namespace vxappearance {
@@ -55,6 +57,37 @@ private:
     bool owned_;
 };
 
+// The control's bounds (window client coordinates, where its device
+// context draws it) and its size.
+RECT BoundsOf(ObjectHandle control);
+inline RECT Inset(const RECT& r, int by) { return {r.left + by, r.top + by, r.right - by, r.bottom - by}; }
+
+template <typename R, typename... A>
+void* Routine(R (*f)(A...)) {
+    return reinterpret_cast<void*>(f);
+}
+
+// A property record; `choices` (null-terminated "=#" references) is kept
+// for the design environment and not read at run time.
+PluginPropertyRecord PropertyRecord(const char* group, const char* name, const char* type, uint32_t flags,
+                                    void* getter, void* setter, int32_t parameter,
+                                    const char* const* choices = nullptr);
+void* const kSupplied = VX_PLUGIN_SUPPLIED_ACCESSOR;
+constexpr uint32_t kRedraws = 0x1;
+
+// The point events of ImageWell, PopupArrow and Placard, in their order.
+extern PluginEventRecord g_pointEventsImageWell[3], g_pointEventsPopupArrow[3], g_pointEventsPlacard[3];
+// Mouse entries that raise those events with the coordinates as given.
+uint8_t PointMouseDown(ObjectHandle self, PluginEventRecord* events, int32_t x, int32_t y);
+void PointMouse(ObjectHandle self, const PluginEventRecord& event, int32_t x, int32_t y);
+
 void RegisterBevelButton();
+void RegisterChasingArrows();
+void RegisterLittleArrows();
+void RegisterPlacard();
+void RegisterSeparator();
+void RegisterPopupArrow();
+void RegisterDisclosureTriangle();
+void RegisterImageWell();
 
 }  // namespace vxappearance

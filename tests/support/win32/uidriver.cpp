@@ -38,8 +38,9 @@
 //   uidriver keys HWND ctrl+o     brings HWND to the front and types the keys
 //   uidriver resize HWND DW DH    grows the window by DW x DH pixels
 //   uidriver click HWND X Y       presses and releases the left button at client point X,Y
-//   uidriver drag HWND X1 Y1 X2 Y2
-//                                 presses at X1,Y1, moves to X2,Y2 in a few steps and releases
+//   uidriver drag HWND X1 Y1 X2 Y2 [STEPS PAUSE_MS]
+//                                 presses at X1,Y1, moves to X2,Y2 in a few steps (STEPS,
+//                                 PAUSE_MS apart: a press held while the pointer moves) and releases
 //   uidriver move HWND X Y        moves the mouse pointer to client point X,Y (any point of
 //                                 the screen), as the user would
 //     click and drag send the messages the system would post: to the window's capture
@@ -483,12 +484,13 @@ bool SendMouse(HWND window, UINT message, WPARAM buttons, int x, int y) {
     return SendMessageTimeoutA(target, message, buttons, MAKELPARAM(at.x, at.y), SMTO_NORMAL, 30000, &result) != 0;
 }
 
-int Drag(HWND window, int x1, int y1, int x2, int y2) {
-    constexpr int kSteps = 4;
+int Drag(HWND window, int x1, int y1, int x2, int y2, int steps = 4, int pauseMs = 0) {
     if (!SendMouse(window, WM_LBUTTONDOWN, MK_LBUTTON, x1, y1)) return 1;
-    if (x1 != x2 || y1 != y2)
-        for (int i = 1; i <= kSteps; ++i)
-            SendMouse(window, WM_MOUSEMOVE, MK_LBUTTON, x1 + (x2 - x1) * i / kSteps, y1 + (y2 - y1) * i / kSteps);
+    if (x1 != x2 || y1 != y2 || pauseMs > 0)
+        for (int i = 1; i <= steps; ++i) {
+            if (pauseMs > 0) Sleep(DWORD(pauseMs));
+            SendMouse(window, WM_MOUSEMOVE, MK_LBUTTON, x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps);
+        }
     return SendMouse(window, WM_LBUTTONUP, 0, x2, y2) ? 0 : 1;
 }
 
@@ -566,6 +568,9 @@ int WindowCommand(int argc, char** argv) {
         return Drag(window, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[3]), std::atoi(argv[4]));
     if (std::strcmp(what, "drag") == 0 && argc == 7)
         return Drag(window, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
+    if (std::strcmp(what, "drag") == 0 && argc == 9 && std::atoi(argv[7]) > 0)
+        return Drag(window, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]),
+                    std::atoi(argv[7]), std::atoi(argv[8]));
     if (std::strcmp(what, "move") == 0 && argc == 5) return MovePointer(window, std::atoi(argv[3]), std::atoi(argv[4]));
     if (std::strcmp(what, "pixel") == 0 && argc == 5) return Pixel(window, std::atoi(argv[3]), std::atoi(argv[4]));
     if (std::strcmp(what, "bbox") == 0 && argc == 8)
