@@ -21,6 +21,8 @@ void Bevel_SetList(ObjectHandle o, int32_t row, StringHandle text);
 void Bevel_AddReceiver(ObjectHandle o, ObjectHandle receiver);
 void Bevel_RemoveReceiver(ObjectHandle o, ObjectHandle receiver);
 uint32_t __attribute__((stdcall)) GetSysColor(int index);
+int32_t __attribute__((stdcall)) SendMessageA(void* hwnd, uint32_t message, uint32_t wParam, int32_t lParam);
+int32_t __attribute__((stdcall)) PostMessageA(void* hwnd, uint32_t message, uint32_t wParam, int32_t lParam);
 
 /* Field offsets of the button's data that the supplied accessors take as
    their parameter. */
@@ -28,7 +30,7 @@ enum { kValueField = 24, kTextFontField = 32 };
 enum { kReceiverClass = 7 };
 
 static ObjectHandle window;
-static ObjectHandle push, toggle, sticky, menu, quit, handled;
+static ObjectHandle push, toggle, sticky, menu, quit, handled, closer;
 static ObjectHandle receiverA, receiverB;
 
 const char* ResultPath(void) { return "result.txt"; }
@@ -48,6 +50,7 @@ static const char* NameOf(ObjectHandle self) {
     if (self == menu) return "menu";
     if (self == quit) return "quit";
     if (self == handled) return "handled";
+    if (self == closer) return "closer";
     return "?";
 }
 
@@ -72,6 +75,14 @@ uint8_t OnMouseUp(ObjectHandle self, int32_t x, int32_t y) {
 void OnAction(ObjectHandle self) {
     Event(self, "action");
     if (self == menu) Line("menu_value", Bevel_GetMenuValue(self, 0));
+    /* Closing the window here releases the controls while the button is
+       still raising its events and notifying its receivers. */
+    if (self == closer) {
+        SendMessageA((void*)windowHWNDGetter(window, 0), 0x0010 /* WM_CLOSE */, 0, 0);
+        /* The driver's clicks are sent, not posted: a posted message lets
+           the event loop see that no window is left. */
+        PostMessageA(0, 0, 0, 0);
+    }
 }
 
 /* Receiver A takes itself off the push button during its own call: the
@@ -114,6 +125,7 @@ void Checks(void) {
     menu = Control("Menu");
     quit = Control("Quit");
     handled = Control("Handled");
+    closer = Control("Closer");
 
     /* Rows: -5 goes first, 99 last; List reads and replaces; a missing row
        is nil and takes nothing. */
@@ -152,6 +164,7 @@ void Checks(void) {
     Bevel_AddReceiver(push, receiverA);
     Bevel_AddReceiver(push, receiverB);
     Bevel_AddReceiver(handled, receiverB);
+    Bevel_AddReceiver(closer, receiverB);
 
     Colour("face", 15);
     Colour("shadow", 16);

@@ -2,7 +2,7 @@
 # Bevel buttons in a window under Wine, driven by the UI driver: the event
 # and receiver sequence of clicks on push, toggle and sticky buttons, a
 # press released outside, the pop-up menu chosen and dismissed, Alt+Q, and
-# handlers that take the press; pixels of the bevel rings and the down face.
+# handlers that take the press, a handler that closes the window; pixels of the bevel rings and the down face.
 # usage: bevelbutton_test.sh BUILD_DIR UIDRIVER_EXE
 set -u
 out=$1 driver=$2
@@ -50,9 +50,9 @@ wait "$clicker"
 run "$driver" keys "$window" alt+q >/dev/null
 run "$driver" sync "$window" 30 >/dev/null
 click 280 100        # handled: down and up answer true, no Action, receiver b
-run "$driver" screenshot "$window" "$work/bevel.bmp" >/dev/null
-run "$driver" close "$window" >/dev/null
+click 60 135         # closer: its Action handler closes the window
 wait "$app"
+status=$?
 
 expected_rings="000000 $highlight $highlight $highlight $face"
 if [ "$rings" = "$expected_rings" ] && [ "$down_face" = "$shadow" ]; then
@@ -115,6 +115,11 @@ at_x=20
 at_y=10
 handled:up=0
 perform_b
+closer:down=0
+at_x=20
+at_y=10
+closer:action=0
+perform_b
 done"
 got=$(tr -d '\r' <"$dir/result.txt" | grep -v '^\(face\|shadow\|highlight\)=')
 if [ "$got" = "$expected" ]; then
@@ -123,4 +128,5 @@ else
   fail "bevel buttons: events"
   diff <(echo "$expected") <(echo "$got")
 fi
+[ "$status" -eq 0 ] || fail "the application ended with $status"
 [ "$failed" -eq 0 ]
