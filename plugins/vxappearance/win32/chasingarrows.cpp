@@ -16,27 +16,45 @@ struct ChasingData {
 };
 
 PluginControlDefinition g_definition;
+constexpr int kSide = 16;
 
 ChasingData* Data(ObjectHandle self) {
     return reinterpret_cast<ChasingData*>(reinterpret_cast<char*>(self) + g_definition.dataOffset);
 }
 
+// A frame is composed off screen and reaches the control in one transfer:
+// drawn in place, the cleared square would show between frames.
 void Draw(ObjectHandle self, ObjectHandle given) {
     DrawingGraphics graphics(self, given);
     HDC dc = static_cast<HDC>(graphics.dc());
     if (!dc) return;
     const RECT r = BoundsOf(self);
-    const RECT square = {r.left, r.top, r.left + 16, r.top + 16};
+    HDC frame = CreateCompatibleDC(dc);
+    HBITMAP pixels = CreateCompatibleBitmap(dc, kSide, kSide);
+    if (!frame || !pixels) {
+        if (pixels) DeleteObject(pixels);
+        if (frame) DeleteDC(frame);
+        return;
+    }
+    HGDIOBJ oldPixels = SelectObject(frame, pixels);
+    SetViewportOrgEx(frame, -r.left, -r.top, nullptr);
+    const RECT square = {r.left, r.top, r.left + kSide, r.top + kSide};
     HBRUSH background = CreateSolidBrush(FromColour(VEXASetSpecialBackground(self)));
-    FillRect(dc, &square, background);
+    FillRect(frame, &square, background);
     DeleteObject(background);
-    if (VisualStylesWanted()) DrawThemeParentBackground(static_cast<HWND>(VEXAGetControlHandle(self)), dc, &square);
+    if (VisualStylesWanted())
+        DrawThemeParentBackground(static_cast<HWND>(VEXAGetControlHandle(self)), frame, &square);
     HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     for (bool turned : {false, true}) {
         ArrowShape arrow = ChasingArrow(Data(self)->frame, {r.left, r.top}, turned);
-        FillShape(dc, black, arrow.triangle);
-        Lines(dc, RGB(0, 0, 0), arrow.polyline);
+        FillShape(frame, black, arrow.triangle);
+        Lines(frame, RGB(0, 0, 0), arrow.polyline);
     }
+    SetViewportOrgEx(frame, 0, 0, nullptr);
+    BitBlt(dc, r.left, r.top, kSide, kSide, frame, 0, 0, SRCCOPY);
+    SelectObject(frame, oldPixels);
+    DeleteObject(pixels);
+    DeleteDC(frame);
 }
 
 void Idle(ObjectHandle self) {

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Bevel buttons in a window under Wine, driven by the UI driver: the event
 # and receiver sequence of clicks on push, toggle and sticky buttons, a
-# press released outside, the pop-up menu chosen and dismissed, Alt+Q, and
-# handlers that take the press, a handler that closes the window; pixels of the bevel rings and the down face.
-# usage: bevelbutton_test.sh BUILD_DIR UIDRIVER_EXE
+# press released outside, the pop-up menu chosen and dismissed, Alt+Q,
+# handlers that take the press and a handler that closes the window; pixels
+# of the bevel rings and the down face. With "themed" the application runs
+# as a copy that Wine reports Windows XP to (its visual style is active in
+# the test prefix): the same events, the buttons drawn by the style.
+# usage: bevelbutton_test.sh BUILD_DIR UIDRIVER_EXE [classic|themed]
 set -u
-out=$1 driver=$2
+out=$1 driver=$2 mode=${3:-classic}
 work=$(mktemp -d "${TMPDIR:-/tmp}/bevel_test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 failed=0
@@ -18,7 +21,13 @@ click() { run "$driver" click "$window" "$1" "$2" >/dev/null; }
 
 dir=$work/run
 mkdir -p "$dir"
-(cd "$dir" && run "$out/bevel_app.exe") &
+app_exe=$out/bevel_app.exe
+if [ "$mode" = themed ]; then
+  app_exe=$work/bevel_xp.exe
+  cp "$out/bevel_app.exe" "$app_exe"
+  run wine reg add 'HKCU\Software\Wine\AppDefaults\bevel_xp.exe' /v Version /d winxp /f >/dev/null 2>&1
+fi
+(cd "$dir" && run "$app_exe") &
 app=$!
 window=$(run "$driver" find --title BevelButtons --timeout 60 | tr -d '\r')
 run "$driver" sync "$window" 30 >/dev/null
@@ -32,8 +41,10 @@ rings="$(pixel 140 52) $(pixel 141 52) $(pixel 142 52) $(pixel 143 52) $(pixel 1
 
 click 60 50          # push: receivers b and a; a removes itself
 click 60 50          # push again: only b
+toggle_edge_off=$(pixel 141 52)
 click 160 50         # toggle on
 down_face=$(pixel 145 45)
+toggle_edge_on=$(pixel 141 52)
 click 160 50         # toggle off
 run "$driver" drag "$window" 160 50 300 140 >/dev/null   # released outside: nothing
 click 260 50         # sticky on
@@ -54,11 +65,21 @@ click 60 135         # closer: its Action handler closes the window
 wait "$app"
 status=$?
 
-expected_rings="000000 $highlight $highlight $highlight $face"
-if [ "$rings" = "$expected_rings" ] && [ "$down_face" = "$shadow" ]; then
-  pass "bevel rings and the down face"
+if [ "$mode" = themed ]; then
+  # The style draws no black frame; a checked button gets the style's edge
+  # where an unchecked one shows the window's background.
+  if [ "${rings%% *}" != 000000 ] && [ "$toggle_edge_off" = "$face" ] && [ "$toggle_edge_on" != "$face" ]; then
+    pass "themed: the style's faces, no classic frame"
+  else
+    fail "themed pixels: left edge ${rings%% *}, toggle edge off $toggle_edge_off on $toggle_edge_on (face $face)"
+  fi
 else
-  fail "pixels: rings '$rings' (expected '$expected_rings'), down face $down_face (expected $shadow)"
+  expected_rings="000000 $highlight $highlight $highlight $face"
+  if [ "$rings" = "$expected_rings" ] && [ "$down_face" = "$shadow" ]; then
+    pass "bevel rings and the down face"
+  else
+    fail "pixels: rings '$rings' (expected '$expected_rings'), down face $down_face (expected $shadow)"
+  fi
 fi
 
 expected="rows=a,b,c,d
