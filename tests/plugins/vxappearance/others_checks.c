@@ -7,6 +7,7 @@
 extern const char kPlugins[];
 extern const uint8_t kOthersWindow[];
 void Well_SetImage(ObjectHandle o, int32_t p, ObjectHandle picture);
+void Bevel_SetIcon(ObjectHandle o, int32_t p, ObjectHandle picture);
 uint8_t Triangle_GetValue(ObjectHandle o, int32_t p);
 uint32_t __attribute__((stdcall)) GetTickCount(void);
 uint32_t __attribute__((stdcall)) GetSysColor(int index);
@@ -67,6 +68,14 @@ void Checks(void) {
     RuntimeGraphicsFillRect(g, 0, 0, 100, 100);
     RuntimeUnlockObject(g);
     Well_SetImage(Control("Well"), 0, picture);
+    RuntimeUnlockObject(picture);
+    /* A blue 16 x 16 icon. */
+    picture = newPicture(16, 16, 32);
+    g = pluginPictureGraphicsGetter(picture);
+    graphicsForeColorSetter(g, 0, 0x0000FF);
+    RuntimeGraphicsFillRect(g, 0, 0, 16, 16);
+    RuntimeUnlockObject(g);
+    Bevel_SetIcon(Control("IconButton"), 0, picture);
     RuntimeUnlockObject(picture);
     Colour("face", 15);
     Colour("shadow", 16);

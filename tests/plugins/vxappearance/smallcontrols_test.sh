@@ -4,7 +4,8 @@
 # image well with a picture larger than itself, PopupArrow facings 8 and 3,
 # a pressed placard, separators of three shapes), a triangle press released
 # outside, the arrows' repetition while held, and chasing arrows that stop
-# while hidden.
+# while hidden; with a bevel button's icon beside them (VX_KEEP_SCREENSHOT
+# names a file to keep the window's screenshot in).
 # usage: smallcontrols_test.sh BUILD_DIR UIDRIVER_EXE
 set -u
 out=$1 driver=$2
@@ -42,6 +43,12 @@ check "separators: 10 x 40 and 10 x 10 vertical, 40 x 10 horizontal" \
   "$(pixel 125 100) $(pixel 126 100) $(pixel 160 85) $(pixel 160 86) $(pixel 195 85) $(pixel 196 85)" \
   "$shadow $highlight $shadow $highlight $shadow $highlight"
 arrows_frame="$(pixel 60 30) $(pixel 72 52) $(pixel 66 60)"
+# The bevel button (120, 130, 100 x 30): its 16 x 16 icon at the inner left
+# edge + IconDX 4 (x 126), centred vertically (y 137), the caption to its right.
+check "bevel button icon: placed by IconAlign and IconDX" "$(pixel 125 138) $(pixel 126 137) $(pixel 141 152) $(pixel 142 152)" \
+  "$face 0000FF 0000FF $face"
+run "$driver" screenshot "$window" "$work/all.bmp" >/dev/null
+[ -n "${VX_KEEP_SCREENSHOT:-}" ] && cp "$work/all.bmp" "$VX_KEEP_SCREENSHOT"
 
 click 35 35                                        # expands: Action with Value 1
 expanded=$(pixel 35 32)
