@@ -82,7 +82,7 @@ void Paint(HWND hwnd, Hosted* h) {
     auto* c = reinterpret_cast<ui::ControlObject*>(h->instance);
     auto routine = reinterpret_cast<void (*)(ObjectHandle, ObjectHandle)>(Entry(h, kBehaviourPaint));
     if (routine && c->visible) {
-        ObjectHandle g = ui::NewGraphicsForDC(dc, hwnd, ui::WindowOf(c), c->rect.left, c->rect.top);
+        ObjectHandle g = ui::NewGraphicsForDC(dc, hwnd, ui::WindowOf(c), c->rect.left, c->rect.top, false);
         routine(h->instance, g);
         ui::EndPaintGraphics(g);
         RuntimeUnlockObject(g);

@@ -147,14 +147,15 @@ void GraphicsDestructor(ObjectHandle o, ClassObject*) {
     g->port = nullptr;
 }
 
-ObjectHandle NewGraphics(HWND hwnd, HDC dc, WindowObject* window, int32_t originX, int32_t originY) {
+ObjectHandle NewGraphics(HWND hwnd, HDC dc, WindowObject* window, int32_t originX, int32_t originY,
+                         bool buffered = true) {
     if (!Classes().graphics) return nullptr;
     auto* g = reinterpret_cast<GraphicsObject*>(CreateInstance(Classes().graphics));
     if (!g) return nullptr;
     auto* p = new Port();
     p->hwnd = hwnd;
     p->paintDc = dc;
-    if (dc && hwnd) {
+    if (dc && hwnd && buffered) {
         p->buffer = PaintBuffer::Create(dc, hwnd);
         if (p->buffer) p->paintDc = p->buffer->dc();
     }
@@ -254,8 +255,9 @@ void FillWindowBackground(HDC dc, const RECT& rect, WindowObject* window) {
     }
 }
 
-ObjectHandle NewGraphicsForDC(HDC dc, HWND hwnd, WindowObject* window, int32_t originX, int32_t originY) {
-    return NewGraphics(hwnd, dc, window, originX, originY);
+ObjectHandle NewGraphicsForDC(HDC dc, HWND hwnd, WindowObject* window, int32_t originX, int32_t originY,
+                              bool buffered) {
+    return NewGraphics(hwnd, dc, window, originX, originY, buffered);
 }
 
 void EndPaintGraphics(ObjectHandle g) {

@@ -52,7 +52,12 @@ WindowObject* WindowOf(ControlObject* control);
 
 // Graphics: a graphics object drawing into a device context that the
 // caller owns for the object's life, or into a pane's window.
-ObjectHandle NewGraphicsForDC(HDC dc, HWND hwnd, WindowObject* window, int32_t originX, int32_t originY);
+// A paint's Graphics draws into an off-screen copy of the pane that reaches
+// the screen in one transfer; unbuffered, straight into `dc` (plug-in
+// panes, which draw with GDI themselves: the copy would cost more than
+// their drawing).
+ObjectHandle NewGraphicsForDC(HDC dc, HWND hwnd, WindowObject* window, int32_t originX, int32_t originY,
+                              bool buffered = true);
 // Called before the paint's device context is released: the port gives the
 // context back its own font, and a Graphics the handler kept draws through a
 // context of its own from then on.
