@@ -6,9 +6,12 @@
 # outside, the arrows' repetition while held, and chasing arrows that stop
 # while hidden; with a bevel button's icon beside them (VX_KEEP_SCREENSHOT
 # names a file to keep the window's screenshot in).
-# usage: smallcontrols_test.sh BUILD_DIR UIDRIVER_EXE
+# With "themed" the application runs as a copy that Wine reports Windows XP
+# to: the arrows, separators and bevel button are drawn by the visual style
+# (Wine's style draws no toolbar separators), the rest as before.
+# usage: smallcontrols_test.sh BUILD_DIR UIDRIVER_EXE [classic|themed]
 set -u
-out=$1 driver=$2
+out=$1 driver=$2 mode=${3:-classic}
 work=$(mktemp -d "${TMPDIR:-/tmp}/smallcontrols_test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 failed=0
@@ -24,7 +27,13 @@ check() { if [ "$2" = "$3" ]; then pass "$1"; else fail "$1: got '$2', expected 
 
 dir=$work/run
 mkdir -p "$dir"
-(cd "$dir" && run "$out/others_app.exe") &
+app_exe=$out/others_app.exe
+if [ "$mode" = themed ]; then
+  app_exe=$work/others_xp.exe
+  cp "$out/others_app.exe" "$app_exe"
+  run wine reg add 'HKCU\Software\Wine\AppDefaults\others_xp.exe' /v Version /d winxp /f >/dev/null 2>&1
+fi
+(cd "$dir" && run "$app_exe") &
 app=$!
 window=$(run "$driver" find --title SmallControls --timeout 60 | tr -d '\r')
 run "$driver" sync "$window" 30 >/dev/null
@@ -39,13 +48,22 @@ check "image well: picture from the inner corner, clipped; grey, black and white
 check "pop-up arrows: facing 8 draws nothing, facing 3 a triangle" "$(black 180 30 10 10) $(pixel 204 31)" "0 000000"
 check "placard pressed: frame, highlight edge, shadow face" "$(pixel 30 100) $(pixel 31 100) $(pixel 50 100)" \
   "000000 $highlight $shadow"
-check "separators: 10 x 40 and 10 x 10 vertical, 40 x 10 horizontal" \
-  "$(pixel 125 100) $(pixel 126 100) $(pixel 160 85) $(pixel 160 86) $(pixel 195 85) $(pixel 196 85)" \
-  "$shadow $highlight $shadow $highlight $shadow $highlight"
+separators="$(pixel 125 100) $(pixel 126 100) $(pixel 160 85) $(pixel 160 86) $(pixel 195 85) $(pixel 196 85)"
+if [ "$mode" = themed ]; then
+  check "separators: drawn by the style, not as classic lines" "$separators" "$face $face $face $face $face $face"
+else
+  check "separators: 10 x 40 and 10 x 10 vertical, 40 x 10 horizontal" "$separators" \
+    "$shadow $highlight $shadow $highlight $shadow $highlight"
+fi
 arrows_frame="$(pixel 60 30) $(pixel 72 52) $(pixel 66 60)"
 # The bevel button (120, 130, 100 x 30): its 16 x 16 icon at the inner left
-# edge + IconDX 4 (x 126), centred vertically (y 137), the caption to its right.
-check "bevel button icon: placed by IconAlign and IconDX" "$(pixel 125 138) $(pixel 126 137) $(pixel 141 152) $(pixel 142 152)" \
+# edge + IconDX 4, centred vertically (y 137), the caption to its right. The
+# inner rectangle is inside the bevel ring (x 122) classic, inside the
+# frame (x 121) themed.
+icon_x=126
+[ "$mode" = themed ] && icon_x=125
+check "bevel button icon: placed by IconAlign and IconDX" \
+  "$(pixel $((icon_x - 1)) 138) $(pixel $icon_x 137) $(pixel $((icon_x + 15)) 152) $(pixel $((icon_x + 16)) 152)" \
   "$face 0000FF 0000FF $face"
 run "$driver" screenshot "$window" "$work/all.bmp" >/dev/null
 [ -n "${VX_KEEP_SCREENSHOT:-}" ] && cp "$work/all.bmp" "$VX_KEEP_SCREENSHOT"
@@ -65,7 +83,12 @@ run "$driver" close "$window" >/dev/null
 wait "$app"
 
 check "disclosure triangle: collapsed, then expanded" "$collapsed $expanded" "$face 000000"
-check "little arrows 40 high: drawn in the top 13 x 23 only" "$arrows_frame" "000000 000000 $face"
+if [ "$mode" = themed ]; then
+  check "little arrows: drawn by the style, no classic frame; nothing below 23 pixels" \
+    "$([ "${arrows_frame%% *}" != 000000 ] && echo styled) ${arrows_frame##* }" "styled $face"
+else
+  check "little arrows 40 high: drawn in the top 13 x 23 only" "$arrows_frame" "000000 000000 $face"
+fi
 got=$(tr -d '\r' <"$dir/result.txt")
 check "triangle: one Action, released outside keeps Value" "$(grep -c '^triangle_action=' <<<"$got") $(grep '^triangle_action=' <<<"$got")" "1 triangle_action=1"
 check "little arrows: one Down" "$(grep -c '^down_ms=' <<<"$got")" "1"
