@@ -14,7 +14,7 @@ packages=(
   wine wine32:i386
   xvfb xauth x11-utils imagemagick
   clang libclang-rt-dev
-  locales iproute2
+  locales iproute2 python3
 )
 
 missing=()
