@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes a Debian 12 machine ready to build and test: the i386 architecture,
-# the mingw-w64 i686 cross toolchain, Wine (with its 32-bit part), Xvfb,
+# the mingw-w64 i686 cross toolchain, Wine (with its 32-bit part and its
+# fonts: the caption buttons of windows are Marlett glyphs), Xvfb,
 # ImageMagick, CMake, Ninja, GoogleTest, clang with libFuzzer, the locale
 # sources and iproute2 (tests in a Japanese locale and in a network namespace
 # of their own). Quiet when all is present.
@@ -11,7 +12,7 @@ packages=(
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   googletest libgtest-dev
   libsqlite3-dev
-  wine wine32:i386
+  wine wine32:i386 fonts-wine
   xvfb xauth x11-utils imagemagick
   clang libclang-rt-dev
   locales iproute2 python3

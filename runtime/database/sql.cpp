@@ -622,8 +622,26 @@ bool checkGrouping(Parser& p, SelectQuery& q) {
 
 }  // namespace
 
+bool SelectedTable(const std::string& statement, std::string& table) {
+    Parser p(stripTrailing(statement));
+    SelectQuery q;
+    if (!parseSelect(p, q) || q.tables.size() != 1) return false;
+    table = q.tables[0];
+    return true;
+}
+
+bool FrontEnd::ActsOn(const std::string& statement) {
+    Parser p(stripTrailing(statement));
+    Token first;
+    if (!p.take(first) || first.end()) return false;
+    for (const char* word : {"commit", "rollback", "create", "alter", "insert", "update", "delete", "drop"})
+        if (first.is(word)) return true;
+    return false;
+}
+
 void FrontEnd::execute(const std::string& statement) {
-    if (!ready()) return;
+    clearErrors();
+    if (!engine_ || !engine_->isOpen()) return;
     if (engine_->has(Engine::kExecute)) {
         engine_->execute(statement);
         return;
@@ -691,11 +709,6 @@ void FrontEnd::execute(const std::string& statement) {
         }
     } else if (first.is("drop")) {
         setError(kErrDropTable, "Dropping tables from this database is not currently supported.");
-    } else if (first.is("select")) {
-        // Runs the query for its errors; the rows are not wanted here.
-        select(statement);
-    } else {
-        setError(kErrInvalid, "Unknown statement " + first.source());
     }
 }
 

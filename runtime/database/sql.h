@@ -15,15 +15,26 @@ namespace sql {
 // Conditions deeper than this are refused (the tree is walked recursively).
 constexpr int kMaxConditionTerms = 256;
 
+// The one table a SELECT reads; false for a join, a text that is no
+// SELECT, or one that does not parse.
+bool SelectedTable(const std::string& statement, std::string& table);
+
 class FrontEnd {
 public:
-    // `engine` may be null: every statement then reports that the database
-    // is not open.
+    // `engine` may be null: the database is then not open.
     explicit FrontEnd(Engine* engine = nullptr) : engine_(engine) {}
     void setEngine(Engine* engine) { engine_ = engine; }
     Engine* engine() const { return engine_; }
 
+    // Programs send statements this runtime ignores and read the error
+    // afterwards: on a database that is not open, and for a first word that
+    // is none of commit, rollback, create, alter, insert, update, delete and
+    // drop (select included), execute does nothing and reports nothing.
     void execute(const std::string& statement);
+    // True when execute acts on the statement's first word (a caller that
+    // talks to a person, as the shell, tells it of the others).
+    static bool ActsOn(const std::string& statement);
+    // A select on a database that is not open reports it.
     // Null on failure or when the engine gives no cursor.
     std::unique_ptr<RecordCursor> select(const std::string& statement);
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/database/record_sql.h"
 #include "runtime/database/row_filter.h"
+#include "runtime/database/sql.h"
 #include "runtime/database/value_text.h"
 
 namespace vx::plugins {
@@ -57,11 +59,13 @@ ColType TypeOf(int32_t code) {
 
 class PluginCursor : public sql::RecordCursor {
 public:
-    PluginCursor(const PluginDBCursorDefinition* table, void* cursor, PluginEngine* engine)
+    PluginCursor(const PluginDBCursorDefinition* table, void* cursor, PluginEngine* engine,
+                 const std::string& rowsTable)
         : ops_(Known(table)),
           cursor_(cursor),
           engine_(engine),
-          engineCursor_(engine && engine->cursorTable() == table) {
+          engineCursor_(engine && engine->cursorTable() == table),
+          rowsTable_(rowsTable) {
         int32_t n = std::clamp(ops_.columnCount(cursor_), int32_t(0), kMaxColumns);
         for (int32_t i = 0; i < n; ++i) {
             names_.push_back(Text(ops_.columnName(cursor_, i)));
@@ -122,6 +126,10 @@ public:
             ok = ops_.update(cursor_, list.data(), int32_t(list.size()));
         } else if (engineCursor_ && engine_->updateOperation()) {
             ok = engine_->updateOperation()(engine_->handle(), cursor_, list.data(), int32_t(list.size()));
+        } else if (engine_ && engine_->has(sql::Engine::kExecute) && !rowsTable_.empty()) {
+            if (!updateByStatements()) return false;
+            changes_.clear();
+            return true;
         } else {
             return fail(sql::kErrInvalid, "This database engine cannot update records");
         }
@@ -141,6 +149,32 @@ private:
         std::string text;
         bool isNull;
     };
+    // The current row as a condition on every field's value.
+    std::string rowCondition() const {
+        std::string condition;
+        for (int i = 0; i < fieldCount(); ++i) {
+            const char* text = ops_.fieldText(cursor_, i);
+            condition += (i ? " AND [" : "[") + names_[size_t(i)] +
+                         (text ? "] = " + sql::quoteValue(text) : std::string("] IS NULL"));
+        }
+        return condition;
+    }
+    bool updateByStatements() {
+        const std::string condition = rowCondition();
+        std::vector<sql::FieldChange> changes;
+        for (const Change& c : changes_) {
+            if (c.isNull) return fail(sql::kErrInvalid, "An UPDATE statement cannot set a field to NULL");
+            changes.push_back({rowsTable_, names_[size_t(c.index)], c.text, condition});
+        }
+        std::vector<std::string> statements;
+        std::string error;
+        if (!sql::updateStatements(changes, statements, error)) return fail(sql::kErrInvalid, error);
+        for (const std::string& statement : statements) {
+            engine_->execute(statement);
+            if (engine_->errorCode() != 0) return false;
+        }
+        return true;
+    }
     bool valid(int i) const { return i >= 0 && size_t(i) < names_.size(); }
     // After its database is closed a cursor calls nothing but close.
     bool live() const { return !engine_ || engine_->isOpen(); }
@@ -153,6 +187,7 @@ private:
     void* cursor_;
     PluginEngine* engine_;
     bool engineCursor_;  // a cursor of the engine's own kind: its update may write the changes
+    std::string rowsTable_;  // the one table the rows come from, when known
     std::vector<std::string> names_;
     std::vector<ColType> types_;
     std::vector<Change> changes_;
@@ -174,8 +209,8 @@ std::string CheckCursorTable(const PluginDBCursorDefinition* table) {
 }
 
 std::unique_ptr<sql::RecordCursor> AdaptCursor(const PluginDBCursorDefinition* table, void* cursor,
-                                               PluginEngine* engine) {
-    return std::make_unique<PluginCursor>(table, cursor, engine);
+                                               PluginEngine* engine, const std::string& rowsTable) {
+    return std::make_unique<PluginCursor>(table, cursor, engine, rowsTable);
 }
 
 PluginEngine::PluginEngine(const PluginDBEngineDefinition* table, void* db)
@@ -245,7 +280,9 @@ std::unique_ptr<sql::RecordCursor> PluginEngine::select(const std::string& state
         failed("The query failed");
         return nullptr;
     }
-    return AdaptCursor(ops_.cursorOperations, cursor, this);
+    std::string rowsTable;
+    if (!sql::SelectedTable(statement, rowsTable)) rowsTable.clear();
+    return AdaptCursor(ops_.cursorOperations, cursor, this, rowsTable);
 }
 
 bool PluginEngine::commit() {

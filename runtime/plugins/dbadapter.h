@@ -27,11 +27,15 @@ std::string CheckCursorTable(const PluginDBCursorDefinition* table);
 class PluginEngine;
 
 // A cursor over the plug-in's cursor handle. `engine` (may be null) is the
-// engine whose error a failed operation reports; its update operation
-// writes changed fields when the cursor table has none and is the engine's
-// own cursor table.
+// engine whose error a failed operation reports. Changed fields are
+// written by the cursor table's update; without one, by the engine's update
+// when the cursor table is the engine's own; without that, when the engine
+// executes statements and the cursor's rows come from one `table`, as
+// "UPDATE [table] SET [c] = 'v', ... WHERE ..." statements the engine
+// executes, the row named by all its fields' values before the change
+// ("[c] = 'v' AND [d] IS NULL ..."). Otherwise updating is an error.
 std::unique_ptr<vxdb::sql::RecordCursor> AdaptCursor(const PluginDBCursorDefinition* table, void* cursor,
-                                                     PluginEngine* engine);
+                                                     PluginEngine* engine, const std::string& rowsTable = "");
 
 class PluginEngine : public vxdb::sql::Engine {
 public:

@@ -230,16 +230,16 @@ TEST_F(DatabaseClasses, ErrorsCommitRollbackAndClose) {
     cursorDeleteRecord(c);
     EXPECT_TRUE(databaseErrorGetter(db, 0));
     RuntimeUnlockObject(c);
-    // The next statement opens the file again; without the file it reports
-    // that the database is not open.
+    // The next statement opens the file again; without the file the
+    // database is not open: a statement does nothing and reports nothing.
     EXPECT_EQ(Select("select id from t"), "2;");
     databaseClose(db);
     vfs.data("c.db");
     auto kept = vfs.files()["c.db"];
     vfs.remove("c.db");
     databaseSQLExecute(db, Text("insert into t (id) values (3)"));
-    EXPECT_EQ(databaseErrorCodeGetter(db, 0), 2010);
-    EXPECT_EQ(Take(databaseErrorMessageGetter(db, 0)), "The database is not open");
+    EXPECT_FALSE(databaseErrorGetter(db, 0));
+    EXPECT_EQ(databaseErrorCodeGetter(db, 0), 0);
     vfs.files()["c.db"] = kept;
 
     // The file kept the committed row.
@@ -264,6 +264,8 @@ TEST_F(DatabaseClasses, DeferredDatabaseOpensOnFirstUse) {
     RuntimeUnlockObject(deferred);
     ObjectHandle missing = NewDeferredDatabase("missing.db");
     databaseSQLExecute(missing, Text("commit"));
+    EXPECT_EQ(databaseErrorCodeGetter(missing, 0), 0);
+    EXPECT_EQ(databaseSQLSelect(missing, Text("select id from t")), nullptr);
     EXPECT_EQ(databaseErrorCodeGetter(missing, 0), 2010);
     RuntimeUnlockObject(missing);
 }

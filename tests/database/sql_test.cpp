@@ -212,7 +212,6 @@ TEST_F(SqlTest, ParseErrors) {
         {"delete from people where name is empty", 200, "Expecting 'NULL'"},
         {"delete from people where 5 = id", 201, "Invalid column/table identifier"},
         {"commit now", 201, "Unexpected text after the end of the statement: now"},
-        {"vacuum", 201, "Unknown statement vacuum"},
         {"select count(name) from people", 201, "Only COUNT(*) supported"},
         {"select median(age) from people", 201, "Unsupported SELECT function"},
         {"select 5 from people", 201, "Invalid column name"},
@@ -249,6 +248,24 @@ TEST_F(SqlTest, ParseErrors) {
     // None of them changed anything.
     EXPECT_EQ(rows("select count(*) from people"), "4;");
     EXPECT_EQ(engine->database()->tableNames().size(), 1u);
+}
+
+// Programs send statements the runtime does not act on and check the error
+// afterwards: a first word it does not know, a select, does nothing and
+// clears the error of the statement before.
+TEST_F(SqlTest, UnknownFirstWordsDoNothingAndReportNothing) {
+    people();
+    for (const char* statement : {"vacuum", "VACUUM people;", "pragma x = 1", "select * from nowhere", "begin", "%"}) {
+        fe.execute("drop table people");
+        ASSERT_TRUE(fe.error());
+        fe.execute(statement);
+        EXPECT_FALSE(fe.error()) << statement << ": " << fe.errorMessage();
+        EXPECT_EQ(fe.errorMessage(), "") << statement;
+        EXPECT_FALSE(FrontEnd::ActsOn(statement)) << statement;
+    }
+    for (const char* statement : {"commit", "Insert into x", "DROP table y", "update;", "delete", "create", "alter"})
+        EXPECT_TRUE(FrontEnd::ActsOn(statement)) << statement;
+    EXPECT_EQ(rows("select count(*) from people"), "4;");
 }
 
 TEST_F(SqlTest, EngineErrors) {
@@ -394,7 +411,11 @@ TEST_F(SqlTest, UnsafeText) {
     for (const char* s :
          {"select * from sys$tables", "delete from sys$fields", "insert into sys$blob (blob) values (1)",
           "update [sys$tables] set name = 'x'", "select * from [sys$tables]"}) {
-        fe.execute(s);
+        if (std::string(s).rfind("select", 0) == 0) {
+            EXPECT_EQ(fe.select(s), nullptr) << s;
+        } else {
+            fe.execute(s);
+        }
         EXPECT_TRUE(fe.error()) << s;
     }
     EXPECT_TRUE(engine->database()->check().ok());
@@ -418,16 +439,21 @@ TEST_F(SqlTest, JoinsAreBounded) {
               "error 201 The join is too large: add conditions that relate its tables");
 }
 
-TEST_F(SqlTest, ClosedDatabaseReportsAnError) {
+// A statement on a closed database does nothing and reports nothing; a
+// select reports the closed database.
+TEST_F(SqlTest, ClosedDatabaseIgnoresStatementsAndFailsSelects) {
     people();
     ASSERT_TRUE(engine->close());
     fe.execute("insert into people (id, name) values (8, 'x')");
+    EXPECT_FALSE(fe.error());
+    EXPECT_EQ(fe.errorMessage(), "");
+    EXPECT_EQ(fe.select("select * from people"), nullptr);
     EXPECT_EQ(fe.errorCode(), kErrNotOpen);
     EXPECT_EQ(fe.errorMessage(), "The database is not open");
-    EXPECT_EQ(fe.select("select * from people"), nullptr);
-    EXPECT_TRUE(fe.error());
     FrontEnd none;
     none.execute("commit");
+    EXPECT_FALSE(none.error());
+    EXPECT_EQ(none.select("select * from people"), nullptr);
     EXPECT_EQ(none.errorCode(), kErrNotOpen);
 }
 

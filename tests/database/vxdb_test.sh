@@ -36,6 +36,14 @@ out=$(vxdb --schema "$db")
 
 [[ $(vxdb --csv "$db" "select count(*) from p") == $'count(*)\n3' ]] || fail "the insert before the error was lost"
 
+# The runtime ignores a statement it does not know; the shell tells its user.
+set +e
+vxdb "$db" "vacuum" 2>"$dir/err"
+status=$?
+set -e
+[[ $status -eq 1 ]] || fail "exit status $status after an unknown statement"
+[[ $(tr -d '\r' <"$dir/err") == "error: unknown statement: vacuum" ]] || fail "unknown statement: $(cat "$dir/err")"
+
 set +e
 vxdb "$dir" "select 1" 2>/dev/null
 [[ $? -eq 2 ]] || fail "a folder opened as a database"

@@ -302,12 +302,15 @@ TEST_F(PluginDatabase, StatementsRecordsCursorsAndErrorsReachTheEngine) {
     EXPECT_EQ(databaseFieldSchema(db, Text("nobody")), nullptr);
     EXPECT_EQ(Error(), "202 Invalid table nobody");
 
-    // Close runs the engine's close once; afterwards statements report a
-    // closed database and releasing the object closes nothing again.
+    // Close runs the engine's close once; afterwards statements do nothing,
+    // selects report a closed database, and releasing the object closes
+    // nothing again.
     databaseClose(db);
     EXPECT_EQ(memdb_counts.closes, 1);
     EXPECT_EQ(Property("Open"), "false");
     Exec("commit");
+    EXPECT_EQ(Error(), "none");
+    EXPECT_EQ(databaseSQLSelect(db, Text("select * from people")), nullptr);
     EXPECT_EQ(Error(), "2010 The database is not open");
     RuntimeUnlockObject(db);
     db = nullptr;
@@ -368,6 +371,39 @@ TEST_F(PluginDatabase, AnEngineThatExecutesGetsWholeStatements) {
     Exec(std::string("drop\0 table", 11));
     EXPECT_EQ(Error(), "201 A text holding a NUL byte cannot be handed to this database engine");
     EXPECT_EQ(g_executed, (std::vector<std::string>{"drop table people;", "fail, please"}));
+}
+
+// An engine that executes statements and has no update operation: a
+// cursor's Update becomes an UPDATE statement per table, the row named by
+// its fields' values before the change.
+TEST_F(PluginDatabase, UpdateWithoutAnUpdateOperationIsAStatement) {
+    static PluginDBEngineDefinition executing = kMemDbEngine;
+    executing.execute = Execute;
+    executing.update = nullptr;
+    g_executed.clear();
+    RegisterMemDb(&executing);
+    MemDb* m = memdb_open();
+    const PluginDBColumn columns[] = {{"a", 3, 0, 0}, {"b", 5, 0, 0}};
+    ASSERT_TRUE(kMemDbEngine.createTable(m, "t", columns, 2, nullptr, 0));
+    const PluginDBEntry row[] = {{"a", "1", 3}, {"b", "x'y", 5}};
+    ASSERT_TRUE(kMemDbEngine.insert(m, "t", row, 2));
+    db = VEXAdbDatabaseFromDBDatabase(m, &executing);
+    ASSERT_NE(db, nullptr);
+
+    ObjectHandle c = databaseSQLSelect(db, Text("select * from t"));
+    ASSERT_NE(c, nullptr);
+    ObjectHandle a = cursorGetFieldByIndex(c, 1), b = cursorGetFieldByIndex(c, 2);
+    cursorEdit(c);
+    cursorFieldStringSetter(b, 0, Text("new"));
+    cursorFieldIntegerSetter(a, 0, 7);
+    cursorUpdate(c);
+    EXPECT_EQ(Error(), "none");
+    EXPECT_EQ(g_executed,
+              (std::vector<std::string>{"UPDATE [t] SET [b] = 'new', [a] = '7' WHERE [a] = '1' AND [b] = 'x''y'"}));
+    RuntimeUnlockObject(a);
+    RuntimeUnlockObject(b);
+    RuntimeUnlockObject(c);
+    EXPECT_EQ(memdb_counts.engineUpdates, 0);
 }
 
 TEST_F(PluginDatabase, CursorsWrappedByThePlugin) {

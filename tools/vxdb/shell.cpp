@@ -198,8 +198,13 @@ int runShell(Vfs& vfs, const std::vector<std::string>& args, std::istream& in, s
         if (isSelect(st)) {
             std::unique_ptr<sql::RecordCursor> c = fe.select(st);
             if (c) printRows(*c, csv, out);
-        } else {
+        } else if (sql::FrontEnd::ActsOn(st)) {
             fe.execute(st);
+        } else {
+            // The runtime ignores such statements; a person is told.
+            err << "error: unknown statement: " << st << "\n";
+            status = 1;
+            break;
         }
         if (fe.error()) {
             err << "error " << fe.errorCode() << ": " << fe.errorMessage() << "\n";

@@ -7,6 +7,7 @@
 #include "runtime/services/variant.h"
 #include "runtime/services/win32/clipboard.h"
 #include "runtime/services/win32/serial.h"
+#include "runtime/services/win32/systemobject.h"
 #include "runtime/services/win32/timer.h"
 
 namespace vx {
@@ -20,6 +21,7 @@ void DefineServiceClasses() {
     ClipboardClass();
     SerialPortClass();
     SerialClass();
+    SystemClass();
 }
 
 }  // namespace
@@ -29,6 +31,7 @@ void InstallServices() {
     if (done) return;
     done = true;
     AddStartupHook(StartupStage::kBuiltinClasses, DefineServiceClasses);
+    AddStartupHook(StartupStage::kSystemObject, MakeSystemObject);
     LoopParticipant serialPorts;
     // Polls the open ports after each message; their timer wakes an idle loop.
     serialPorts.afterMessage = PollSerialPorts;

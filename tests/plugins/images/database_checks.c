@@ -141,7 +141,11 @@ void Checks(void) {
 
     databaseClose(db);
     Line("closes", MemDbCloses());
+    /* After Close a statement does nothing and reports nothing; a query
+       reports the closed database. */
     Exec(db, "commit");
+    ErrorLine("statement_after_close", db);
+    Line("query_after_close", Query(db, "select * from people") != 0);
     ErrorLine("after_close", db);
     RuntimeUnlockObject(db);
     Line("closes_after_release", MemDbCloses());

@@ -92,9 +92,20 @@ static int Holds(int condition) {
 
 static void SetShort(ObjectHandle s, int offset, int value) { serialSettingSetter(s, offset, value); }
 
+int32_t System_SerialPortCount(ObjectHandle system, int32_t parameter);
+ObjectHandle System_SerialPort(ObjectHandle system, int32_t index);
+
 static void PortObjects(void) {
     int i;
+    ObjectHandle port;
     Line("port count", getSerialPortCount());
+    /* The same through the System object's members. */
+    Line("System.SerialPortCount", System_SerialPortCount(0, 0));
+    port = System_SerialPort(0, 1);
+    if (port) {
+        TextLine("System.SerialPort(1)", serialPortNameGetter(port, 0));
+        RuntimeUnlockObject(port);
+    }
     for (i = -1; i <= 9; ++i) {
         ObjectHandle p = getSerialPort(0, i);
         Log("port ");

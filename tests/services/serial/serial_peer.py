@@ -20,6 +20,8 @@ import time
 DEADLINE = 20.0
 
 EXPECTED_APP = """port count 2
+System.SerialPortCount 2
+System.SerialPort(1) [COM2]
 port -1 nil
 port 0 [COM2]
   speed 115200

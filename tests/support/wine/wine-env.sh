@@ -72,6 +72,13 @@ case "${1:-}" in
       # Let wineboot's own server finish: a running server refuses -p.
       wineserver -w
     fi
+    # The system draws the caption buttons of windows with Marlett glyphs;
+    # this Wine build does not find its own copy of the font (fonts-wine)
+    # unless it stands in the prefix's font folder.
+    marlett=/usr/share/wine/fonts/marlett.ttf
+    if [ -f "$marlett" ] && [ ! -f "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf" ]; then
+      cp "$marlett" "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf"
+    fi
     # One persistent server for the whole run makes every Wine start fast.
     wineserver -p </dev/null >>"$state/wineserver.log" 2>&1 || { cat "$state/wineserver.log" >&2; exit 1; }
     # The first program of a session starts Wine's background services; start
