@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/database/database.h"
-#include "runtime/database/posix/posix_vfs.h"
+#include "runtime/database/store/database.h"
+#include "runtime/database/store/posix/posixvfs.h"
 
-using namespace vxdb;
+using namespace vx::db;
 
 namespace {
 

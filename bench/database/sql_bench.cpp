@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "runtime/database/builtin_engine.h"
-#include "runtime/database/posix/posix_vfs.h"
-#include "runtime/database/sql.h"
+#include "runtime/database/sql/builtinengine.h"
+#include "runtime/database/store/posix/posixvfs.h"
+#include "runtime/database/sql/frontend.h"
 
-using namespace vxdb;
+using namespace vx::db;
 
 namespace {
 

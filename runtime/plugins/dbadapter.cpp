@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/database/record_sql.h"
-#include "runtime/database/row_filter.h"
-#include "runtime/database/sql.h"
-#include "runtime/database/value_text.h"
+#include "runtime/database/sql/frontend.h"
+#include "runtime/database/sql/recordsql.h"
+#include "runtime/database/sql/rowfilter.h"
+#include "runtime/database/sql/valuetext.h"
 
 namespace vx::plugins {
 namespace {
 
-namespace sql = vxdb::sql;
-using vxdb::ColType;
-using vxdb::Value;
+namespace sql = vx::db::sql;
+using vx::db::ColType;
+using vx::db::Value;
 
 // Bounds on what a plug-in's lists may report, so a plug-in that never says
 // "no more" cannot keep the runtime looping.
@@ -54,7 +54,7 @@ std::string CheckHeader(const void* table, int32_t version, int32_t size, int32_
 }
 
 ColType TypeOf(int32_t code) {
-    return code >= 0 && code < 256 && vxdb::storableType(uint8_t(code)) ? ColType(code) : ColType::Char;
+    return code >= 0 && code < 256 && vx::db::storableType(uint8_t(code)) ? ColType(code) : ColType::Char;
 }
 
 class PluginCursor : public sql::RecordCursor {
@@ -96,7 +96,7 @@ public:
         if (!text) return Value();
         ColType type = types_[size_t(i)];
         Value v;
-        if (type != ColType::Char && vxdb::parseValue(type, text, v).ok()) return v;
+        if (type != ColType::Char && vx::db::parseValue(type, text, v).ok()) return v;
         return Value::text(text);
     }
 
@@ -226,7 +226,7 @@ unsigned PluginEngine::operations() const {
     if (ops_.rollback) ops |= kRollback;
     if (ops_.createTable) ops |= kCreateTable;
     if (ops_.addColumn) ops |= kAddColumn;
-    if (ops_.insert) ops |= kInsert;
+    if (ops_.insert) ops |= kInsert | kInsertRecord;
     if (ops_.column) ops |= kDescribe;
     return ops;
 }

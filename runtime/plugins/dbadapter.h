@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/database/sql_engine.h"
+#include "runtime/database/sql/engine.h"
 #include "runtime/plugins/dbrecords.h"
 
 namespace vx::plugins {
@@ -34,10 +34,10 @@ class PluginEngine;
 // "UPDATE [table] SET [c] = 'v', ... WHERE ..." statements the engine
 // executes, the row named by all its fields' values before the change
 // ("[c] = 'v' AND [d] IS NULL ..."). Otherwise updating is an error.
-std::unique_ptr<vxdb::sql::RecordCursor> AdaptCursor(const PluginDBCursorDefinition* table, void* cursor,
+std::unique_ptr<vx::db::sql::RecordCursor> AdaptCursor(const PluginDBCursorDefinition* table, void* cursor,
                                                      PluginEngine* engine, const std::string& rowsTable = "");
 
-class PluginEngine : public vxdb::sql::Engine {
+class PluginEngine : public vx::db::sql::Engine {
 public:
     // `table` must have passed CheckEngineTable (and its cursor table
     // CheckCursorTable when it selects).
@@ -47,21 +47,21 @@ public:
     unsigned operations() const override;
     bool isOpen() const override { return !closed_; }
     void execute(const std::string& statement) override;
-    std::unique_ptr<vxdb::sql::RecordCursor> select(const std::string& statement) override;
+    std::unique_ptr<vx::db::sql::RecordCursor> select(const std::string& statement) override;
     bool commit() override;
     bool rollback() override;
-    bool createTable(const std::string& table, const std::vector<vxdb::sql::ColumnDef>& columns,
+    bool createTable(const std::string& table, const std::vector<vx::db::sql::ColumnDef>& columns,
                      const std::vector<int>& key) override;
-    bool addColumn(const std::string& table, const vxdb::sql::ColumnDef& column) override;
-    bool insert(const std::string& table, const std::vector<vxdb::sql::ColumnValue>& values) override;
+    bool addColumn(const std::string& table, const vx::db::sql::ColumnDef& column) override;
+    bool insert(const std::string& table, const std::vector<vx::db::sql::ColumnValue>& values) override;
     // The engine cannot be handed a condition tree: the table's rows come
     // from its select ("SELECT * FROM <table>") and the front end keeps the
     // ones the condition matches (UPDATE and DELETE on an engine that does
     // not execute statements itself). Without select, an error.
-    std::unique_ptr<vxdb::sql::RecordCursor> openCursor(const std::string& table,
+    std::unique_ptr<vx::db::sql::RecordCursor> openCursor(const std::string& table,
                                                         const std::vector<std::string>& columns,
-                                                        const vxdb::sql::Condition* where) override;
-    bool describe(const std::string& table, std::vector<vxdb::sql::ColumnDef>& columns) override;
+                                                        const vx::db::sql::Condition* where) override;
+    bool describe(const std::string& table, std::vector<vx::db::sql::ColumnDef>& columns) override;
     bool tableNames(std::vector<std::string>& names) override;
     std::string engineName() const override { return name_; }
     void disconnect() override;

@@ -14,7 +14,7 @@
 #include "runtime/plugins/dbadapter.h"
 #include "runtime/plugins/plugindb.h"
 #include "runtime/plugins/pluginhost.h"
-#include "tests/database/cursorrows.h"
+#include "tests/database/classes/cursorrows.h"
 #include "tests/plugins/memdb/memdb.h"
 
 namespace {

@@ -4,12 +4,13 @@
 #include <istream>
 #include <ostream>
 
-#include "runtime/database/builtin_engine.h"
-#include "runtime/database/sql.h"
-#include "runtime/database/sql_lexer.h"
-#include "runtime/database/value_text.h"
+#include "runtime/database/sql/builtinengine.h"
+#include "runtime/database/sql/frontend.h"
+#include "runtime/database/sql/lexer.h"
+#include "runtime/database/sql/valuetext.h"
 
-namespace vxdb {
+namespace vx {
+namespace db {
 namespace {
 
 const char* const kUsage =
@@ -219,4 +220,5 @@ int runShell(Vfs& vfs, const std::vector<std::string>& args, std::istream& in, s
     return status;
 }
 
-}  // namespace vxdb
+}  // namespace db
+}  // namespace vx

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "runtime/database/file.h"
+#include "runtime/database/store/file.h"
 
-namespace vxdb {
+namespace vx {
+namespace db {
 
 // args: the command-line arguments after the program name. Returns the
 // exit code: 0, 1 after a failed statement, 2 for a usage or file error.
 int runShell(Vfs& vfs, const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
 
-}  // namespace vxdb
+}  // namespace db
+}  // namespace vx

@@ -27,23 +27,22 @@
 #include <string>
 
 #include "runtime/core/objects/objects.h"
-#include "runtime/database/file.h"
-#include "runtime/database/sql_engine.h"
+#include "runtime/database/sql/fileengine.h"
 
 namespace vx {
-namespace dbclasses {
+namespace db {
 struct DatabaseState;
 struct CursorState;
 struct RecordState;
-}  // namespace dbclasses
+}  // namespace db
 
 struct DatabaseObject {
     ObjectHeader header;
-    dbclasses::DatabaseState* state;
+    db::DatabaseState* state;
 };
 struct DatabaseCursorObject {
     ObjectHeader header;
-    dbclasses::CursorState* state;
+    db::CursorState* state;
 };
 struct DatabaseCursorFieldObject {
     ObjectHeader header;
@@ -52,7 +51,7 @@ struct DatabaseCursorFieldObject {
 };
 struct DatabaseRecordObject {
     ObjectHeader header;
-    dbclasses::RecordState* state;
+    db::RecordState* state;
 };
 
 #if defined(__i386__)
@@ -63,7 +62,7 @@ static_assert(sizeof(DatabaseRecordObject) == 20, "DatabaseRecord layout");
 #endif
 
 // The file layer databases open their files through (not owned).
-void SetDatabaseFileLayer(vxdb::Vfs* vfs);
+void SetDatabaseFileLayer(vx::db::Vfs* vfs);
 
 // Defines the four classes (the built-in classes stage).
 void DefineDatabaseClasses();
@@ -83,12 +82,12 @@ bool IsDatabaseOpen(ObjectHandle database);
 // A Database over an engine that is not a file of this runtime (a plug-in's
 // adapted engine); the object owns it and disconnects it when closed or
 // released. Nil for a null engine.
-ObjectHandle NewDatabaseOnEngine(std::unique_ptr<vxdb::sql::Engine> engine);
+ObjectHandle NewDatabaseOnEngine(std::unique_ptr<vx::db::sql::Engine> engine);
 // A DatabaseCursor over `cursor`, keeping `database` (may be nil) alive and
 // reporting its failures there. Nil for a null cursor.
-ObjectHandle NewDatabaseCursor(ObjectHandle database, std::unique_ptr<vxdb::sql::RecordCursor> cursor);
+ObjectHandle NewDatabaseCursor(ObjectHandle database, std::unique_ptr<vx::db::sql::RecordCursor> cursor);
 // The engine a Database object runs its statements on, or null.
-vxdb::sql::Engine* DatabaseEngineOf(ObjectHandle database);
+vx::db::sql::Engine* DatabaseEngineOf(ObjectHandle database);
 
 }  // namespace vx
 

@@ -8,7 +8,7 @@
 #include "runtime/core/base/heap.h"
 #include "runtime/core/win32/loader.h"
 #include "runtime/core/text/string.h"
-#include "runtime/database/win32/databaseinstall.h"
+#include "runtime/database/classes/win32/databaseinstall.h"
 #include "runtime/files/win32/filesstartup.h"
 #include "runtime/net/win32/netinstall.h"
 #include "runtime/plugins/win32/pluginsinstall.h"

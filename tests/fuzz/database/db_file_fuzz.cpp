@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    vxdb::MemoryVfs vfs;
+    vx::db::MemoryVfs vfs;
     vfs.keepDurable = false;
     size_t at = 1;
     if (data[0] & 1) {
@@ -21,6 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         at += len;
     }
     vfs.put("f.db", std::vector<uint8_t>(data + at, data + size));
-    vxdb::fuzz::exercise(vfs, "f.db");
+    vx::db::fuzz::exercise(vfs, "f.db");
     return 0;
 }

@@ -2,10 +2,11 @@
 // the engine over a file held in memory. Errors are expected; crashes,
 // hangs, leaks and undefined behaviour are what the fuzzer looks for.
 #pragma once
-#include "runtime/database/database.h"
-#include "runtime/database/memory_vfs.h"
+#include "runtime/database/store/database.h"
+#include "runtime/database/store/memoryvfs.h"
 
-namespace vxdb {
+namespace vx {
+namespace db {
 namespace fuzz {
 
 inline void exercise(MemoryVfs& vfs, const std::string& path) {
@@ -52,4 +53,5 @@ inline void exercise(MemoryVfs& vfs, const std::string& path) {
 }
 
 }  // namespace fuzz
-}  // namespace vxdb
+}  // namespace db
+}  // namespace vx

@@ -3,10 +3,11 @@
 #pragma once
 #include <vector>
 
-#include "runtime/database/database.h"
-#include "runtime/database/memory_vfs.h"
+#include "runtime/database/store/database.h"
+#include "runtime/database/store/memoryvfs.h"
 
-namespace vxdb {
+namespace vx {
+namespace db {
 namespace fuzz {
 
 inline Column col(const char* name, ColType type) {
@@ -46,4 +47,5 @@ inline std::vector<uint8_t> seedFile(int rows = 250, int text = 40, bool interru
 }
 
 }  // namespace fuzz
-}  // namespace vxdb
+}  // namespace db
+}  // namespace vx

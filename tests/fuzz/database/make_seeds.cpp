@@ -4,7 +4,7 @@
 #include <string>
 
 #include "db_seed_file.h"
-#include "runtime/database/format.h"
+#include "runtime/database/store/format.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string dir = argv[1];
-    using vxdb::fuzz::seedFile;
+    using vx::db::fuzz::seedFile;
     auto sound = seedFile(60, 300);  // the page target's base file
     write(dir + "/file/sound", cat({0}, seedFile()));
     write(dir + "/file/small", cat({0}, seedFile(3)));
@@ -40,10 +40,10 @@ int main(int argc, char** argv) {
     uint32_t n = uint32_t(journal.size());
     write(dir + "/file/interrupted", cat(cat({1, uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)}, journal), open));
     write(dir + "/file/flag-without-journal", cat({0}, open));
-    size_t pages = (sound.size() - vxdb::kHeaderSize) / vxdb::kPageSize;
+    size_t pages = (sound.size() - vx::db::kHeaderSize) / vx::db::kPageSize;
     for (size_t p = 0; p < pages; ++p) {
-        auto first = sound.begin() + long(vxdb::kHeaderSize + p * vxdb::kPageSize);
-        std::vector<uint8_t> image(first, first + vxdb::kPageSize);
+        auto first = sound.begin() + long(vx::db::kHeaderSize + p * vx::db::kPageSize);
+        std::vector<uint8_t> image(first, first + vx::db::kPageSize);
         // Trailing zeros are implied by the target.
         while (!image.empty() && image.back() == 0) image.pop_back();
         write(dir + "/page/page" + std::to_string(p), cat({uint8_t(p)}, image));

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "runtime/database/builtin_engine.h"
-#include "runtime/database/memory_vfs.h"
-#include "runtime/database/sql.h"
+#include "runtime/database/sql/builtinengine.h"
+#include "runtime/database/store/memoryvfs.h"
+#include "runtime/database/sql/frontend.h"
 
 namespace {
 
 // The file every input starts from, made once.
 std::vector<uint8_t> baseFile() {
-    using namespace vxdb;
+    using namespace vx::db;
     MemoryVfs vfs;
     std::unique_ptr<Database> db;
     if (!Database::create(vfs, "s.db", db).ok()) abort();
@@ -45,7 +45,7 @@ std::vector<uint8_t> baseFile() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using namespace vxdb;
+    using namespace vx::db;
     static const std::vector<uint8_t> base = baseFile();
     MemoryVfs vfs;
     vfs.keepDurable = false;

@@ -1,11 +1,11 @@
 // vxdb as a Windows console program: the shell over Win32 files.
 #include <iostream>
 
-#include "runtime/database/win32/win32_vfs.h"
+#include "runtime/database/store/win32/win32vfs.h"
 #include "tools/vxdb/shell.h"
 
 int main(int argc, char** argv) {
-    vxdb::Win32Vfs vfs;
+    vx::db::Win32Vfs vfs;
     std::vector<std::string> args(argv + 1, argv + argc);
-    return vxdb::runShell(vfs, args, std::cin, std::cout, std::cerr);
+    return vx::db::runShell(vfs, args, std::cin, std::cout, std::cerr);
 }

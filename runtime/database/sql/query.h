@@ -1,0 +1,352 @@
+// One query of the built-in engine over its FROM tables: the tables and
+// names resolved, the condition compiled, and the row combinations that
+// pass it. A single table streams its rows, descending the tree for
+// comparisons with literals on the leading key columns; several tables are
+// read first (each filtered by the comparisons on it alone) and joined by
+// nested loops, an equality with an earlier table's column visiting only the
+// rows with that value.
+#pragma once
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/database/sql/builtinengine.h"
+#include "runtime/database/sql/compiledcondition.h"
+#include "runtime/database/sql/resolver.h"
+#include "runtime/database/sql/valuetext.h"
+#include "runtime/database/store/collation.h"
+
+namespace vx {
+namespace db {
+namespace sql {
+
+// One FROM table and the rows of it a query looks at.
+struct Source {
+    TableInfo* table = nullptr;
+    struct Candidate {
+        Row row;
+        uint32_t rowId = 0;
+    };
+    std::vector<Candidate> rows;
+};
+
+using Compiled = CompiledCondition;
+
+using RowSet = std::vector<const Source::Candidate*>;
+
+inline bool test(const Compiled& c, const RowSet& rows) {
+    return testCondition(c, [&](int src, int col) -> const Value& { return rows[size_t(src)]->row[size_t(col)]; });
+}
+
+// The sources a compiled condition reads.
+inline void sourcesOf(const Compiled& c, std::vector<bool>& used) {
+    const Compiled* node = &c;
+    while (node->kind != Condition::Kind::Compare) {
+        sourcesOf(*node->left, used);
+        node = node->right.get();
+    }
+    used[size_t(node->src)] = true;
+    if (node->operandIsColumn) used[size_t(node->osrc)] = true;
+}
+
+// The comparisons every matching row satisfies: the left terms of the
+// leading "and" chain, and its last term.
+inline std::vector<const Compiled*> conjuncts(const Compiled* c) {
+    std::vector<const Compiled*> out;
+    while (c && c->kind == Condition::Kind::And) {
+        out.push_back(c->left.get());
+        c = c->right.get();
+    }
+    if (c) out.push_back(c);
+    return out;
+}
+
+// Runs one query: sources, condition, projection, grouping, order.
+class Query {
+public:
+    Query(BuiltinEngine& e, Database& db) : e_(e), db_(db) {}
+
+    bool addTable(const std::string& name) {
+        TableInfo* t = db_.table(name);
+        if (!t || !validTable(name)) {
+            e_.fail(kErrUnresolved, "Invalid table " + name);
+            return false;
+        }
+        Source s;
+        s.table = t;
+        sources_.push_back(std::move(s));
+        std::vector<std::string> columns;
+        for (const Column& c : t->columns) columns.push_back(c.name);
+        names_.addTable(t->name, std::move(columns));
+        return true;
+    }
+
+    bool locate(const std::string& table, const std::string& column, int& src, int& col) {
+        NameError error;
+        if (names_.resolve(table, column, src, col, error)) return true;
+        e_.fail(error.code, error.message);
+        return false;
+    }
+
+    bool compile(const Condition* c, std::unique_ptr<Compiled>& out) {
+        if (!c) return true;
+        out = std::make_unique<Compiled>();
+        out->kind = c->kind;
+        if (c->kind != Condition::Kind::Compare) {
+            if (!c->left || !c->right) return internal();
+            return compile(c->left.get(), out->left) && compile(c->right.get(), out->right);
+        }
+        Compiled& k = *out;
+        if (!locate(c->table, c->column, k.src, k.col)) return false;
+        k.caseMode = c->caseMode;
+        k.op = c->op;
+        if (k.op == Op::IsNull || k.op == Op::IsNotNull) return true;
+        if (c->operandIsColumn) {
+            k.operandIsColumn = true;
+            return locate(c->operandTable, c->operand, k.osrc, k.ocol);
+        }
+        ColType type = sources_[size_t(k.src)].table->columns[size_t(k.col)].type;
+        return e_.report(readLiteral(*c, type, k.literal));
+    }
+
+    // Calls `f` for each combination of rows that passes the condition. A
+    // single table streams its rows; several are read first (each filtered
+    // by the comparisons on it alone) and joined by nested loops.
+    template <typename F>
+    bool combine(const Compiled* where, F&& f) {
+        RowSet set(sources_.size(), nullptr);
+        std::vector<const Compiled*> terms = conjuncts(where);
+        if (sources_.size() == 1) {
+            std::vector<const Compiled*> filter;
+            if (where) filter.push_back(where);
+            return scan(0, terms, filter, [&](Source::Candidate& c) {
+                set[0] = &c;
+                return f(set);
+            });
+        }
+        for (size_t s = 0; s < sources_.size(); ++s) {
+            std::vector<const Compiled*> local;
+            for (const Compiled* t : terms) {
+                std::vector<bool> used(sources_.size(), false);
+                sourcesOf(*t, used);
+                if (used[s] && std::count(used.begin(), used.end(), true) == 1) local.push_back(t);
+            }
+            std::vector<Source::Candidate>& rows = sources_[s].rows;
+            bool ok = scan(int(s), terms, local, [&](Source::Candidate& c) {
+                if (rows.size() >= kMaxResultRows) {
+                    e_.fail(kErrInvalid, "The query's result is too large");
+                    return false;
+                }
+                rows.push_back(std::move(c));
+                return true;
+            });
+            if (!ok) return false;
+        }
+        planJoins(terms);
+        // Tables joined without a relating equality multiply: refuse at once
+        // what could not finish (the count of visits stops the rest).
+        double unrelated = 1;
+        for (size_t s = 0; s < sources_.size(); ++s)
+            if (!joins_[s].used) unrelated *= double(sources_[s].rows.size());
+        if (unrelated > double(kMaxJoinCombinations)) {
+            e_.fail(kErrInvalid, "The join is too large: add conditions that relate its tables");
+            return false;
+        }
+        return combineFrom(0, where, set, f);
+    }
+
+    std::vector<Source>& sources() { return sources_; }
+
+private:
+    static bool validTable(const std::string& name) {
+        return name.find('$') == std::string::npos;  // the system tables are not open to SQL
+    }
+    bool internal() {
+        e_.fail(kErrInternal, "Internal validation error");
+        return false;
+    }
+
+    // For each table after the first, an equality of one of its columns with
+    // a column of an earlier table (from the leading "and" terms) lets the
+    // join visit only the rows with that value: they are sorted by it once.
+    struct JoinKey {
+        bool used = false;
+        int col = 0, otherSrc = 0, otherCol = 0;
+        std::vector<uint32_t> order;  // rows sorted by col
+    };
+
+    void planJoins(const std::vector<const Compiled*>& terms) {
+        joins_.assign(sources_.size(), JoinKey());
+        for (size_t s = 1; s < sources_.size(); ++s) {
+            for (const Compiled* t : terms) {
+                if (t->kind != Condition::Kind::Compare || t->op != Op::Eq || !t->operandIsColumn ||
+                    t->caseMode != CaseMode::None)
+                    continue;
+                JoinKey& j = joins_[s];
+                if (size_t(t->src) == s && size_t(t->osrc) < s) {
+                    j = {true, t->col, t->osrc, t->ocol, {}};
+                } else if (size_t(t->osrc) == s && size_t(t->src) < s) {
+                    j = {true, t->ocol, t->src, t->col, {}};
+                } else {
+                    continue;
+                }
+                // Values of unrelated kinds compare as text, which is not the
+                // order the rows are sorted in: such an equality is only tested.
+                ColType a = sources_[s].table->columns[size_t(j.col)].type;
+                ColType b = sources_[size_t(j.otherSrc)].table->columns[size_t(j.otherCol)].type;
+                if (!(a == b || (isNumeric(a) && isNumeric(b)) || (isText(a) && isText(b)))) {
+                    j.used = false;
+                    continue;
+                }
+                const std::vector<Source::Candidate>& rows = sources_[s].rows;
+                j.order.resize(rows.size());
+                for (size_t i = 0; i < rows.size(); ++i) j.order[i] = uint32_t(i);
+                std::sort(j.order.begin(), j.order.end(), [&](uint32_t a, uint32_t b) {
+                    return compareValues(rows[a].row[size_t(j.col)], rows[b].row[size_t(j.col)]) < 0;
+                });
+                break;
+            }
+        }
+    }
+
+    template <typename F>
+    bool combineFrom(size_t s, const Compiled* where, RowSet& set, F& f) {
+        if (s == sources_.size()) {
+            if (sources_.size() > 1 && where && !test(*where, set)) return true;
+            return f(set);
+        }
+        const std::vector<Source::Candidate>& rows = sources_[s].rows;
+        auto visit = [&](const Source::Candidate& c) {
+            if (++combinations_ > kMaxJoinCombinations) {
+                e_.fail(kErrInvalid, "The join is too large: add conditions that relate its tables");
+                return false;
+            }
+            set[s] = &c;
+            return combineFrom(s + 1, where, set, f);
+        };
+        if (s > 0 && joins_[s].used) {
+            const JoinKey& j = joins_[s];
+            const Value& v = set[size_t(j.otherSrc)]->row[size_t(j.otherCol)];
+            if (v.isNull()) return true;
+            for (auto it = std::lower_bound(j.order.begin(), j.order.end(), v,
+                                            [&](uint32_t a, const Value&probe) {
+                                                return compareValues(rows[a].row[size_t(j.col)], probe) < 0;
+                                            });
+                 it != j.order.end() && compareValues(rows[*it].row[size_t(j.col)], v) == 0; ++it)
+                if (!visit(rows[*it])) return false;
+            return true;
+        }
+        for (const Source::Candidate& c : rows)
+            if (!visit(c)) return false;
+        return true;
+    }
+
+    // The literal as a value of the key column's own type, when it is one.
+    static bool keyLiteral(const Compiled& c, ColType type, Value& out) {
+        if (c.operandIsColumn || c.caseMode != CaseMode::None) return false;
+        if (type != ColType::Integer && type != ColType::Smallint && type != ColType::Double && type != ColType::Char &&
+            type != ColType::Date && type != ColType::Time && type != ColType::Boolean)
+            return false;
+        if (c.literal.type == ColType::Integer && type == ColType::Integer) {
+            if (c.literal.i < INT32_MIN || c.literal.i > INT32_MAX) return false;
+            out = c.literal;
+            return true;
+        }
+        if (c.literal.type == type) {
+            out = c.literal;
+            return true;
+        }
+        if (c.literal.type == ColType::Integer && type == ColType::Smallint && c.literal.i >= -32768 &&
+            c.literal.i <= 32767) {
+            out = Value::smallint(int16_t(c.literal.i));
+            return true;
+        }
+        if (c.literal.type == ColType::Integer && type == ColType::Double) {
+            out = Value::real(double(c.literal.i));
+            return double(c.literal.i) == out.d;
+        }
+        return false;
+    }
+
+    template <typename G>
+    bool scan(int s, const std::vector<const Compiled*>& terms, const std::vector<const Compiled*>& filter, G&& take) {
+        TableInfo& t = *sources_[size_t(s)].table;
+        // Equality on a prefix of the key, then a range on the next key column.
+        std::vector<Value> eq;
+        Value lower, upper;
+        bool hasLower = false, hasUpper = false, upperStrict = false;
+        for (size_t k = 0; k < t.key.size(); ++k) {
+            ColType type = t.columns[size_t(t.key[k])].type;
+            bool found = false;
+            for (const Compiled* c : terms) {
+                if (c->kind != Condition::Kind::Compare || c->src != s || c->col != t.key[k] || c->op != Op::Eq)
+                    continue;
+                Value v;
+                if (keyLiteral(*c, type, v)) {
+                    eq.push_back(v);
+                    found = true;
+                    break;
+                }
+            }
+            if (found) continue;
+            for (const Compiled* c : terms) {
+                if (c->kind != Condition::Kind::Compare || c->src != s || c->col != t.key[k]) continue;
+                Value v;
+                if (!keyLiteral(*c, type, v)) continue;
+                if ((c->op == Op::Gt || c->op == Op::Ge) && !hasLower) {
+                    lower = v;
+                    hasLower = true;
+                } else if ((c->op == Op::Lt || c->op == Op::Le) && !hasUpper) {
+                    upper = v;
+                    hasUpper = true;
+                    upperStrict = c->op == Op::Lt;
+                }
+            }
+            break;
+        }
+        std::unique_ptr<Cursor> cursor;
+        if (!e_.report(db_.openCursor(t.name, cursor))) return false;
+        Status st;
+        std::vector<Value> seekKey = eq;
+        if (hasLower) seekKey.push_back(lower);
+        if (seekKey.empty())
+            st = cursor->first();
+        else
+            st = cursor->seek(seekKey, Cursor::Seek::GE);
+        const size_t rangeColumn = eq.size() < t.key.size() ? size_t(t.key[eq.size()]) : 0;
+        RowSet one(sources_.size(), nullptr);
+        Source::Candidate cand;
+        while (st && cursor->valid()) {
+            st = cursor->row(cand.row, &cand.rowId);
+            if (!st) break;
+            e_.countRow();
+            bool past = false;
+            for (size_t i = 0; i < eq.size() && !past; ++i)
+                past = compareValues(cand.row[size_t(t.key[i])], eq[i]) != 0;
+            if (!past && hasUpper) {
+                int r = compareValues(cand.row[rangeColumn], upper);
+                past = r > 0 || (r == 0 && upperStrict);
+            }
+            if (past) break;
+            one[size_t(s)] = &cand;
+            bool pass = true;
+            for (const Compiled* f : filter) pass = pass && test(*f, one);
+            if (pass && !take(cand)) return false;
+            st = cursor->next();
+        }
+        return e_.report(st);
+    }
+
+    BuiltinEngine& e_;
+    Database& db_;
+    std::vector<Source> sources_;
+    NameResolver names_;
+    std::vector<JoinKey> joins_;
+    uint64_t combinations_ = 0;
+};
+
+
+}  // namespace sql
+}  // namespace db
+}  // namespace vx

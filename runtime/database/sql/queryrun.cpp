@@ -1,0 +1,308 @@
+// The built-in engine's statement runner, as named phases over one run's
+// state: resolve (tables, condition, result columns, sort keys, group
+// column), gather (the row combinations the condition passes, as result
+// rows or into groups), group (one row per group) and sort.
+#include <algorithm>
+#include <map>
+
+#include "runtime/database/sql/query.h"
+#include "runtime/database/sql/resultcursor.h"
+
+namespace vx {
+namespace db {
+namespace sql {
+namespace {
+
+struct Accumulator {
+    Aggregate f = Aggregate::None;
+    int64_t count = 0;
+    bool integral = true;
+    int64_t isum = 0;
+    double dsum = 0;
+    Value best;
+
+    void add(const Value& v) {
+        if (f == Aggregate::Count) {
+            ++count;
+            return;
+        }
+        if (v.isNull()) return;
+        ++count;
+        if (f == Aggregate::Min || f == Aggregate::Max) {
+            int r = best.isNull() ? 0 : compareValues(v, best);
+            if (best.isNull() || (f == Aggregate::Min ? r < 0 : r > 0)) best = v;
+            return;
+        }
+        if (v.type == ColType::Float || v.type == ColType::Double) {
+            integral = false;
+            dsum += v.d;
+        } else {
+            isum += v.i;
+            dsum += double(v.i);
+        }
+    }
+
+    Value result() const {
+        Value v;
+        switch (f) {
+            case Aggregate::Count:
+                v.type = ColType::Integer;
+                v.i = count;
+                return v;
+            case Aggregate::Min:
+            case Aggregate::Max:
+                return best;
+            case Aggregate::Sum:
+                if (count == 0) return v;
+                if (integral) {
+                    v.type = ColType::Integer;
+                    v.i = isum;
+                    return v;
+                }
+                return Value::real(dsum);
+            case Aggregate::Avg:
+                if (count == 0) return v;
+                return Value::real((integral ? double(isum) : dsum) / double(count));
+            default:
+                return v;
+        }
+    }
+};
+
+const char* functionName(Aggregate f) {
+    switch (f) {
+        case Aggregate::Count:
+            return "count";
+        case Aggregate::Min:
+            return "min";
+        case Aggregate::Max:
+            return "max";
+        case Aggregate::Sum:
+            return "sum";
+        case Aggregate::Avg:
+            return "avg";
+        default:
+            return "";
+    }
+}
+
+
+// Sort keys as result columns, or (source, column) pairs.
+struct SortKey {
+    int result = -1, src = -1, col = 0;
+    bool descending = false;
+};
+
+using Groups = std::map<Value, std::vector<Accumulator>, bool (*)(const Value&, const Value&)>;
+
+bool valueLess(const Value& a, const Value& b) { return compareValues(a, b) < 0; }
+
+class StatementRun {
+public:
+    StatementRun(BuiltinEngine& engine, Database& db, const SelectQuery& q)
+        : e_(engine), q_(q), plan_(engine, db), groups_(valueLess) {}
+
+    std::unique_ptr<RecordCursor> run(const Condition* condition) {
+        if (!resolve(condition) || !gather()) return nullptr;
+        if (aggregate_) group();
+        sort();
+        std::vector<TableInfo*> tables;
+        for (Source& s : plan_.sources()) tables.push_back(s.table);
+        return MakeResultCursor(&e_, std::move(tables), std::move(columns_), std::move(rows_), !aggregate_);
+    }
+
+private:
+    bool resolve(const Condition* condition) {
+        for (const std::string& t : q_.tables)
+            if (!plan_.addTable(t)) return false;
+        if (!plan_.compile(condition, where_)) return false;
+        aggregate_ = q_.grouped || std::any_of(q_.items.begin(), q_.items.end(), [](const SelectItem& i) {
+                         return i.function != Aggregate::None;
+                     });
+        return resolveColumns() && resolveSortKeys() &&
+               (!q_.grouped || plan_.locate(q_.groupTable, q_.groupColumn, groupSrc_, groupCol_));
+    }
+
+    bool resolveColumns() {
+        std::vector<Source>& sources = plan_.sources();
+        for (const SelectItem& item : q_.items) {
+            if (item.star) {
+                for (size_t s = 0; s < sources.size(); ++s)
+                    for (size_t c = 0; c < sources[s].table->columns.size(); ++c) {
+                        const Column& col = sources[s].table->columns[c];
+                        columns_.push_back({col.name, sources[s].table->name, col.type, int(s), int(c)});
+                        functions_.push_back(Aggregate::None);
+                    }
+                continue;
+            }
+            ResultColumn rc;
+            if (item.function == Aggregate::Count) {
+                rc.name = "count(*)";
+                rc.type = ColType::Integer;
+            } else {
+                int src, col;
+                if (!plan_.locate(item.table, item.column, src, col)) return false;
+                const Column& c = sources[size_t(src)].table->columns[size_t(col)];
+                rc.src = src;
+                rc.col = col;
+                rc.table = sources[size_t(src)].table->name;
+                rc.type = c.type;
+                rc.name = item.function == Aggregate::None
+                              ? c.name
+                              : std::string(functionName(item.function)) + "(" + c.name + ")";
+                if ((item.function == Aggregate::Sum || item.function == Aggregate::Avg) &&
+                    (!isNumeric(c.type) || c.type == ColType::Boolean)) {
+                    e_.fail(kErrInvalid, std::string(item.function == Aggregate::Sum ? "SUM" : "AVG") +
+                                             " needs a numeric column: " + c.name);
+                    return false;
+                }
+                if (item.function == Aggregate::Avg) rc.type = ColType::Double;
+            }
+            columns_.push_back(rc);
+            functions_.push_back(item.function);
+        }
+        return true;
+    }
+
+    bool resolveSortKeys() {
+        for (const OrderKey& k : q_.orderBy) {
+            SortKey sk;
+            sk.descending = k.descending;
+            if (k.position > 0) {
+                if (size_t(k.position) > columns_.size()) {
+                    e_.fail(kErrInvalid, "Invalid column index");
+                    return false;
+                }
+                sk.result = k.position - 1;
+            } else {
+                if (!plan_.locate(k.table, k.column, sk.src, sk.col)) return false;
+                if (aggregate_) {
+                    for (size_t i = 0; i < columns_.size(); ++i)
+                        if (functions_[i] == Aggregate::None && columns_[i].src == sk.src && columns_[i].col == sk.col)
+                            sk.result = int(i);
+                    if (sk.result < 0) {
+                        e_.fail(kErrInvalid, "Invalid ORDER BY column");
+                        return false;
+                    }
+                }
+            }
+            keys_.push_back(sk);
+        }
+        return true;
+    }
+
+    std::vector<Accumulator> freshGroup() const {
+        std::vector<Accumulator> acc(columns_.size());
+        for (size_t i = 0; i < columns_.size(); ++i) acc[i].f = functions_[i];
+        return acc;
+    }
+
+    // Rows, or without GROUP BY one group, in the order of the groups' values.
+    bool gather() {
+        if (!aggregate_) {
+            size_t produced = 0;
+            return plan_.combine(where_.get(), [&](const RowSet& set) {
+                if (++produced > kMaxResultRows) {
+                    e_.fail(kErrInvalid, "The query's result is too large");
+                    return false;
+                }
+                ResultRow r;
+                r.parts.resize(set.size());
+                for (size_t i = 0; i < set.size(); ++i) {
+                    // A single table's row is handed over; joined rows are shared.
+                    if (set.size() == 1)
+                        r.parts[i].row = std::move(const_cast<Source::Candidate*>(set[i])->row);
+                    else
+                        r.parts[i].row = set[i]->row;
+                    r.parts[i].rowId = set[i]->rowId;
+                }
+                rows_.push_back(std::move(r));
+                return true;
+            });
+        }
+        if (!q_.grouped) groups_.emplace(Value(), freshGroup());
+        return plan_.combine(where_.get(), [&](const RowSet& set) {
+            Value g = q_.grouped ? set[size_t(groupSrc_)]->row[size_t(groupCol_)] : Value();
+            auto it = groups_.find(g);
+            if (it == groups_.end()) it = groups_.emplace(g, freshGroup()).first;
+            for (size_t i = 0; i < columns_.size(); ++i) {
+                if (functions_[i] == Aggregate::None) continue;
+                if (columns_[i].src < 0)
+                    it->second[i].add(Value());
+                else
+                    it->second[i].add(set[size_t(columns_[i].src)]->row[size_t(columns_[i].col)]);
+            }
+            return true;
+        });
+    }
+
+    // One computed row per group; the columns then read the computed values.
+    void group() {
+        for (auto& g : groups_) {
+            ResultRow r;
+            for (size_t i = 0; i < columns_.size(); ++i)
+                r.computed.push_back(functions_[i] == Aggregate::None ? g.first : g.second[i].result());
+            rows_.push_back(std::move(r));
+        }
+        for (size_t i = 0; i < columns_.size(); ++i) {
+            columns_[i].src = -1;
+            columns_[i].col = int(i);
+        }
+    }
+
+    // Sorts positions over the sort values gathered once, then moves each
+    // row once.
+    void sort() {
+        if (keys_.empty()) return;
+        auto valueOf = [&](const ResultRow& r, const SortKey& k) -> const Value& {
+            if (k.result >= 0) {
+                const ResultColumn& c = columns_[size_t(k.result)];
+                return c.src < 0 ? r.computed[size_t(c.col)] : r.parts[size_t(c.src)].row[size_t(c.col)];
+            }
+            return r.parts[size_t(k.src)].row[size_t(k.col)];
+        };
+        const size_t nk = keys_.size();
+        std::vector<const Value*> sortValues(rows_.size() * nk);
+        for (size_t i = 0; i < rows_.size(); ++i)
+            for (size_t k = 0; k < nk; ++k) sortValues[i * nk + k] = &valueOf(rows_[i], keys_[k]);
+        std::vector<uint32_t> order(rows_.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = uint32_t(i);
+        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+            for (size_t k = 0; k < nk; ++k) {
+                int r = compareValues(*sortValues[a * nk + k], *sortValues[b * nk + k]);
+                if (r != 0) return keys_[k].descending ? r > 0 : r < 0;
+            }
+            return false;
+        });
+        std::vector<ResultRow> sorted;
+        sorted.reserve(rows_.size());
+        for (uint32_t i : order) sorted.push_back(std::move(rows_[i]));
+        rows_ = std::move(sorted);
+    }
+
+    BuiltinEngine& e_;
+    const SelectQuery& q_;
+    Query plan_;
+    std::unique_ptr<Compiled> where_;
+    bool aggregate_ = false;
+    std::vector<ResultColumn> columns_;
+    std::vector<Aggregate> functions_;  // per column when aggregating
+    std::vector<SortKey> keys_;
+    int groupSrc_ = -1, groupCol_ = 0;
+    std::vector<ResultRow> rows_;
+    Groups groups_;
+};
+
+}  // namespace
+
+std::unique_ptr<RecordCursor> BuiltinEngine::run(const SelectQuery& q, const Condition* condition) {
+    if (!isOpen()) {
+        report(Status(Err::Closed, "the database is not open"));
+        return nullptr;
+    }
+    return StatementRun(*this, *db_, q).run(condition);
+}
+
+}  // namespace sql
+}  // namespace db
+}  // namespace vx

@@ -1,0 +1,510 @@
+#include "runtime/database/store/btree.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/database/store/btreenode.h"
+#include "runtime/database/store/bytes.h"
+#include "runtime/database/store/collation.h"
+#include "runtime/database/store/record.h"
+
+namespace vx {
+namespace db {
+namespace {
+
+Status loadNode(Tree& t, uint32_t no, size_t depth, Node& v) {
+    if (depth > kMaxDepth) return corrupt("tree deeper than " + std::to_string(kMaxDepth) + " levels");
+    Status s = t.pager->get(no, v.ref);
+    if (!s) return s;
+    s = nodeRecords(v.ref.get(), v.offs);
+    if (!s) return s;
+    v.type = get32(v.ref->data + kPgType);
+    if (v.type != kInterior && v.type != t.leafType)
+        return corrupt("page " + std::to_string(no) + " has the wrong type for its tree");
+    if (v.type == kInterior && v.offs->empty())
+        return corrupt("interior page " + std::to_string(no) + " without entries");
+    return Status();
+}
+
+// Compares the key of record i with `key`.
+Status compareAt(Tree& t, const Node& v, size_t i, const std::string& key, std::string& scratch, int& out) {
+    const uint8_t* r = v.rec(i);
+    size_t n = v.len(i);
+    if (v.type == kInterior) {
+        out = compareKeys(r + kIntKey, n - kIntKey, reinterpret_cast<const uint8_t*>(key.data()), key.size());
+        return Status();
+    }
+    Status s = recordKey(v.type, r, n, t.keyColumns, scratch);
+    if (!s) return s;
+    out = compareKeys(scratch, key);
+    return Status();
+}
+
+void ensurePrefixSlots(const Node& v) {
+    NodeNotes& n = nodeNotes(v.ref.get());
+    if (n.prefixed) return;
+    n.prefixes.assign(v.size(), 0);
+    n.prefixKnown.assign(v.size(), 0);
+    n.prefixed = true;
+}
+
+Status prefixAt(Tree& t, const Node& v, size_t i, std::string& scratch, uint64_t& out) {
+    NodeNotes& n = nodeNotes(v.ref.get());
+    if (!n.prefixKnown[i]) {
+        Status s = recordKey(v.type, v.rec(i), v.len(i), t.keyColumns, scratch);
+        if (!s) return s;
+        n.prefixes[i] = keyPrefix(scratch);
+        n.prefixKnown[i] = 1;
+    }
+    out = n.prefixes[i];
+    return Status();
+}
+
+// First index whose key is greater than `key` (or not less, when `orEqual`).
+Status bound(Tree& t, const Node& v, const std::string& key, bool orEqual, size_t& out) {
+    size_t lo = 0, hi = v.size();
+    std::string scratch;
+    bool leaf = v.type != kInterior;
+    if (leaf) ensurePrefixSlots(v);
+    uint64_t want = keyPrefix(key);
+    while (lo < hi) {
+        size_t mid = lo + (hi - lo) / 2;
+        int c;
+        uint64_t have;
+        if (leaf) {
+            Status s = prefixAt(t, v, mid, scratch, have);
+            if (!s) return s;
+        } else {
+            have = keyPrefix(v.rec(mid) + kIntKey, v.len(mid) - kIntKey);
+        }
+        if (have != want) {
+            c = have < want ? -1 : 1;
+        } else {
+            Status s = compareAt(t, v, mid, key, scratch, c);
+            if (!s) return s;
+        }
+        if (c < 0 || (c == 0 && !orEqual))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    out = lo;
+    return Status();
+}
+
+// Entry an interior page routes `key` to: the last whose separator is <= key
+// (< key when strict), or the first entry.
+Status route(Tree& t, const Node& v, const std::string& key, bool strict, size_t& out) {
+    size_t b;
+    Status s = bound(t, v, key, strict, b);
+    if (!s) return s;
+    out = b == 0 ? 0 : b - 1;
+    return Status();
+}
+
+struct Step {
+    uint32_t page;
+    size_t index;
+};
+
+Status descend(Tree& t, const std::string& key, bool strict, std::vector<Step>& path, Node& leaf) {
+    path.clear();
+    uint32_t no = t.root;
+    for (;;) {
+        Node v;
+        Status s = loadNode(t, no, path.size(), v);
+        if (!s) return s;
+        if (v.type != kInterior) {
+            leaf = std::move(v);
+            return Status();
+        }
+        size_t i = 0;
+        s = route(t, v, key, strict, i);
+        if (!s) return s;
+        path.push_back({no, i});
+        no = get32(v.rec(i) + kIntChild);
+    }
+}
+
+#ifndef NDEBUG
+// A record inserted on a leaf orders between its neighbours: the binary
+// search guarantees it whatever the other records hold, so only a fault in
+// the search or its prefix cache breaks it. Records whose key cannot be read
+// are the file's fault and are left to the readers that report them.
+bool keysInOrderAround(Tree& t, Page* p, size_t idx) {
+    const uint32_t type = get32(p->data + kPgType);
+    const std::vector<uint16_t>* offs;
+    if (type == kInterior || !nodeRecords(p, offs)) return true;
+    std::string key[3];
+    for (int k = 0; k < 3; ++k) {
+        size_t i = idx + size_t(k);
+        if (i == 0 || i > offs->size()) continue;
+        const uint8_t* r = p->data + (*offs)[i - 1];
+        if (!recordKey(type, r, get16(r), t.keyColumns, key[k])) return true;
+    }
+    bool before = idx == 0 || compareKeys(key[0], key[1]) <= 0;
+    bool after = idx + 1 >= offs->size() || compareKeys(key[1], key[2]) <= 0;
+    return before && after;
+}
+#endif
+
+// Inserts `blob` (one or more whole records, `blobCount` of them, the first
+// with key `blobKey`) at byte offset `a`, record index `idx` of the page,
+// splitting it and inserting separators upwards when it does not fit.
+Status insertAt(Tree& t, std::vector<Step>& path, Node view, uint32_t a, size_t idx, const std::string& blob,
+                uint32_t blobCount, const std::string& blobKey) {
+    Pager& pg = *t.pager;
+    Page* p = view.ref.get();
+    uint8_t* d = p->data;
+    uint32_t type = view.type;
+    uint32_t used = get16(d + kPgUsed), end = kPageHeader + used, c = uint32_t(blob.size());
+    if (c > kPageCapacity) return corrupt("a separator larger than a page");
+    if (used + c <= kPageCapacity) {
+        Status s = pg.markModified(p);
+        if (!s) return s;
+        std::memmove(d + a + c, d + a, end - a);
+        std::memcpy(d + a, blob.data(), c);
+        put16(d + kPgUsed, used + c);
+        nodeInserted(p, idx, a, blob, blobKey);
+        VX_DB_INVARIANT(keysInOrderAround(t, p, idx), "keys out of order after an insert");
+        return Status();
+    }
+
+    // Split. Everything that can fail on bad bytes is read before any change.
+    uint32_t tailLen = end - a;
+    uint32_t tailCount = uint32_t(view.size() - idx);
+    uint32_t before = uint32_t(idx);
+    std::string tailKey;
+    if (tailCount > 0) {
+        Status s = recordKey(type, view.rec(idx), view.len(idx), t.keyColumns, tailKey);
+        if (!s) return s;
+    }
+    if (tailKey.size() > kMaxKey || blobKey.size() > kMaxKey) return corrupt("a separator key too long");
+
+    Node parent;
+    size_t entry;
+    if (path.empty()) {
+        PageRef root;
+        Status s = pg.allocate(kInterior, root);
+        if (!s) return s;
+        std::string first = interiorRecord(0, p->no, std::string(), pg.generation());
+        std::memcpy(root->data + kPageHeader, first.data(), first.size());
+        put16(root->data + kPgUsed, uint32_t(first.size()));
+        s = t.setRoot(root->no);
+        if (!s) return s;
+        t.root = root->no;
+        s = loadNode(t, root->no, 0, parent);
+        if (!s) return s;
+        entry = 0;
+    } else {
+        Step st = path.back();
+        path.pop_back();
+        Status s = loadNode(t, st.page, path.size(), parent);
+        if (!s) return s;
+        if (st.index >= parent.size()) return corrupt("separator vanished during a split");
+        entry = st.index;
+    }
+
+    Status s = pg.markModified(p);
+    if (!s) return s;
+    uint32_t gen = pg.generation();
+    std::string seps, sepKey;
+    uint32_t sepCount = 1, oldCount;
+    if ((a - kPageHeader) + c <= kPageCapacity) {
+        PageRef np;
+        s = pg.allocate(type, np);
+        if (!s) return s;
+        std::memcpy(np->data + kPageHeader, d + a, tailLen);
+        put16(np->data + kPgUsed, tailLen);
+        std::memset(d + a, 0, tailLen);
+        std::memcpy(d + a, blob.data(), c);
+        put16(d + kPgUsed, (a - kPageHeader) + c);
+        seps = interiorRecord(tailCount, np->no, tailKey, gen);
+        sepKey = tailKey;
+        oldCount = before + blobCount;
+    } else if (c + tailLen <= kPageCapacity) {
+        PageRef np;
+        s = pg.allocate(type, np);
+        if (!s) return s;
+        std::memcpy(np->data + kPageHeader, blob.data(), c);
+        std::memcpy(np->data + kPageHeader + c, d + a, tailLen);
+        put16(np->data + kPgUsed, c + tailLen);
+        std::memset(d + a, 0, tailLen);
+        put16(d + kPgUsed, a - kPageHeader);
+        seps = interiorRecord(tailCount + blobCount, np->no, blobKey, gen);
+        sepKey = blobKey;
+        oldCount = before;
+    } else {
+        PageRef n1, n2;
+        s = pg.allocate(type, n1);
+        if (s) s = pg.allocate(type, n2);
+        if (!s) return s;
+        std::memcpy(n1->data + kPageHeader, blob.data(), c);
+        put16(n1->data + kPgUsed, c);
+        std::memcpy(n2->data + kPageHeader, d + a, tailLen);
+        put16(n2->data + kPgUsed, tailLen);
+        std::memset(d + a, 0, tailLen);
+        put16(d + kPgUsed, a - kPageHeader);
+        seps = interiorRecord(blobCount, n1->no, blobKey, gen) + interiorRecord(tailCount, n2->no, tailKey, gen);
+        sepKey = blobKey;
+        sepCount = 2;
+        oldCount = before;
+    }
+    nodeChanged(p);
+    if (oldCount > 0xFFFF || tailCount + blobCount > 0xFFFF) return Status(Err::TooLong, "subtree count past 16 bits");
+
+    // The entry leading to the split page now counts what stayed there.
+    Page* pp = parent.ref.get();
+    s = pg.markModified(pp);
+    if (!s) return s;
+    uint8_t* e = pp->data + (*parent.offs)[entry];
+    put16(e + kIntCount, oldCount);
+    uint32_t at = (*parent.offs)[entry] + get16(e);
+    return insertAt(t, path, std::move(parent), at, entry + 1, seps, sepCount, sepKey);
+}
+
+}  // namespace
+
+Status treeInsert(Tree& t, const std::string& key, const std::string& record) {
+    if (record.size() > kMaxRecord) return Status(Err::TooLong, "Insert failed: data too long");
+    if (key.size() > kMaxKey) return Status(Err::TooLong, "Insert failed: key too long");
+    std::vector<Step> path;
+    Node leaf;
+    Status s = descend(t, key, false, path, leaf);
+    if (!s) return s;
+    size_t ub;
+    s = bound(t, leaf, key, false, ub);
+    if (!s) return s;
+    std::string scratch;
+    for (size_t i = ub; i-- > 0;) {
+        int c = 0;
+        s = compareAt(t, leaf, i, key, scratch, c);
+        if (!s) return s;
+        if (c != 0) break;
+        if (recordLive(leaf.rec(i))) return Status(Err::Duplicate, "Insert failed: primary key violation");
+    }
+    uint32_t a = ub < leaf.size() ? (*leaf.offs)[ub] : kPageHeader + get16(leaf.ref->data + kPgUsed);
+    return insertAt(t, path, std::move(leaf), a, ub, record, 1, key);
+}
+
+Status treeFind(Tree& t, const std::string& key, PageRef& page, uint16_t& offset, bool& found) {
+    found = false;
+    std::vector<Step> path;
+    Node leaf;
+    Status s = descend(t, key, false, path, leaf);
+    if (!s) return s;
+    size_t ub;
+    s = bound(t, leaf, key, false, ub);
+    if (!s) return s;
+    std::string scratch;
+    for (size_t i = ub; i-- > 0;) {
+        int c = 0;
+        s = compareAt(t, leaf, i, key, scratch, c);
+        if (!s) return s;
+        if (c != 0) break;
+        if (recordLive(leaf.rec(i))) {
+            found = true;
+            offset = (*leaf.offs)[i];
+            page = std::move(leaf.ref);
+            return Status();
+        }
+    }
+    return Status();
+}
+
+namespace {
+
+struct Checker {
+    Tree& t;
+    std::vector<bool>& visited;
+    const std::function<Status(const uint8_t*, size_t)>& rowCheck;
+    std::string lastLive;
+    bool haveLive = false;
+
+    Status walk(uint32_t no, size_t depth, const std::string* lo, const std::string* hi) {
+        if (no >= visited.size()) return corrupt("child page beyond the end of the file");
+        if (visited[no]) return corrupt("page " + std::to_string(no) + " reached twice");
+        visited[no] = true;
+        Node v;
+        Status s = loadNode(t, no, depth, v);
+        if (!s) return s;
+        std::string k, prev;
+        for (size_t i = 0; i < v.size(); ++i) {
+            s = recordKey(v.type, v.rec(i), v.len(i), t.keyColumns, k);
+            if (!s) return s;
+            if (i > 0 && compareKeys(k, prev) < 0) return corrupt("keys out of order on page " + std::to_string(no));
+            bool live = recordLive(v.rec(i));
+            if (v.type != kInterior) {
+                if (lo && compareKeys(k, *lo) < 0)
+                    return corrupt("key below its separator on page " + std::to_string(no));
+                if (hi && compareKeys(k, *hi) > 0)
+                    return corrupt("key above the next separator on page " + std::to_string(no));
+                if (hi && live && compareKeys(k, *hi) == 0) return corrupt("live key equal to the next separator");
+                if (live) {
+                    if (haveLive && compareKeys(k, lastLive) == 0) return corrupt("two live records with one key");
+                    lastLive = k;
+                    haveLive = true;
+                }
+                if (v.type == kTableLeaf) {
+                    s = rowCheck(v.rec(i), v.len(i));
+                    if (!s) return s;
+                }
+            }
+            prev = k;
+        }
+        if (v.type != kInterior) return Status();
+        // Copy what the recursion needs: the view's page may be evicted meanwhile.
+        std::vector<std::pair<uint32_t, std::string>> entries;
+        for (size_t i = 0; i < v.size(); ++i)
+            entries.emplace_back(get32(v.rec(i) + kIntChild),
+                                 std::string(reinterpret_cast<const char*>(v.rec(i) + kIntKey), v.len(i) - kIntKey));
+        v.ref.reset();
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const std::string* clo = i == 0 ? lo : &entries[i].second;
+            const std::string* chi = i + 1 < entries.size() ? &entries[i + 1].second : hi;
+            s = walk(entries[i].first, depth + 1, clo, chi);
+            if (!s) return s;
+        }
+        return Status();
+    }
+};
+
+}  // namespace
+
+Status treeCheck(Tree& t, std::vector<bool>& visited, const std::function<Status(const uint8_t*, size_t)>& rowCheck) {
+    Checker c{t, visited, rowCheck, {}, false};
+    return c.walk(t.root, 0, nullptr, nullptr);
+}
+
+// ---- cursor ----
+
+Status TreeCursor::descendEdge(uint32_t no, bool toLast) {
+    for (;;) {
+        if (++entered_ > uint64_t(t_->pager->pageCount()) + kMaxDepth + 1) return corrupt("a cycle in the tree");
+        Node v;
+        Status s = loadNode(*t_, no, stack_.size(), v);
+        if (!s) return s;
+        int idx = toLast ? int(v.size()) - 1 : 0;
+        stack_.push_back({no, idx});
+        if (v.type != kInterior) return Status();
+        no = get32(v.rec(size_t(idx)) + kIntChild);
+    }
+}
+
+Status TreeCursor::settle(bool forward) {
+    int dir = forward ? 1 : -1;
+    for (;;) {
+        if (stack_.empty()) {
+            valid_ = false;
+            return Status();
+        }
+        Level& top = stack_.back();
+        Node v;
+        Status s = loadNode(*t_, top.page, stack_.size() - 1, v);
+        if (!s) return s;
+        if (top.index < 0 || size_t(top.index) >= v.size()) {
+            // Leaf exhausted: move to the neighbouring entry of the nearest parent.
+            stack_.pop_back();
+            while (!stack_.empty()) {
+                Level& up = stack_.back();
+                Node pv;
+                s = loadNode(*t_, up.page, stack_.size() - 1, pv);
+                if (!s) return s;
+                up.index += dir;
+                if (up.index >= 0 && size_t(up.index) < pv.size()) {
+                    uint32_t child = get32(pv.rec(size_t(up.index)) + kIntChild);
+                    s = descendEdge(child, !forward);
+                    if (!s) return s;
+                    break;
+                }
+                stack_.pop_back();
+            }
+            continue;
+        }
+        if (v.type == kInterior) return corrupt("cursor stopped on an interior page");
+        if (recordLive(v.rec(size_t(top.index)))) {
+            valid_ = true;
+            stale_ = false;
+            return recordKey(v.type, v.rec(size_t(top.index)), v.len(size_t(top.index)), t_->keyColumns, key_);
+        }
+        top.index += dir;
+    }
+}
+
+Status TreeCursor::first() {
+    stack_.clear();
+    entered_ = 0;
+    valid_ = false;
+    Status s = descendEdge(t_->root, false);
+    if (!s) return s;
+    return settle(true);
+}
+
+Status TreeCursor::last() {
+    stack_.clear();
+    entered_ = 0;
+    valid_ = false;
+    Status s = descendEdge(t_->root, true);
+    if (!s) return s;
+    return settle(false);
+}
+
+Status TreeCursor::seek(const std::string& key, Seek op) {
+    stack_.clear();
+    entered_ = 0;
+    valid_ = false;
+    bool strict = op == Seek::GE || op == Seek::LT;
+    std::vector<Step> path;
+    Node leaf;
+    Status s = descend(*t_, key, strict, path, leaf);
+    if (!s) return s;
+    size_t b;
+    s = bound(*t_, leaf, key, op == Seek::GE || op == Seek::LT, b);
+    if (!s) return s;
+    for (const Step& st : path) stack_.push_back({st.page, int(st.index)});
+    bool forward = op == Seek::GE || op == Seek::GT;
+    stack_.push_back({leaf.ref->no, forward ? int(b) : int(b) - 1});
+    leaf.ref.reset();
+    return settle(forward);
+}
+
+Status TreeCursor::next() {
+    if (!valid_) return Status();
+    if (stale_) return seek(key_, Seek::GT);
+    stack_.back().index++;
+    return settle(true);
+}
+
+Status TreeCursor::prev() {
+    if (!valid_) return Status();
+    if (stale_) return seek(key_, Seek::LT);
+    stack_.back().index--;
+    return settle(false);
+}
+
+Status TreeCursor::record(PageRef& page, const uint8_t*& rec, size_t& len) {
+    if (!valid_) return Status(Err::Invalid, "the cursor is not on a record");
+    if (stale_) {
+        // Re-find the record by its key after changes to the tree.
+        uint16_t off;
+        bool found;
+        Status s = treeFind(*t_, key_, page, off, found);
+        if (!s) return s;
+        if (!found) return Status(Err::Invalid, "the record under the cursor was deleted");
+        rec = page->data + off;
+        len = get16(rec);
+        return Status();
+    }
+    Node v;
+    Status s = loadNode(*t_, stack_.back().page, stack_.size() - 1, v);
+    if (!s) return s;
+    size_t i = size_t(stack_.back().index);
+    if (i >= v.size()) return corrupt("cursor position vanished");
+    rec = v.rec(i);
+    len = v.len(i);
+    page = std::move(v.ref);
+    return Status();
+}
+
+}  // namespace db
+}  // namespace vx
