@@ -33,49 +33,114 @@ void Report(const char* name, double runtimeNs, const char* baselineName, double
                 runtimeNs / baselineNs);
 }
 
+// The fair peer of an entry call: an integer array behind accessors that
+// the compiler can neither inline nor see through, which check the index
+// against the declared bound and, on a write past the end, grow the storage
+// as a vector does.
+struct CheckedIntArray {
+    std::vector<int32_t> elements;
+    int32_t upper;
+};
+
+[[noreturn]] void OutOfRange() {
+    std::fputs("index out of range\n", stderr);
+    std::abort();
+}
+
+__attribute__((noinline, noipa)) int32_t CheckedRead(const CheckedIntArray& a, int32_t index) {
+    if (index < 0 || index > a.upper) OutOfRange();
+    return size_t(index) < a.elements.size() ? a.elements[size_t(index)] : 0;
+}
+
+__attribute__((noinline, noipa)) void CheckedWrite(CheckedIntArray& a, int32_t index, int32_t value) {
+    if (index < 0 || index > a.upper) OutOfRange();
+    if (size_t(index) >= a.elements.size()) a.elements.resize(size_t(index) + 1);
+    a.elements[size_t(index)] = value;
+}
+
+// One path beside both peers: the ratio to the checked accessor is the one
+// with a goal; the one to std::vector shows what a call per element costs.
+void ReportWithPeers(const char* name, double runtimeNs, double checkedNs, double vectorNs) {
+    std::printf("%-30s %8.2f ns/op   checked accessor %8.2f ns/op   std::vector %8.2f ns/op\n", name, runtimeNs,
+                checkedNs, vectorNs);
+    std::printf("%-30s ratio to checked accessor %6.2f (goal 1.5 or less)   ratio to std::vector %6.2f\n", "",
+                runtimeNs / checkedNs, runtimeNs / vectorNs);
+}
+
 // The histogram's access pattern: an integer array of 100002 counters,
-// filled in order, then read and incremented at scattered indices.
+// filled in order, then read and incremented at scattered indices. The
+// three sides run in turn, three times, and the best time of each is kept:
+// the machine is shared.
 constexpr int32_t kCounters = 100002;
+constexpr int kRounds = 3;
+
+template <typename Work>
+void BestNanosPerOp(int64_t ops, double* best, Work work) {
+    const double t = NanosPerOp(ops, work);
+    if (*best == 0 || t < *best) *best = t;
+}
 
 void BenchIntArray(int64_t passes) {
     const int64_t ops = passes * kCounters;
-    double writeRuntime = NanosPerOp(ops, [&] {
-        for (int64_t p = 0; p < passes; ++p) {
-            ArrayHandle a = RuntimeArrayCreateAddIndex(RuntimeCreateArray(), 0, kCounters - 1);
-            for (int32_t i = 0; i < kCounters; ++i) RuntimeDirectWriteIntArray(a, i, i);
-            g_sink = RuntimeDirectReadIntArray(a, kCounters - 1);
-            RuntimeDisposeIntArray(a);
-        }
-    });
-    double writeBaseline = NanosPerOp(ops, [&] {
-        for (int64_t p = 0; p < passes; ++p) {
-            std::vector<int32_t> v;
-            for (int32_t i = 0; i < kCounters; ++i) v.push_back(i);
-            g_sink = v.back();
-        }
-    });
-    Report("int array fill in order", writeRuntime, "vector push_back", writeBaseline);
+    double fillRuntime = 0, fillChecked = 0, fillVector = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        BestNanosPerOp(ops, &fillRuntime, [&] {
+            for (int64_t p = 0; p < passes; ++p) {
+                ArrayHandle a = RuntimeArrayCreateAddIndex(RuntimeCreateArray(), 0, kCounters - 1);
+                for (int32_t i = 0; i < kCounters; ++i) RuntimeDirectWriteIntArray(a, i, i);
+                g_sink = RuntimeDirectReadIntArray(a, kCounters - 1);
+                RuntimeDisposeIntArray(a);
+            }
+        });
+        BestNanosPerOp(ops, &fillChecked, [&] {
+            for (int64_t p = 0; p < passes; ++p) {
+                CheckedIntArray c{{}, kCounters - 1};
+                for (int32_t i = 0; i < kCounters; ++i) CheckedWrite(c, i, i);
+                g_sink = CheckedRead(c, kCounters - 1);
+            }
+        });
+        BestNanosPerOp(ops, &fillVector, [&] {
+            for (int64_t p = 0; p < passes; ++p) {
+                std::vector<int32_t> v;
+                for (int32_t i = 0; i < kCounters; ++i) v.push_back(i);
+                g_sink = v.back();
+            }
+        });
+    }
+    ReportWithPeers("int array fill in order", fillRuntime, fillChecked, fillVector);
 
     ArrayHandle a = RuntimeArrayCreateAddIndex(RuntimeCreateArray(), 0, kCounters - 1);
+    CheckedIntArray c{std::vector<int32_t>(size_t(kCounters), 0), kCounters - 1};
     std::vector<int32_t> v(size_t(kCounters), 0);
     const uint32_t kStride = 7919;  // prime: visits every counter in scattered order
-    double updateRuntime = NanosPerOp(ops, [&] {
-        uint32_t index = 0;
-        for (int64_t n = 0; n < ops; ++n) {
-            index = (index + kStride) % kCounters;
-            RuntimeDirectWriteIntArray(a, int32_t(index), RuntimeDirectReadIntArray(a, int32_t(index)) + 1);
-        }
-        g_sink = RuntimeDirectReadIntArray(a, 0);
-    });
-    double updateBaseline = NanosPerOp(ops, [&] {
-        uint32_t index = 0;
-        for (int64_t n = 0; n < ops; ++n) {
-            index = (index + kStride) % kCounters;
-            v[index] = v[index] + 1;
-        }
-        g_sink = v[0];
-    });
-    Report("int array read+write", updateRuntime, "vector read+write", updateBaseline);
+    double updateRuntime = 0, updateChecked = 0, updateVector = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        BestNanosPerOp(ops, &updateRuntime, [&] {
+            uint32_t index = 0;
+            for (int64_t n = 0; n < ops; ++n) {
+                index = (index + kStride) % kCounters;
+                RuntimeDirectWriteIntArray(a, int32_t(index), RuntimeDirectReadIntArray(a, int32_t(index)) + 1);
+            }
+            g_sink = RuntimeDirectReadIntArray(a, 0);
+        });
+        BestNanosPerOp(ops, &updateChecked, [&] {
+            uint32_t index = 0;
+            for (int64_t n = 0; n < ops; ++n) {
+                index = (index + kStride) % kCounters;
+                CheckedWrite(c, int32_t(index), CheckedRead(c, int32_t(index)) + 1);
+            }
+            g_sink = CheckedRead(c, 0);
+        });
+        BestNanosPerOp(ops, &updateVector, [&] {
+            uint32_t index = 0;
+            for (int64_t n = 0; n < ops; ++n) {
+                index = (index + kStride) % kCounters;
+                v[index] = v[index] + 1;
+            }
+            g_sink = v[0];
+        });
+    }
+    ReportWithPeers("int array read+write", updateRuntime, updateChecked, updateVector);
     RuntimeDisposeIntArray(a);
 
     ArrayHandle sorted = RuntimeArrayCreateAddIndex(RuntimeCreateArray(), 0, kCounters - 1);

@@ -9,7 +9,7 @@
 //   histogram_baseline --generate FILE LINES [RANGE]
 //                                              writes LINES numbers 0..RANGE-1 (default 100000;
 //                                              fixed seed, CR LF)
-//   histogram_baseline FILE TABLE              prints "seconds: S" and
+//   histogram_baseline FILE TABLE              prints "seconds: S", "cpu seconds: S" and
 //                                              "fields: num|min|max|mean|median|sigma|peak"
 #include <windows.h>
 
@@ -44,6 +44,15 @@ bool Generate(const char* path, long lines, unsigned range) {
     }
     CloseHandle(h);
     return true;
+}
+
+// Processor time of the process so far (user and kernel): on a shared
+// machine it varies far less than the elapsed time.
+double ProcessorSeconds() {
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    auto seconds = [](const FILETIME& t) { return (double(t.dwHighDateTime) * 4294967296.0 + t.dwLowDateTime) / 1e7; };
+    return seconds(kernel) + seconds(user);
 }
 
 // Truncation toward zero; NaN, infinities and values outside 32 bits give
@@ -141,6 +150,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     auto started = std::chrono::steady_clock::now();
+    const double startedCpu = ProcessorSeconds();
     Counts c;
     if (!Read(argv[1], &c)) {
         std::fprintf(stderr, "cannot read %s\n", argv[1]);
@@ -161,6 +171,7 @@ int main(int argc, char** argv) {
     for (int32_t v = c.minimum; v <= c.maximum; ++v) acc += (v - mean) * (v - mean) * double(c.bins[size_t(v)]);
     double sigma = std::sqrt(acc / double(c.count - 1));
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("cpu seconds: %.3f\n", ProcessorSeconds() - startedCpu);
     std::printf("seconds: %.3f\nfields: %d|%d|%d|%.7f|%d|%.7f|Peak: %d at %d\n", seconds, c.count, c.minimum, c.maximum,
                 mean, value - 1, sigma, peakCount, peakBin);
     return 0;

@@ -75,25 +75,52 @@ StringHandle ReadSpanningLine(TextReaderState& state) {
     }
 }
 
-}  // namespace
-
-// Most lines end inside the buffer and go into the string of the line
-// before, which its receiver has let go: that path makes no calls.
-StringHandle TextReadLine(TextReaderState& state) {
-    if (!state.file) return nullptr;
+// Any line: new strings, spanning lines, empty lines, a CR at the end of
+// the buffer.
+__attribute__((noinline)) StringHandle ReadLineInGeneral(TextReaderState& state) {
     const uint8_t* const start = state.buffer + state.position;
     const uint8_t* const end = state.buffer + state.count;
     const uint8_t* const terminator = FindTerminator(start, end);
     if (terminator == end) return ReadSpanningLine(state);
-    const int32_t n = int32_t(terminator - start);
-    if (n > 0) {
-        if (StringHandle reused = RewriteUnsharedString(state.lastLine, reinterpret_cast<const char*>(start), n)) {
-            PassTerminator(state, terminator);
-            return reused;
-        }
-    }
     std::string none;
     return EndLine(state, none, start, terminator);
+}
+
+}  // namespace
+
+// Most lines end inside the buffer and go into the string of the line
+// before, which its receiver has let go: that path copies the bytes as it
+// looks for the line's end, and makes no calls.
+StringHandle TextReadLine(TextReaderState& state) {
+    if (!state.file) return nullptr;
+    const StringHandle kept = state.lastLine;
+    // A count of 1 is the reader's own reference: no other thread holds the
+    // string, so none can look at it while it is rewritten. The acquire load
+    // orders the rewrite after the last holder's release.
+    if (kept && __atomic_load_n(&kept->refCount, __ATOMIC_ACQUIRE) == 1) {
+        const uint8_t* const start = state.buffer + state.position;
+        const uint8_t* const end = state.buffer + state.count;
+        const int32_t room = kept->bufferSize - 2;
+        // Only as many bytes as the string holds are copied.
+        const uint8_t* const stop = end - start > room ? start + room : end;
+        uint8_t* to = kept->text + 1;
+        const uint8_t* p = start;
+        while (p < stop && *p != kCarriageReturn && *p != kLineFeed) *to++ = *p++;
+        // A line of one byte or more that ends inside the buffer, before a
+        // CR that is not its last byte.
+        if (p != start && p < end && (*p == kLineFeed || (*p == kCarriageReturn && p + 1 < end))) {
+            const int32_t n = int32_t(p - start);
+            int32_t next = int32_t(p - state.buffer) + 1;
+            if (*p == kCarriageReturn && state.buffer[next] == kLineFeed) ++next;
+            state.position = next;
+            *to = 0;
+            kept->text[0] = uint8_t(n < 256 ? n : 255);
+            kept->length = n;
+            kept->refCount = 2;
+            return kept;
+        }
+    }
+    return ReadLineInGeneral(state);
 }
 
 StringHandle TextReadAll(TextReaderState& state) {

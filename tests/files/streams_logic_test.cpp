@@ -46,6 +46,9 @@ TEST(TextReader, LineEnds) {
         {"CR at byte 1024 ends the file", filler + "\r", {filler}},
         {"LF at byte 1024", filler + "\n\nz", {filler, "", "z"}},
         {"line across three fills", std::string(2500, 'y') + "\r\nz", {std::string(2500, 'y'), "z"}},
+        {"lines just within and beyond the room of the string before",
+         "a\r\n" + std::string(63, 'b') + "\r\n" + std::string(64, 'c') + "\n" + std::string(65, 'd') + "\r\ne",
+         {"a", std::string(63, 'b'), std::string(64, 'c'), std::string(65, 'd'), "e"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -35,6 +35,17 @@ public:
 
     void Enter() {
         if (!locked_.exchange(true, std::memory_order_acquire)) return;
+        EnterContended();
+    }
+
+    void Leave() { locked_.store(false, std::memory_order_release); }
+
+private:
+    static constexpr int kSpinsBeforeYield = 100;
+
+    // Out of line, so that the free lock's path inlined into its callers
+    // keeps them small: no registers saved for the spinning.
+    __attribute__((noinline)) void EnterContended() {
         for (int spins = 0;; ++spins) {
             while (locked_.load(std::memory_order_relaxed)) {
                 if (spins < kSpinsBeforeYield) {
@@ -47,11 +58,6 @@ public:
             if (!locked_.exchange(true, std::memory_order_acquire)) return;
         }
     }
-
-    void Leave() { locked_.store(false, std::memory_order_release); }
-
-private:
-    static constexpr int kSpinsBeforeYield = 100;
 
     static void SpinPause() {
 #if defined(__i386__) || defined(__x86_64__)

@@ -25,24 +25,32 @@ typename Kind::Value DirectRead(ArrayHandle a, int32_t index) {
     return ReadSlot<Kind>(&a->top, index);
 }
 
+// A write past the end makes 16 elements present, never more than the
+// bound allows, before it stores. The buffer grows by half again at least,
+// so that filling an array in order copies each element a bounded number
+// of times. Out of line: one write in 16 of an array filled in order comes
+// here, and the path of the others stays free of calls.
+template <class Kind>
+__attribute__((noinline)) void DirectWriteGrowing(ArrayHandle a, int32_t index, typename Kind::Value value) {
+    ArrayVector& v = a->top;
+    const int64_t limit = int64_t(a->upperBounds[0]) + 1;
+    const int64_t wanted = int64_t(index) + kWriteGrowth;
+    const int64_t reserve = int64_t(v.capacity) + v.capacity / 2;
+    if (!VectorGrow(v, int32_t(wanted < limit ? wanted : limit), kSlotSize<Kind>, kSetLine<Kind>,
+                    int32_t(reserve < limit ? reserve : limit))) {
+        return;
+    }
+    ReplaceSlot<Kind>(v, index, value);
+}
+
 template <class Kind>
 void DirectWrite(ArrayHandle a, int32_t index, typename Kind::Value value) {
     if (!ArrayUsable(a) || !OneDimensionalIndex(a, index)) return;
-    ArrayVector& v = a->top;
-    if (index >= v.count) {
-        // A write past the end makes 16 elements present, never more than the
-        // bound allows. The buffer grows by half again at least, so that
-        // filling an array in order copies each element a bounded number of
-        // times.
-        const int64_t limit = int64_t(a->upperBounds[0]) + 1;
-        const int64_t wanted = int64_t(index) + kWriteGrowth;
-        const int64_t reserve = int64_t(v.capacity) + v.capacity / 2;
-        if (!VectorGrow(v, int32_t(wanted < limit ? wanted : limit), kSlotSize<Kind>, kSetLine<Kind>,
-                        int32_t(reserve < limit ? reserve : limit))) {
-            return;
-        }
+    if (index >= a->top.count) {
+        DirectWriteGrowing<Kind>(a, index, value);
+        return;
     }
-    ReplaceSlot<Kind>(v, index, value);
+    ReplaceSlot<Kind>(a->top, index, value);
 }
 
 // The slot of vector v that holds the vector of the next dimension, or null.

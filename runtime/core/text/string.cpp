@@ -60,36 +60,49 @@ StringHandle SubString(StringHandle s, int32_t offset, int32_t count) {
 
 using namespace vx;
 
+namespace {
+
+// The rare outcomes of a count change, out of line so that the common ones
+// make no calls and save no registers: a count that was already 0 (an
+// assertion at the line of the routine), or the last reference let go.
+__attribute__((noinline)) void CountWasZero(int line) { RuntimeAssert(kAssertInternal, "string", line); }
+
+__attribute__((noinline)) void ReleaseString(StringHandle s) {
+    uint8_t* inlineText = reinterpret_cast<uint8_t*>(s) + kStringRecordSize;
+    if (s->text == inlineText) {
+        RuntimeHeapRelease(s, kStringRecordSize + size_t(s->bufferSize));
+    } else {
+        RuntimeHeapRelease(s->text, size_t(s->bufferSize));
+        RuntimeHeapRelease(s, kStringRecordSize);
+    }
+}
+
+}  // namespace
+
 extern "C" void RuntimeLockString(StringHandle s) {
     if (!s) return;
-    bool dead;
+    int32_t count;
     {
         LockGuard guard(StringLock());
-        dead = s->refCount == 0;
-        if (!dead) ++s->refCount;
+        count = s->refCount;
+        if (count != 0) s->refCount = count + 1;
     }
     // The dialog is shown outside the lock so that other threads keep going.
-    if (dead) RuntimeAssert(kAssertInternal, "string", 90);
+    if (count == 0) CountWasZero(90);
 }
 
 extern "C" void RuntimeUnlockString(StringHandle s) {
     if (!s) return;
-    bool dead, release = false;
+    int32_t count;
     {
         LockGuard guard(StringLock());
-        dead = s->refCount == 0;
-        if (!dead) release = --s->refCount == 0;
+        count = s->refCount;
+        if (count != 0) s->refCount = count - 1;
     }
-    if (dead) {
-        RuntimeAssert(kAssertInternal, "string", 102);
-    } else if (release) {
-        uint8_t* inlineText = reinterpret_cast<uint8_t*>(s) + kStringRecordSize;
-        if (s->text == inlineText) {
-            RuntimeHeapRelease(s, kStringRecordSize + size_t(s->bufferSize));
-        } else {
-            RuntimeHeapRelease(s->text, size_t(s->bufferSize));
-            RuntimeHeapRelease(s, kStringRecordSize);
-        }
+    if (count == 1) {
+        ReleaseString(s);
+    } else if (count == 0) {
+        CountWasZero(102);
     }
 }
 

@@ -217,10 +217,13 @@ extern "C" void RuntimeRun(void) {
     ShutdownServices(true);
 }
 
-extern "C" void RuntimeBackgroundTask(void) {
-    LoopState& s = State();
-    DWORD now = GetTickCount();
-    if (now == s.lastBackgroundTick) return;
+namespace vx {
+namespace {
+
+// A turn of background work, once the tick count has moved. Out of line:
+// compiled loops call the entry on every iteration, and most calls find
+// the same tick.
+__attribute__((noinline)) void BackgroundTurn(LoopState& s, DWORD now) {
     s.lastBackgroundTick = now;
     int32_t ticks = TicksFrom(now);
     if (s.autoWaitCursor && !s.busyCursorOn && ticks - TicksFrom(s.lastMessageTick) > kBusyCursorDelayTicks) {
@@ -229,6 +232,15 @@ extern "C" void RuntimeBackgroundTask(void) {
     }
     RunPeriodicTasks(ticks);
     s.lastBackgroundTick = GetTickCount();
+}
+
+}  // namespace
+}  // namespace vx
+
+extern "C" void RuntimeBackgroundTask(void) {
+    LoopState& s = State();
+    const DWORD now = GetTickCount();
+    if (now != s.lastBackgroundTick) BackgroundTurn(s, now);
 }
 
 extern "C" void RuntimeStackCheck(void) {
