@@ -1,7 +1,7 @@
 // The small classes: NewtonDILErrorHandler (one Error event),
 // NewtonDILBinaryIOHandler (Read and Write events), NewtonDILStringOutputHandler
-// (one Write event), NewtonInfo (the device's record, copied) and
-// NewtonDILCursor; and the registration of all eight classes in order.
+// (one Write event) and NewtonInfo (the device's record, copied); and the
+// registration of all eight classes in order.
 #include <windows.h>
 
 #include <cstring>
@@ -45,22 +45,6 @@ void ConstructInfo(void* instance) {
     std::memset(DataOf<InfoData>(static_cast<ObjectHandle>(instance), g_infoClass), 0, sizeof(InfoData));
 }
 
-void ConstructCursor(void* instance) {
-    auto* c = DataOf<CursorData>(static_cast<ObjectHandle>(instance), g_cursorClass);
-    c->cursor = 0;
-    c->session = nullptr;
-}
-void DestructCursor(void* instance) {
-    auto* c = DataOf<CursorData>(static_cast<ObjectHandle>(instance), g_cursorClass);
-    if (c->session) {
-        ObjectHandle s = c->session;
-        c->session = nullptr;
-        Unlock(s);
-    } else {
-        OutputDebugStringA("OOPS - no session in cursor!\n");
-    }
-}
-
 void* const kSupplied = reinterpret_cast<void*>(intptr_t(-1));
 #define INFO_FIELD(name, offset) {nullptr, name, "Integer", 0, kSupplied, nullptr, offset, {0}}
 PluginPropertyRecord g_infoProperties[] = {
@@ -86,9 +70,6 @@ PluginClassDefinition g_errorHandlerClass = {5, "NewtonDILErrorHandler", nullptr
                                              nullptr, 0, nullptr, {0, 0}};
 PluginClassDefinition g_infoClass = {5, "NewtonInfo", nullptr, sizeof(InfoData), 0, ConstructInfo, nullptr,
                                      g_infoProperties, 18, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, {0, 0}};
-PluginClassDefinition g_cursorClass = {5, "NewtonDILCursor", nullptr, sizeof(CursorData), 0, ConstructCursor,
-                                       DestructCursor, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, {0, 0}};
-
 void RegisterClasses() {
     FinishSessionMethods();
     PluginClassDefinition* classes[] = {&g_stringOutputClass, &g_binaryIOClass, &g_errorHandlerClass, &g_infoClass,

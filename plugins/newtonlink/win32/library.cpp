@@ -112,6 +112,7 @@ int32_t GlobalStartup() {
 void GlobalShutdown() { Shutdown(); }
 void GlobalDebug(uint8_t objCreation, uint8_t leaksDetailed, uint8_t tracePipeIO) {
     g_library.traceObjects = objCreation != 0;
+    SetRegistryTrace(g_library.traceObjects);
     g_library.leaksDetailed = leaksDetailed != 0;
     g_library.tracePipeIO = tracePipeIO != 0;
 }

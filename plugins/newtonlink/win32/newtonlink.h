@@ -58,6 +58,7 @@ struct StringOutputData {
 struct CursorData {
     PD_Cursor cursor;
     ObjectHandle session;
+    PD_Handle pd;   // the connection the cursor was made on: it dies with it
 };
 
 struct Record;
@@ -133,6 +134,7 @@ ObjectHandle Wrap(FD_Handle h, ObjectHandle session, ObjectHandle container);
 FD_Handle HandleOf(ObjectHandle object);
 ObjectHandle NewObjectFor(ObjectHandle session);
 void CreateRegistry();
+void SetRegistryTrace(bool on);
 void DestroyRegistry();
 int32_t RegistryCount();
 

@@ -1,63 +1,65 @@
-// NewtonDILObject: one frames value seen by the program, and the registry
-// that decides which frames data newtonlink disposes and when. A pointer
-// value gets a registry record shared by every object that shows it; the
-// record counts its owner and the containers that hold it, and the value
-// is deep-disposed when the last count goes and no container holds it.
+// NewtonDILObject: one frames value seen by the program. A pointer value
+// gets a record in the registry (registry/registry.h), shared by every
+// object that shows it; a value obtained from a container keeps that
+// container alive, and a value in no container is deep-disposed when its
+// last object lets go. Also the session's factories and Unflatten.
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
-#include <unordered_map>
-#include <vector>
+#include <string>
 
+#include "plugins/newtonlink/registry/registry.h"
 #include "plugins/newtonlink/win32/newtonlink.h"
 
 namespace newtonlink {
 
-struct Record {
-    FD_Handle handle;
-    ObjectHandle owner;              // the object that shows it; cleared when that object lets go
-    std::vector<Record*> containers; // newest first
-    int32_t count;
-};
+// What an object without a value hands the library: a pointer handle no
+// frames start-up gives out, so every call refuses it (0 would be the
+// integer 0).
+constexpr FD_Handle kNoValue = 1;
 
 namespace {
 
-std::unordered_map<FD_Handle, Record*>* g_registry = nullptr;
+Registry* g_registry = nullptr;
 
+// A record belongs to the frames start-up that made it: after a shutdown
+// the object holds nothing.
 bool Current(const ObjectData* o) { return o->record && o->epoch == g_library.framesEpoch && g_registry; }
+Record* RecordOf(const ObjectData* o) { return Current(o) ? o->record : nullptr; }
 
-void Release(Record* r) {
-    if (--r->count > 0) return;
-    auto found = g_registry->find(r->handle);
-    if (found == g_registry->end() || found->second != r) return;
-    if (r->containers.empty()) {
-        dil::FD_DeepDispose(r->handle);
-    } else {
-        std::vector<Record*> containers;
-        containers.swap(r->containers);
-        for (Record* c : containers) Release(c);
+SessionData* SessionOf(ObjectData* o) { return o->session ? Session(o->session) : nullptr; }
+
+// Frames errors on an object go to its session's error rule.
+bool CheckFrames(ObjectData* o, DIL_Error e) {
+    if (SessionData* s = SessionOf(o)) return Check(s, e);
+    return e == 0;
+}
+bool CheckFrames(ObjectData* o) { return CheckFrames(o, dil::FD_GetError()); }
+void Wrong(ObjectData* o) {
+    if (SessionData* s = SessionOf(o)) {
+        s->error = kErrArgument;
+        Report(s, true);
     }
-    found->second = nullptr;   // the key stays, without a record
-    delete r;
 }
 
-void Link(ObjectData* child, ObjectData* container) {
-    if (!Current(child) || !Current(container)) return;
-    ++container->record->count;
-    child->record->containers.insert(child->record->containers.begin(), container->record);
+void DropContainer(ObjectData* o) {
+    ObjectHandle container = o->container;
+    o->container = nullptr;
+    Unlock(container);
 }
 
 void ReleaseValue(ObjectData* o) {
     if (!o->hasValue) return;
     if (g_library.traceObjects) Debug("destructing %d...\n", int(o->debugID));
-    if (Current(o)) {
-        Record* r = o->record;
-        if (r->owner == o->self) r->owner = nullptr;
-        Release(r);
+    if (Record* r = RecordOf(o)) {
+        Registry::Disown(r, o->self);
+        g_registry->Release(r);
     }
     o->record = nullptr;
     if (g_library.traceObjects) Debug("... destruct of %d done\n", int(o->debugID));
     o->hasValue = 0;
+    DropContainer(o);   // a new value does not come from the old one's container
 }
 
 void Empty(ObjectData* o) {
@@ -89,37 +91,31 @@ void SetValue(ObjectData* o, FD_Handle h, int32_t type) {
     o->handle = h;
     o->record = nullptr;
     if (!g_registry && g_library.framesStarted) CreateRegistry();   // it could not be had at start-up
-    if (dil::FD_IsPointerObject(h) && g_registry) {
-        Record*& slot = (*g_registry)[h];
-        if (!slot) {
-            slot = new Record{h, o->self, {}, 1};
-        } else {
-            // A record whose object let go: this object shows the value now.
-            ++slot->count;
-            if (!slot->owner) slot->owner = o->self;
-        }
-        o->record = slot;
+    const bool pointer = dil::FD_IsPointerObject(h) != 0;
+    if (pointer && g_registry) {
+        o->record = g_registry->Register(h, o->self);
         o->epoch = g_library.framesEpoch;
     }
     o->hasValue = 1;
     o->length = dil::FD_GetLength(h);
-    o->isPointer = dil::FD_IsPointerObject(h) ? 1 : 0;
-    o->isBinary = o->isPointer && dil::FD_IsBinary(h) ? 1 : 0;
+    o->isPointer = pointer ? 1 : 0;
+    o->isBinary = pointer && dil::FD_IsBinary(h) ? 1 : 0;
     o->type = type;
 }
 
-SessionData* SessionOf(ObjectData* o) { return o->session ? Session(o->session) : nullptr; }
-
-// Frames errors on an object go to its session's error rule.
-bool CheckFrames(ObjectData* o, DIL_Error e) {
-    SessionData* s = SessionOf(o);
-    if (s) return Check(s, e);
-    return e == 0;
+void Link(ObjectData* child, ObjectData* container) {
+    if (g_registry) g_registry->Link(RecordOf(child), RecordOf(container));
 }
-void Wrong(ObjectData* o) {
-    if (SessionData* s = SessionOf(o)) {
-        s->error = kErrArgument;
-        Report(s, true);
+
+// A value that left this container: its record no longer names it, and the
+// object showing it is no longer obtained from it.
+void Detach(ObjectData* container, FD_Handle old) {
+    Record* r = g_registry && RecordOf(container) ? g_registry->Find(old) : nullptr;
+    if (!r) return;
+    g_registry->Unlink(r, container->record);
+    if (r->owner) {
+        ObjectData* child = Object(static_cast<ObjectHandle>(r->owner));
+        if (child->container == container->self) DropContainer(child);
     }
 }
 
@@ -137,9 +133,7 @@ void Destruct(void* instance) {
     ObjectData* o = Object(static_cast<ObjectHandle>(instance));
     --g_library.live;
     Empty(o);
-    ObjectHandle container = o->container;
-    o->container = nullptr;
-    Unlock(container);
+    DropContainer(o);
     if (o->session) {
         ObjectHandle s = o->session;
         o->session = nullptr;
@@ -158,12 +152,63 @@ void Dispose(ObjectHandle self) { Empty(Object(self)); }
 
 int32_t IDGetter(ObjectHandle self, int32_t) {
     ObjectData* o = Object(self);
-    return o->hasValue ? int32_t(HandleOf(self)) : -1;
+    const FD_Handle h = HandleOf(self);
+    return o->hasValue && h != kNoValue ? int32_t(h) : -1;
 }
+
+// ---- printing ----
+
+struct MemoryTarget {
+    char* bytes;
+    int32_t size;
+    int32_t total;
+};
+void CopyChunk(const char* text, int32_t length, void* context) {
+    auto* t = static_cast<MemoryTarget*>(context);
+    if (length <= 0) return;
+    const int32_t old = t->total;
+    t->total += length;
+    if (old < t->size && t->bytes) {
+        const int32_t end = t->total < t->size ? t->total : t->size;
+        std::memcpy(t->bytes + old, text, size_t(end - old));
+    }
+}
+int32_t PrintToMem(ObjectHandle self, ObjectHandle buf) {
+    ObjectData* o = Object(self);
+    if (!o->hasValue) return 0;
+    if (!buf) return Wrong(o), 0;
+    MemoryTarget target{static_cast<char*>(memoryBlockGetPtr(buf)), memoryBlockGetSize(buf), 0};
+    if (target.size < 0) target.size = 0;
+    CheckFrames(o, dil::FD_PrintObject(HandleOf(self), "\n", CopyChunk, &target));
+    return target.total;
+}
+
+// Each chunk reaches the handler as a string of its own, released after.
+void WriteChunk(const char* text, int32_t length, void* context) {
+    auto handler = static_cast<ObjectHandle>(context);
+    auto* d = DataOf<StringOutputData>(handler, g_stringOutputClass);
+    if (!d->writeEvent || length < 0) return;
+    StringHandle chunk = VEXABuildString(text, length);
+    using Event = int32_t (*)(ObjectHandle, StringHandle);
+    reinterpret_cast<Event>(d->writeEvent)(handler, chunk);
+    UnlockText(chunk);
+}
+void Print(ObjectHandle self, ObjectHandle handler) {
+    ObjectData* o = Object(self);
+    if (!o->hasValue) return;
+    if (!handler) return Wrong(o);
+    Lock(handler);
+    CheckFrames(o, dil::FD_PrintObject(HandleOf(self), "\n", WriteChunk, handler));
+    Unlock(handler);
+}
+
+// ---- slots ----
+
+bool InRange(ObjectData* o, int32_t index) { return o->hasValue && index >= 0 && index < o->length; }
 
 ObjectHandle Slot(ObjectHandle self, int32_t index) {
     ObjectData* o = Object(self);
-    if (!o->hasValue || index < 0 || index >= o->length) return nullptr;
+    if (!InRange(o, index)) return nullptr;
     FD_Handle h;
     if (o->type == 1)
         h = dil::FD_GetArraySlot(HandleOf(self), index);
@@ -171,14 +216,46 @@ ObjectHandle Slot(ObjectHandle self, int32_t index) {
         h = dil::FD_GetIndFrameSlot(HandleOf(self), index);
     else
         return Wrong(o), nullptr;
-    if (!CheckFrames(o, dil::FD_GetError())) return nullptr;
+    if (!CheckFrames(o)) return nullptr;
     return Wrap(h, o->session, self);
+}
+ObjectHandle SlotNamed(ObjectHandle self, StringHandle name) {
+    ObjectData* o = Object(self);
+    if (!o->hasValue) return nullptr;
+    if (o->type != 2) return Wrong(o), nullptr;
+    const FD_Handle h = dil::FD_GetFrameSlot(HandleOf(self), TextOf(name).c_str());
+    if (!CheckFrames(o)) return nullptr;
+    return Wrap(h, o->session, self);
+}
+ObjectHandle SlotName(ObjectHandle self, int32_t index) {
+    ObjectData* o = Object(self);
+    if (!InRange(o, index)) return nullptr;
+    const FD_Handle h = dil::FD_GetIndFrameSlotName(HandleOf(self), index);
+    if (!CheckFrames(o)) return nullptr;
+    return Wrap(h, o->session, self);
+}
+// The name belongs to the frame: it is read, never disposed here.
+StringHandle SlotNameAsStr(ObjectHandle self, int32_t index) {
+    ObjectData* o = Object(self);
+    if (!InRange(o, index)) return nullptr;
+    if (o->type == 1) {
+        char text[16];
+        std::snprintf(text, sizeof text, "[%d]", int(index));
+        return NewText(text);
+    }
+    if (o->type != 2) return Wrong(o), nullptr;
+    const FD_Handle name = dil::FD_GetIndFrameSlotName(HandleOf(self), index);
+    if (!CheckFrames(o)) return nullptr;
+    const char* text = dil::FD_GetSymbol(name);
+    return text && *text ? NewText(text) : nullptr;
 }
 
 template <int32_t Code>
 uint8_t IsType(ObjectHandle self) {
     return Object(self)->type == Code;
 }
+
+// ---- conversions ----
 
 StringHandle AsString(ObjectHandle self) {
     ObjectData* o = Object(self);
@@ -194,7 +271,7 @@ StringHandle AsString(ObjectHandle self) {
             if (p && size > 0) {
                 p[0] = 0;
                 e = dil::FD_GetString(h, p, size);
-                if (e == 0) text.assign(p, strnlen(p, size_t(size)));
+                if (e == 0) text.assign(p, strnlen(p, size_t(size)));   // a text without its zero ends at the block
             }
             Unlock(block);
         }
@@ -202,10 +279,7 @@ StringHandle AsString(ObjectHandle self) {
         return text.empty() ? nullptr : NewText(text);
     }
     if (o->type == 9) return NewText(dil::FD_GetSymbol(h));
-    if (o->type == 5) {
-        const char c = char(dil::FD_GetChar(h));
-        return NewText(std::string(1, c));
-    }
+    if (o->type == 5) return NewText(std::string(1, char(dil::FD_GetChar(h))));
     Wrong(o);
     return nullptr;
 }
@@ -213,40 +287,87 @@ int32_t AsInteger(ObjectHandle self) {
     ObjectData* o = Object(self);
     if (!o->hasValue) return 0;
     const int32_t v = dil::FD_GetInt(HandleOf(self));
-    CheckFrames(o, dil::FD_GetError());
+    CheckFrames(o);
     return v;
 }
 double AsDouble(ObjectHandle self) {
     ObjectData* o = Object(self);
     if (!o->hasValue) return 0.0;
     const double v = dil::FD_GetReal(HandleOf(self));
-    CheckFrames(o, dil::FD_GetError());
+    CheckFrames(o);
     return v;
 }
 
-void Make(ObjectHandle self, FD_Handle h, int32_t type) {
+// ---- makers ----
+
+// The old value goes first; a maker the frames library refused leaves the
+// object empty, with the error reported.
+template <typename Maker>
+void Make(ObjectHandle self, int32_t type, Maker maker) {
     ObjectData* o = Object(self);
-    ReleaseValue(o);
+    Empty(o);
+    const FD_Handle h = maker();
+    if (!CheckFrames(o)) return;
+    SetValue(o, h, type);
+}
+void MakeFixed(ObjectHandle self, FD_Handle h, int32_t type) {
+    ObjectData* o = Object(self);
+    Empty(o);
     SetValue(o, h, type);
 }
 void MakeRef(ObjectHandle, int32_t) {}
-void MakeInt(ObjectHandle self, int32_t v) { Make(self, dil::FD_MakeInt(v), 4); }
-void MakeChar(ObjectHandle self, StringHandle c) {
-    Make(self, dil::FD_MakeChar(VxStringLength(c) > 0 ? uint8_t(VxStringText(c)[0]) : 0), 5);
+void MakeInt(ObjectHandle self, int32_t v) {
+    Make(self, 4, [&] { return dil::FD_MakeInt(v); });
 }
-void MakeString(ObjectHandle self, StringHandle t) { Make(self, dil::FD_MakeString(TextOf(t).c_str()), 8); }
-void MakeSymbol(ObjectHandle self, StringHandle t) { Make(self, dil::FD_MakeSymbol(TextOf(t).c_str()), 9); }
-void MakeDouble(ObjectHandle self, double v) { Make(self, dil::FD_MakeReal(v), 7); }
-void MakeFrame(ObjectHandle self) { Make(self, dil::FD_MakeFrame(), 2); }
+void MakeChar(ObjectHandle self, StringHandle c) {
+    const uint8_t first = c && VxStringLength(c) > 0 ? uint8_t(VxStringText(c)[0]) : 0;
+    Make(self, 5, [&] { return dil::FD_MakeChar(first); });
+}
+void MakeString(ObjectHandle self, StringHandle t) {
+    const std::string text = TextOf(t);
+    Make(self, 8, [&] { return dil::FD_MakeString(text.c_str()); });
+}
+void MakeSymbol(ObjectHandle self, StringHandle t) {
+    const std::string text = TextOf(t);
+    Make(self, 9, [&] { return dil::FD_MakeSymbol(text.c_str()); });
+}
+void MakeDouble(ObjectHandle self, double v) {
+    Make(self, 7, [&] { return dil::FD_MakeReal(v); });
+}
+void MakeFrame(ObjectHandle self) {
+    Make(self, 2, [] { return dil::FD_MakeFrame(); });
+}
 void MakeArray2(ObjectHandle self, int32_t size, StringHandle cls) {
     const std::string c = TextOf(cls);
-    Make(self, dil::FD_MakeArray(size, c.empty() ? nullptr : c.c_str()), 1);
+    Make(self, 1, [&] { return dil::FD_MakeArray(size, c.empty() ? nullptr : c.c_str()); });
 }
-void MakeArray1(ObjectHandle self, int32_t size) { Make(self, dil::FD_MakeArray(size, nullptr), 1); }
+void MakeArray1(ObjectHandle self, int32_t size) {
+    Make(self, 1, [&] { return dil::FD_MakeArray(size, nullptr); });
+}
 void MakeArray0(ObjectHandle self) { MakeArray1(self, 0); }
-void MakeTrue(ObjectHandle self) { Make(self, FD_TRUE, 6); }
-void MakeNIL(ObjectHandle self) { Make(self, FD_NIL, 0); }
+void MakeTrue(ObjectHandle self) { MakeFixed(self, FD_TRUE, 6); }
+void MakeNIL(ObjectHandle self) { MakeFixed(self, FD_NIL, 0); }
 void MakeBoolean(ObjectHandle self, uint8_t v) { v ? MakeTrue(self) : MakeNIL(self); }
+
+// ---- flattening ----
+
+// The writer sees a block of its own holding a copy of the library's bytes.
+DIL_Error FlattenWrite(const void* buffer, int32_t count, void* context) {
+    auto writer = static_cast<ObjectHandle>(context);
+    auto* io = DataOf<BinaryIOData>(writer, g_binaryIOClass);
+    if (!io->writeEvent) return 0;
+    return CallWithBlock(io->writeEvent, writer, const_cast<void*>(buffer), count, true, false);
+}
+uint8_t Flatten(ObjectHandle self, ObjectHandle writer) {
+    ObjectData* o = Object(self);
+    if (!writer) return Wrong(o), 0;
+    Lock(writer);
+    const bool ok = CheckFrames(o, dil::FD_Flatten(HandleOf(self), FlattenWrite, writer));
+    Unlock(writer);
+    return ok ? 1 : 0;
+}
+
+// ---- array and frame edits ----
 
 void AppendArraySlot(ObjectHandle self, ObjectHandle item) {
     ObjectData* o = Object(self);
@@ -256,28 +377,96 @@ void AppendArraySlot(ObjectHandle self, ObjectHandle item) {
         ++o->length;
     }
 }
+void InsertArraySlot(ObjectHandle self, int32_t index, ObjectHandle item) {
+    ObjectData* o = Object(self);
+    if (o->type != 1 || !item) return Wrong(o);
+    if (CheckFrames(o, dil::FD_InsertArraySlot(HandleOf(self), index, HandleOf(item)))) {
+        Link(Object(item), o);
+        ++o->length;
+    }
+}
+void SetArraySlot(ObjectHandle self, int32_t index, ObjectHandle item) {
+    ObjectData* o = Object(self);
+    if (o->type != 1 || !item) return Wrong(o);
+    const FD_Handle old = dil::FD_SetArraySlot(HandleOf(self), index, HandleOf(item));
+    if (!CheckFrames(o)) return;
+    Link(Object(item), o);
+    Detach(o, old);
+}
+void RemoveArraySlot(ObjectHandle self, int32_t index) {
+    ObjectData* o = Object(self);
+    if (o->type != 1) return Wrong(o);
+    const FD_Handle removed = dil::FD_RemoveArraySlot(HandleOf(self), index);
+    const DIL_Error e = dil::FD_GetError();
+    if (removed == FD_NIL) {
+        o->length = dil::FD_GetLength(HandleOf(self));
+    } else {
+        Detach(o, removed);
+        --o->length;
+    }
+    CheckFrames(o, e);
+}
 void SetFrameSlot(ObjectHandle self, StringHandle name, ObjectHandle item) {
     ObjectData* o = Object(self);
     if (o->type != 2 || !item) return Wrong(o);
     const FD_Handle old = dil::FD_SetFrameSlot(HandleOf(self), TextOf(name).c_str(), HandleOf(item));
-    if (!CheckFrames(o, dil::FD_GetError())) return;
+    if (!CheckFrames(o)) return;
     Link(Object(item), o);
-    if (old == FD_NIL) {
+    if (old == FD_NIL)
         o->length = dil::FD_GetLength(HandleOf(self));
-    } else if (g_registry) {
-        auto found = g_registry->find(old);
-        if (found != g_registry->end() && found->second) {
-            // detach: the old value's object no longer lies in this frame
-            Record* child = found->second;
-            auto& list = child->containers;
-            for (auto it = list.begin(); it != list.end(); ++it)
-                if (*it == o->record) {
-                    list.erase(it);
-                    Release(o->record);
-                    break;
-                }
-        }
+    else
+        Detach(o, old);
+}
+void RemoveFrameSlot(ObjectHandle self, StringHandle name) {
+    ObjectData* o = Object(self);
+    if (o->type != 2) return Wrong(o);
+    const FD_Handle removed = dil::FD_RemoveFrameSlot(HandleOf(self), TextOf(name).c_str());
+    const DIL_Error e = dil::FD_GetError();
+    if (removed == FD_NIL) {
+        o->length = dil::FD_GetLength(HandleOf(self));
+    } else {
+        Detach(o, removed);
+        --o->length;
     }
+    CheckFrames(o, e);
+}
+uint8_t HasFrameSlot(ObjectHandle self, StringHandle name) {
+    ObjectData* o = Object(self);
+    if (o->type != 2) return Wrong(o), 0;
+    return dil::FD_FrameHasSlot(HandleOf(self), TextOf(name).c_str()) ? 1 : 0;
+}
+
+// ---- containment and classes ----
+
+// Container links are locked, so every object on the chain is alive; the
+// walk is bounded by the number of live objects in case the links loop.
+uint8_t ContainedIn(ObjectHandle self, ObjectHandle item) {
+    if (!item || !Object(self)->hasValue || !Object(item)->hasValue) return 0;
+    ObjectHandle at = self;
+    for (int32_t steps = 0; at && steps <= g_library.live; ++steps) {
+        if (at == item) return 1;
+        at = Object(at)->container;
+    }
+    return 0;
+}
+uint8_t Contains(ObjectHandle self, ObjectHandle item) { return item ? ContainedIn(item, self) : 0; }
+
+uint8_t IsSubClassOf(ObjectHandle self, StringHandle name) {
+    ObjectData* o = Object(self);
+    if (!o->hasValue) return 0;
+    return dil::FD_IsSubClass(HandleOf(self), TextOf(name).c_str()) ? 1 : 0;
+}
+ObjectHandle ClassMethod(ObjectHandle self) {
+    ObjectData* o = Object(self);
+    if (!o->hasValue) return nullptr;
+    const FD_Handle h = dil::FD_GetClass(HandleOf(self));
+    if (!CheckFrames(o)) return nullptr;
+    return Wrap(h, o->session, nullptr);
+}
+void SetClass(ObjectHandle self, ObjectHandle symbol) {
+    ObjectData* o = Object(self);
+    if (!o->hasValue || !symbol || !Object(symbol)->hasValue) return Wrong(o);
+    CheckFrames(o, dil::FD_SetClass(HandleOf(self), HandleOf(symbol)));
 }
 
 void* const kSupplied = reinterpret_cast<void*>(intptr_t(-1));
@@ -291,12 +480,15 @@ PluginPropertyRecord g_objectProperties[] = {
     {nullptr, "Session", "NewtonDILSession", 0, kSupplied, nullptr, offsetof(ObjectData, session), {0}},
 };
 
-// In registration order; printing, slots by name, names, classes, the
-// remaining edits and flattening join in their places.
 PluginMethodRecord g_objectMethods[] = {
     {(void*)ConstructWith, nullptr, "NewtonDILObject(session as NewtonDILSession)"},
     {(void*)Dispose, nullptr, "Dispose()"},
+    {(void*)PrintToMem, nullptr, "PrintToMem(buf as MemoryBlock) as Integer"},
+    {(void*)Print, nullptr, "Print(printHandler as NewtonDILStringOutputHandler)"},
     {(void*)Slot, nullptr, "Slot(idx as Integer) as NewtonDILObject"},
+    {(void*)SlotNamed, nullptr, "Slot(name as String) as NewtonDILObject"},
+    {(void*)SlotNameAsStr, nullptr, "SlotNameAsStr(idx as Integer) as String"},
+    {(void*)SlotName, nullptr, "SlotName(idx as Integer) as NewtonDILObject"},
     {(void*)IsType<2>, nullptr, "IsFrame() as Boolean"},
     {(void*)IsType<1>, nullptr, "IsArray() as Boolean"},
     {(void*)IsType<4>, nullptr, "IsInt() as Boolean"},
@@ -324,8 +516,19 @@ PluginMethodRecord g_objectMethods[] = {
     {(void*)MakeTrue, nullptr, "MakeTrue()"},
     {(void*)MakeNIL, nullptr, "MakeNIL()"},
     {(void*)MakeBoolean, nullptr, "MakeBoolean(value as Boolean)"},
+    {(void*)Flatten, nullptr, "Flatten(writer as NewtonDILBinaryIOHandler) as Boolean"},
     {(void*)AppendArraySlot, nullptr, "AppendArraySlot(slotItem as NewtonDILObject)"},
+    {(void*)InsertArraySlot, nullptr, "InsertArraySlot(index as Integer, slotItem as NewtonDILObject)"},
+    {(void*)SetArraySlot, nullptr, "SetArraySlot(index as Integer, slotItem as NewtonDILObject)"},
+    {(void*)RemoveArraySlot, nullptr, "RemoveArraySlot(index as Integer)"},
     {(void*)SetFrameSlot, nullptr, "SetFrameSlot(slotName as String, slotItem as NewtonDILObject)"},
+    {(void*)RemoveFrameSlot, nullptr, "RemoveFrameSlot(slotName as String)"},
+    {(void*)HasFrameSlot, nullptr, "HasFrameSlot(slotName as String) as Boolean"},
+    {(void*)ContainedIn, nullptr, "ContainedIn(item as NewtonDILObject) as Boolean"},
+    {(void*)Contains, nullptr, "Contains(item as NewtonDILObject) as Boolean"},
+    {(void*)IsSubClassOf, nullptr, "IsSubClassOf(className as String) as Boolean"},
+    {(void*)ClassMethod, nullptr, "Class() as NewtonDILObject"},
+    {(void*)SetClass, nullptr, "SetClass(symbol as NewtonDILObject)"},
 };
 
 // Session factories: NewObject and the Make of the same suffix.
@@ -346,10 +549,31 @@ ObjectHandle NewArray2(ObjectHandle session, int32_t size, StringHandle cls) {
     if (o) MakeArray2(o, size, cls);
     return o;
 }
+ObjectHandle NewObjectMethod(ObjectHandle session) { return NewObjectFor(session); }
+
+ObjectHandle Unflatten(ObjectHandle session, ObjectHandle reader) {
+    SessionData* s = Session(session);
+    if (!reader) {
+        s->error = kErrArgument;
+        Report(s, true);
+        return nullptr;
+    }
+    Lock(session);
+    Lock(reader);
+    const FD_Handle h = dil::FD_Unflatten(PackageRead, reader);
+    ObjectHandle result = Check(s, dil::FD_GetError()) ? Wrap(h, session, nullptr) : nullptr;
+    Unlock(reader);
+    Unlock(session);
+    return result;
+}
+
+void DisposeValue(uint32_t handle, void*) { dil::FD_DeepDispose(handle); }
+void DebugText(const char* text, void*) { OutputDebugStringA(text); }
 
 }  // namespace
 
 PluginMethodRecord g_sessionFactories[] = {
+    {(void*)NewObjectMethod, nullptr, "NewObject() as NewtonDILObject"},
     {(void*)New1<int32_t, MakeRef>, nullptr, "NewRef(ref as Integer) as NewtonDILObject"},
     {(void*)New1<int32_t, MakeInt>, nullptr, "NewInt(v as Integer) as NewtonDILObject"},
     {(void*)New1<StringHandle, MakeChar>, nullptr, "NewChar(s as String) as NewtonDILObject"},
@@ -363,6 +587,7 @@ PluginMethodRecord g_sessionFactories[] = {
     {(void*)New0<MakeArray0>, nullptr, "NewArray() as NewtonDILObject"},
     {(void*)New1<int32_t, MakeArray1>, nullptr, "NewArray(size as Integer) as NewtonDILObject"},
     {(void*)NewArray2, nullptr, "NewArray(size as Integer, objClass as String) as NewtonDILObject"},
+    {(void*)Unflatten, nullptr, "Unflatten(reader as NewtonDILBinaryIOHandler) as NewtonDILObject"},
 };
 extern const int32_t kSessionFactoryCount = sizeof g_sessionFactories / sizeof g_sessionFactories[0];
 
@@ -373,9 +598,9 @@ PluginClassDefinition g_objectClass = {5, "NewtonDILObject", nullptr, sizeof(Obj
 
 FD_Handle HandleOf(ObjectHandle object) {
     ObjectData* o = Object(object);
-    if (!o || !o->hasValue) return 0;
-    if (o->record && !Current(o)) return 0;   // its frames start-up is over: the library refuses 0
-    return Current(o) ? o->record->handle : o->handle;
+    if (!o || !o->hasValue) return kNoValue;
+    if (o->record) return Current(o) ? o->record->handle : kNoValue;   // its frames start-up is over
+    return o->handle;
 }
 
 ObjectHandle NewObjectFor(ObjectHandle session) {
@@ -387,8 +612,8 @@ ObjectHandle NewObjectFor(ObjectHandle session) {
 ObjectHandle Wrap(FD_Handle h, ObjectHandle session, ObjectHandle container) {
     ObjectHandle object = nullptr;
     if (g_registry && dil::FD_IsPointerObject(h)) {
-        auto found = g_registry->find(h);
-        if (found != g_registry->end() && found->second && found->second->owner) object = Lock(found->second->owner);
+        Record* r = g_registry->Find(h);
+        if (r && r->owner) object = Lock(static_cast<ObjectHandle>(r->owner));
     }
     if (!object) {
         object = NewInstance("NewtonDILObject");
@@ -404,30 +629,25 @@ ObjectHandle Wrap(FD_Handle h, ObjectHandle session, ObjectHandle container) {
 }
 
 void CreateRegistry() {
-    g_registry = new (std::nothrow) std::unordered_map<FD_Handle, Record*>;
+    g_registry = new (std::nothrow) Registry(DisposeValue, DebugText, nullptr);
     if (!g_registry) {
         OutputDebugStringA("Error - new tHash failed!\n");
         return;
     }
-    g_registry->reserve(10007);
+    g_registry->trace = g_library.traceObjects;
+}
+void SetRegistryTrace(bool on) {
+    if (g_registry) g_registry->trace = on;
 }
 
 // Records go with their frames start-up; objects that still point at one
 // see a stale epoch and treat their value as gone.
 void DestroyRegistry() {
-    if (g_registry) {
-        for (auto& entry : *g_registry) delete entry.second;
-        delete g_registry;
-        g_registry = nullptr;
-    }
+    delete g_registry;
+    g_registry = nullptr;
     ++g_library.framesEpoch;
 }
 
-int32_t RegistryCount() {
-    int32_t n = 0;
-    if (g_registry)
-        for (auto& entry : *g_registry) n += entry.second ? 1 : 0;
-    return n;
-}
+int32_t RegistryCount() { return g_registry ? g_registry->Live() : 0; }
 
 }  // namespace newtonlink

@@ -158,14 +158,14 @@ ObjectHandle GetNewtonInfo(ObjectHandle self) {
     return info;
 }
 
-// Factories: NewObject, then the Make of the same name.
-ObjectHandle NewObjectMethod(ObjectHandle self) { return NewObjectFor(self); }
-
 }  // namespace
 
-// The factories and their Make methods live with the object class.
+// The factories live with the object class, the store, soup, entry and
+// query methods with the cursor class.
 extern PluginMethodRecord g_sessionFactories[];
 extern const int32_t kSessionFactoryCount;
+extern PluginMethodRecord g_storeMethods[];
+extern const int32_t kStoreMethodCount;
 
 namespace {
 void* const kSupplied = reinterpret_cast<void*>(intptr_t(-1));
@@ -176,15 +176,17 @@ PluginPropertyRecord g_sessionProperties[] = {
 };
 }  // namespace
 
-// In registration order; the store, soup, entry and query methods join
-// between SetStatusText and CallGlobalFunction.
-PluginMethodRecord g_sessionMethods[64] = {
+// The connection methods, then (after the store methods) the device's
+// functions, packages and extensions.
+PluginMethodRecord g_connectionMethods[] = {
     {(void*)Connect2, nullptr, "Connect(pipe as NewtonDILPipe, errHdl as NewtonDILErrorHandler) as Boolean"},
     {(void*)Connect1, nullptr, "Connect(pipe as NewtonDILPipe) as Boolean"},
     {(void*)IdleMethod, nullptr, "Idle() as Integer"},
     {(void*)DisconnectMethod, nullptr, "Disconnect()"},
     {(void*)GetNewtonName, nullptr, "GetNewtonName() as NewtonDILObject"},
     {(void*)SetStatusText, nullptr, "SetStatusText(txt as String)"},
+};
+PluginMethodRecord g_deviceMethods[] = {
     {(void*)CallGlobalFunction, nullptr,
      "CallGlobalFunction(funcName as String, parmsArray as NewtonDILObject) as NewtonDILObject"},
     {(void*)CallRootMethod, nullptr,
@@ -195,17 +197,20 @@ PluginMethodRecord g_sessionMethods[64] = {
     {(void*)CallExtension, nullptr, "CallExtension(extensionID as Integer, parms as NewtonDILObject) as NewtonDILObject"},
     {(void*)GetNewtonData, nullptr, "GetNewtonData() as NewtonDILObject"},
     {(void*)RemoveExtension, nullptr, "RemoveExtension(extensionID as Integer)"},
-    {(void*)NewObjectMethod, nullptr, "NewObject() as NewtonDILObject"},
 };
-constexpr int32_t kFixedSessionMethods = 14;
+PluginMethodRecord g_sessionMethods[64];
 
 PluginClassDefinition g_sessionClass = {5, "NewtonDILSession", nullptr, sizeof(SessionData), 0, Construct, Destruct,
                                         g_sessionProperties, 3, g_sessionMethods, 0, nullptr, 0, nullptr, 0,
                                         nullptr, {0, 0}};
 
-// Completes the session's method list: the factories after NewObject, then GetNewtonInfo.
+// The session's methods in their order: connection, stores and soups,
+// device functions, factories, then GetNewtonInfo.
 void FinishSessionMethods() {
-    int32_t n = kFixedSessionMethods;
+    int32_t n = 0;
+    for (const PluginMethodRecord& m : g_connectionMethods) g_sessionMethods[n++] = m;
+    for (int32_t i = 0; i < kStoreMethodCount; ++i) g_sessionMethods[n++] = g_storeMethods[i];
+    for (const PluginMethodRecord& m : g_deviceMethods) g_sessionMethods[n++] = m;
     for (int32_t i = 0; i < kSessionFactoryCount; ++i) g_sessionMethods[n++] = g_sessionFactories[i];
     g_sessionMethods[n++] = {(void*)GetNewtonInfo, nullptr, "GetNewtonInfo() as NewtonInfo"};
     g_sessionClass.methodCount = n;

@@ -42,6 +42,15 @@ TEST_F(Frames, ImmediatesAreTheirOwnKind) {
         EXPECT_EQ(FD_IsPointerObject(c.h), 0);
     }
     EXPECT_EQ(FD_GetInt(FD_MakeInt(-7)), -7);
+    // The integer 0 is the handle 0: a value like any other.
+    const FD_Handle zero = FD_MakeInt(0), holder = FD_MakeArray(0, nullptr);
+    EXPECT_EQ(FD_IsInt(zero), 1);
+    EXPECT_EQ(FD_GetInt(zero), 0);
+    EXPECT_EQ(FD_GetError(), 0);
+    EXPECT_EQ(FD_AppendArraySlot(holder, zero), 0);
+    EXPECT_EQ(FD_GetArraySlot(holder, 0), zero);
+    EXPECT_EQ(FD_SetFrameSlot(FD_MakeFrame(), "n", zero), FD_NIL);
+    EXPECT_EQ(FD_GetError(), 0);
     EXPECT_EQ(FD_GetChar(FD_MakeChar(0xE9)), 0xE9);
     EXPECT_EQ(FD_NIL, 2u);
     EXPECT_EQ(FD_TRUE, 10u);
@@ -198,9 +207,11 @@ TEST_F(Frames, BadHandlesGiveCodes) {
         EXPECT_EQ(FD_AppendArraySlot(c.h, FD_NIL), c.code);
         EXPECT_EQ(FD_DeepDispose(c.h), c.code);
         EXPECT_EQ(FD_IsFrame(c.h), 0);
-        // Stored into a live array: refused.
-        EXPECT_EQ(FD_AppendArraySlot(array, c.h), c.code);
-        EXPECT_EQ(FD_GetLength(array), 1);
+        // Stored into a live array: refused (0 is the integer 0, stored below).
+        if (c.h != 0) {
+            EXPECT_EQ(FD_AppendArraySlot(array, c.h), c.code);
+            EXPECT_EQ(FD_GetLength(array), 1);
+        }
     }
     // Wrong kinds.
     EXPECT_EQ(FD_GetFrameSlot(array, "a"), FD_NIL);

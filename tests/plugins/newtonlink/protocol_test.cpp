@@ -301,6 +301,25 @@ TEST_F(Session, StoresSoupsAndEntries) {
     ASSERT_EQ(PD_GotoKey(cursor, &e, FD_MakeString("C")), 0);
     EXPECT_EQ(Text(FD_GetFrameSlot(e, "name")), "Carol");
 
+    // A range of ages (30, 31 and Bob's 99), both ends included.
+    struct Range {
+        int32_t begin, end, count;
+    } ranges[] = {{31, 99, 2}, {31, 98, 1}, {100, 200, 0}, {0, 30, 1}};
+    for (const Range& r : ranges) {
+        const FD_Handle byAge = FD_MakeFrame();
+        FD_SetFrameSlot(byAge, "indexPath", FD_MakeSymbol("age"));
+        FD_SetFrameSlot(byAge, "beginKey", FD_MakeInt(r.begin));
+        FD_SetFrameSlot(byAge, "endKey", FD_MakeInt(r.end));
+        PD_Cursor ranged = 0;
+        ASSERT_EQ(PD_Query(pd, &ranged, FD_MakeString("Contacts"), byAge), 0);
+        int32_t n = -1;
+        EXPECT_EQ(PD_CountEntries(ranged, &n), 0);
+        EXPECT_EQ(n, r.count) << r.begin << ".." << r.end;
+        ASSERT_EQ(PD_Reset(ranged, &e), 0);
+        if (r.count) EXPECT_GE(FD_GetInt(FD_GetFrameSlot(e, "age")), r.begin);
+        EXPECT_EQ(PD_DisposeCursor(ranged), 0);
+    }
+
     // Deletions: by entry, by id, by lists; an entry deleted since the query reads nil.
     EXPECT_EQ(PD_DeleteEntry(pd, bob), 0);
     EXPECT_EQ(PD_DeleteEntryID(pd, FD_MakeInt(added[2])), DIL_DEVICE_ERROR);

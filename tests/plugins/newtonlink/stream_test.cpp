@@ -66,6 +66,17 @@ TEST_F(Stream, WritesTheDocumentedBytes) {
     EXPECT_EQ(Flat(f), want);
 }
 
+// The integer 0 (the handle 0) flattens and comes back, alone and in an array.
+TEST_F(Stream, IntegerZeroRoundTrips) {
+    EXPECT_EQ(Read(Flat(FD_MakeInt(0))), FD_MakeInt(0));
+    EXPECT_EQ(FD_GetError(), 0);
+    const FD_Handle a = FD_MakeArray(0, nullptr);
+    ASSERT_EQ(FD_AppendArraySlot(a, FD_MakeInt(0)), 0);
+    const FD_Handle back = Read(Flat(a));
+    EXPECT_EQ(FD_GetLength(back), 1);
+    EXPECT_EQ(FD_GetArraySlot(back, 0), FD_MakeInt(0));
+}
+
 TEST_F(Stream, SharedAndCyclicStructuresRoundTrip) {
     const FD_Handle root = FD_MakeFrame(), shared = FD_MakeString("twice"), list = FD_MakeArray(0, "items");
     FD_SetFrameSlot(root, "me", root);

@@ -59,7 +59,7 @@ Object* FindKind(FD_Handle h, Kind kind) {
 
 // A handle an edit stores must be live (or an immediate).
 bool Storable(FD_Handle h) {
-    if (!refs::IsPointer(h)) return h != 0 || Fail(FD_ERR_BAD_HANDLE, false);
+    if (!refs::IsPointer(h)) return true;   // 0 included: the integer 0
     DIL_Error e;
     return g_store->Get(h, &e) || Fail(e, false);
 }
@@ -172,7 +172,7 @@ FD_Handle FD_MakeLargeBinary(int32_t size, const char* className) {
 
 int32_t FD_IsImmediate(FD_Handle h) { return Test(h != 0 && (h & refs::kTagMask) == refs::kImmediateTag); }
 int32_t FD_IsPointerObject(FD_Handle h) { return Test(refs::IsPointer(h)); }
-int32_t FD_IsInt(FD_Handle h) { return Test(h != 0 && (h & refs::kTagMask) == refs::kIntTag); }
+int32_t FD_IsInt(FD_Handle h) { return Test((h & refs::kTagMask) == refs::kIntTag); }
 int32_t FD_IsChar(FD_Handle h) { return Test(refs::IsChar(h)); }
 int32_t FD_IsNIL(FD_Handle h) { return Test(h == FD_NIL); }
 int32_t FD_IsBoolean(FD_Handle h) { return Test(h == FD_TRUE); }
@@ -196,7 +196,7 @@ int32_t FD_IsSubClass(FD_Handle h, const char* className) {
 
 int32_t FD_GetInt(FD_Handle h) {
     if (!Store()) return 0;
-    if (h == 0 || (h & refs::kTagMask) != refs::kIntTag) return Fail(FD_ERR_WRONG_KIND, 0);
+    if ((h & refs::kTagMask) != refs::kIntTag) return Fail(FD_ERR_WRONG_KIND, 0);
     g_error = DIL_OK;
     return refs::IntValue(h);
 }
@@ -385,7 +385,6 @@ DIL_Error FD_PrintObject(FD_Handle h, const char* lineEnd, FD_PrintProc proc, vo
 }
 DIL_Error FD_Flatten(FD_Handle h, FD_WriteProc proc, void* context) {
     if (!Store()) return g_error;
-    if (h == 0) return g_error = FD_ERR_BAD_HANDLE;
     return g_error = Flatten(*g_store, h, proc, context);
 }
 FD_Handle FD_Unflatten(FD_ReadProc proc, void* context) {

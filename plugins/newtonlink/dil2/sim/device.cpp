@@ -292,6 +292,12 @@ Ref Slot(FrameStore& store, Ref frame, const char* name) {
     return at < 0 ? FD_NIL : o->items[size_t(at)];
 }
 
+bool FrameHasSlot(FrameStore& store, Ref frame, const char* name) {
+    DIL_Error e;
+    const Object* o = store.GetKind(frame, Kind::Frame, &e);
+    return o && store.FindSlot(*o, name) >= 0;
+}
+
 // Orders keys: nil first, then integers, then texts.
 int Compare(FrameStore& store, Ref a, Ref b) {
     auto rank = [&](Ref r) { return r == FD_NIL ? 0 : (r & refs::kTagMask) == refs::kIntTag ? 1 : 2; };
@@ -412,10 +418,18 @@ bool Device::HandleStores(const std::string& c, wire::PayloadReader& in, wire::P
         if (sym) cursor.path = FrameStore::SymbolName(*sym);
         for (const auto& entry : soup->entries) cursor.ids.push_back(entry.first);
         if (!cursor.path.empty()) {
-            std::stable_sort(cursor.ids.begin(), cursor.ids.end(), [&](int32_t a, int32_t b) {
-                return Compare(store_, Slot(store_, soup->entries[a], cursor.path.c_str()),
-                               Slot(store_, soup->entries[b], cursor.path.c_str())) < 0;
-            });
+            auto key = [&](int32_t id) { return Slot(store_, soup->entries[id], cursor.path.c_str()); };
+            std::stable_sort(cursor.ids.begin(), cursor.ids.end(),
+                             [&](int32_t a, int32_t b) { return Compare(store_, key(a), key(b)) < 0; });
+            // A range of keys, both ends included: the entries outside it are not selected.
+            const Ref begin = Slot(store_, spec, "beginKey"), end = Slot(store_, spec, "endKey");
+            const bool hasBegin = FrameHasSlot(store_, spec, "beginKey"), hasEnd = FrameHasSlot(store_, spec, "endKey");
+            cursor.ids.erase(std::remove_if(cursor.ids.begin(), cursor.ids.end(),
+                                            [&](int32_t id) {
+                                                return (hasBegin && Compare(store_, key(id), begin) < 0) ||
+                                                       (hasEnd && Compare(store_, key(id), end) > 0);
+                                            }),
+                             cursor.ids.end());
         }
         cursors_[nextCursor_] = cursor;
         out.Int(nextCursor_++);
