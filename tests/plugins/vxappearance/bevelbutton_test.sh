@@ -11,11 +11,8 @@ set -u
 out=$1 driver=$2 mode=${3:-classic}
 work=$(mktemp -d "${TMPDIR:-/tmp}/bevel_test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-failed=0
+. "$(dirname "$0")/../../support/wine/testlib.sh"
 
-run() { timeout 120 "$VX_WINE_ENV" run "$@"; }
-pass() { echo "PASS: $1"; }
-fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
 pixel() { run "$driver" pixel "$window" "$1" "$2" | tr -d '\r'; }
 click() { run "$driver" click "$window" "$1" "$2" >/dev/null; }
 
@@ -150,4 +147,4 @@ else
   diff <(echo "$expected") <(echo "$got")
 fi
 [ "$status" -eq 0 ] || fail "the application ended with $status"
-[ "$failed" -eq 0 ]
+finish_tests

@@ -14,11 +14,8 @@ set -u
 out=$1 driver=$2 mode=${3:-classic}
 work=$(mktemp -d "${TMPDIR:-/tmp}/smallcontrols_test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-failed=0
+. "$(dirname "$0")/../../support/wine/testlib.sh"
 
-run() { timeout 120 "$VX_WINE_ENV" run "$@"; }
-pass() { echo "PASS: $1"; }
-fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
 pixel() { run "$driver" pixel "$window" "$1" "$2" | tr -d '\r'; }
 black() { run "$driver" count "$window" "$1" "$2" "$3" "$4" 000000 | tr -d '\r'; }
 click() { run "$driver" click "$window" "$1" "$2" >/dev/null; }
@@ -109,4 +106,4 @@ check "chasing arrows: no frame while hidden ($frames)" "$shown_at" "$hidden_at"
 if [ "${chasing:-0}" -gt 0 ]; then pass "chasing arrows drawn when shown again"; else fail "chasing arrows not drawn: $chasing"; fi
 check "placard events: control-relative point, MouseUp after a taken press" \
   "$(grep -c '^card_down_x=10$' <<<"$got") $(grep -c '^card_up=' <<<"$got")" "2 2"
-[ "$failed" -eq 0 ]
+finish_tests
