@@ -8,12 +8,8 @@ set -u
 probe=$1 driver=$2
 work=$(mktemp -d "${TMPDIR:-/tmp}/dialog_test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-passed=0 failed=0
+. "$(dirname "$0")/../support/wine/testlib.sh"
 
-run() { timeout 120 "$VX_WINE_ENV" run "$@"; }
-winpath() { echo "Z:${1//\//\\}"; }
-pass() { echo "PASS: $1"; passed=$((passed + 1)); }
-fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
 
 # drive NAME WANT_PROBE WANT_DRIVER PROBE_ARGS... -- DRIVER_ARGS...
 # Runs the probe, answers its dialogs with the driver (one driver call per
@@ -65,5 +61,4 @@ start=$(winpath "$work/changed/start")
 drive "folder browser on folders changed since they were read" "result: $start" "" folder "$start" -- \
   --wait-text "$start" --press ok
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish_tests

@@ -21,14 +21,9 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-passed=0 failed=0
+. "$(dirname "$0")/../support/wine/testlib.sh"
 
 drv() { timeout 180 "$VX_WINE_ENV" run "$driver" "$@" | tr -d '\r'; }
-pass() { echo "PASS: $1"; passed=$((passed + 1)); }
-fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
-expect() { if [ "$2" == "$3" ]; then pass "$1"; else fail "$1: got '$2', want '$3'"; fi; }
-# Wine's drive Z: is the host's root folder.
-winpath() { echo "Z:${1//\//\\}"; }
 
 # start NAME: runs a fresh copy of the application in $work/NAME and sets
 # $dir, $app (the process) and $hwnd (its window).
@@ -376,5 +371,4 @@ start $name && {
   finish "$name" message
 }
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish_tests

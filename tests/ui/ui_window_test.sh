@@ -11,15 +11,11 @@ exe=$1 driver=$2 artifacts=$3
 mkdir -p "$artifacts"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-passed=0 failed=0
+. "$(dirname "$0")/../support/wine/testlib.sh"
 
-run() { timeout 120 "$VX_WINE_ENV" run "$@"; }
 drv() { run "$driver" "$@" | tr -d '\r'; }
-pass() { echo "PASS: $1"; passed=$((passed + 1)); }
-fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
 # found TITLE SECONDS: a window with that title appears in time.
 found() { [[ "$(drv find --title "$1" --timeout "$2")" != no* ]]; }
-expect() { if [ "$2" == "$3" ]; then pass "$1"; else fail "$1: got '$2', want '$3'"; fi; }
 has_child() {
   if grep -qxF "$2" <<<"$children"; then pass "$1"; else
     fail "$1: no child '$2' in:"
@@ -225,5 +221,4 @@ timeout 60 tail --pid="$app" -f /dev/null
 wait "$app"
 expect "closing the last window ends the application" "$?" "0"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish_tests

@@ -81,7 +81,7 @@ void Paint(HWND hwnd, Hosted* h) {
     auto* c = reinterpret_cast<ui::ControlObject*>(h->instance);
     auto routine = reinterpret_cast<void (*)(ObjectHandle, ObjectHandle)>(Entry(h, kBehaviourPaint));
     if (routine && c->visible) {
-        ObjectHandle g = ui::NewPaneGraphics(c, hwnd, dc);
+        ObjectHandle g = ui::NewPaneGraphics(c, hwnd, dc, false);
         routine(h->instance, g);
         ui::EndPaintGraphics(g);
         RuntimeUnlockObject(g);
@@ -141,6 +141,11 @@ LRESULT CALLBACK HostedProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
                 CallAt(h, kBehaviourMouseUp, lParam);
             }
             return 0;
+        case ui::kPaneActivateMessage:
+            // The control's keyboard shortcut: a press and a release at its
+            // corner, with the shortcut's keys still down.
+            if (Ask(h, kBehaviourMouseDown, 0)) CallAt(h, kBehaviourMouseUp, 0);
+            return 1;
         case WM_CAPTURECHANGED:
             h->pressed = false;
             return 0;

@@ -21,10 +21,12 @@ void SetForeignPaneHost(ForeignPaneHost host);
 HWND CreateForeignPane(ControlObject* control, WindowObject* window);
 
 // A Graphics drawing into the paint context `dc` of the control's pane in
-// the window's coordinates. EndPaintGraphics is called before the context
-// is released: the context gets its own font back, and a Graphics the
-// handler kept draws through a context of its own from then on.
-ObjectHandle NewPaneGraphics(ControlObject* control, HWND pane, HDC dc);
+// the window's coordinates; unbuffered, straight into `dc` (plug-in panes
+// draw with GDI themselves: an off-screen copy would cost more than their
+// drawing). EndPaintGraphics is called before the context is released: the
+// context gets its own font back, and a Graphics the handler kept draws
+// through a context of its own from then on.
+ObjectHandle NewPaneGraphics(ControlObject* control, HWND pane, HDC dc, bool buffered = true);
 void EndPaintGraphics(ObjectHandle g);
 
 }  // namespace vx::ui

@@ -45,8 +45,21 @@ struct Port {
     HGDIOBJ paintOldFont = nullptr;
     // The glyphs of fontHandle, for labels drawn into the paint's picture.
     std::unique_ptr<GlyphCache> glyphs;
+    // A plug-in's own device context for a Graphics made outside a paint,
+    // and whether a plug-in moved the paint context's origin to the window's.
+    HDC pluginDc = nullptr;
+    bool pluginOrigin = false;
 
-    ~Port() { ForgetFont(); }
+    ~Port() {
+        ForgetFont();
+        if (pluginDc) ReleaseDC(hwnd, pluginDc);
+    }
+    // Puts the paint context's origin back at the pane's corner, where the
+    // port's own operations and the paint's transfer expect it.
+    void RestoreOrigin() {
+        if (pluginOrigin && paintDc) SetViewportOrgEx(PaintContext(), 0, 0, nullptr);
+        pluginOrigin = false;
+    }
     // The device context of the Paint event.
     HDC PaintContext() { return buffer ? buffer->dc() : paintDc; }
     // The text state changed: font and metrics are made anew when next needed.
@@ -92,6 +105,7 @@ public:
     explicit PortDc(Port* port, Drawing drawing = Drawing::kShapes) : port_(port) {
         if (!port->hwnd && !port->paintDc) return;
         dc_ = port->paintDc ? port->PaintContext() : GetDC(port->hwnd);
+        port->RestoreOrigin();
         if (!port->paintDc) SetTextAlign(dc_, TA_BASELINE | TA_LEFT);
         if (drawing == Drawing::kShapes) return;
         if (!port->fontHandle) port->fontHandle = CreatePortFont(dc_, port->font, port->size, port->style);
@@ -134,14 +148,15 @@ void GraphicsDestructor(ObjectHandle o, ClassObject*) {
     g->port = nullptr;
 }
 
-ObjectHandle NewGraphics(HWND hwnd, HDC dc, WindowObject* window, int32_t originX, int32_t originY) {
+ObjectHandle NewGraphics(HWND hwnd, HDC dc, WindowObject* window, int32_t originX, int32_t originY,
+                         bool buffered = true) {
     if (!Classes().graphics) return nullptr;
     auto* g = reinterpret_cast<GraphicsObject*>(CreateInstance(Classes().graphics));
     if (!g) return nullptr;
     auto* p = new Port();
     p->hwnd = hwnd;
     p->paintDc = dc;
-    if (dc && hwnd) {
+    if (dc && hwnd && buffered) {
         p->buffer = PaintBuffer::Create(dc, hwnd);
         if (p->buffer) p->paintDc = p->buffer->dc();
     }
@@ -241,18 +256,31 @@ void FillWindowBackground(HDC dc, const RECT& rect, WindowObject* window) {
     }
 }
 
-ObjectHandle NewGraphicsForDC(HDC dc, HWND hwnd, WindowObject* window, int32_t originX, int32_t originY) {
-    return NewGraphics(hwnd, dc, window, originX, originY);
+ObjectHandle NewGraphicsForDC(HDC dc, HWND hwnd, WindowObject* window, int32_t originX, int32_t originY,
+                              bool buffered) {
+    return NewGraphics(hwnd, dc, window, originX, originY, buffered);
 }
 
 void EndPaintGraphics(ObjectHandle g) {
     if (Port* p = PortOf(g)) {
         p->glyphs.reset();
+        p->RestoreOrigin();
         p->RestorePaintFont();
         if (p->buffer) p->buffer->Present();
         p->buffer.reset();
         p->paintDc = nullptr;
     }
+}
+
+HDC PluginGraphicsDC(ObjectHandle g) {
+    Port* p = PortOf(g);
+    if (!p) return nullptr;
+    HDC dc = p->paintDc ? p->PaintContext() : nullptr;
+    if (!dc && p->hwnd) dc = p->pluginDc ? p->pluginDc : (p->pluginDc = GetDC(p->hwnd));
+    if (!dc) return nullptr;
+    SetViewportOrgEx(dc, -p->originX, -p->originY, nullptr);
+    p->pluginOrigin = p->paintDc != nullptr;
+    return dc;
 }
 
 ObjectHandle NewGraphicsForMemoryDC(HDC dc) {

@@ -272,6 +272,9 @@ bool HandleShortcutMessage(const MSG& message) {
     std::string text = KeyPressText(int(message.wParam), GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_SHIFT) < 0,
                                     GetKeyState(VK_MENU) < 0);
     for (const Shortcut& s : g_shortcuts) {
+        if (s.kind == kShortcutPane && ShortcutTextsEqual(s.text, text) && IsWindow(s.pane) &&
+            IsWindowVisible(s.pane) && IsWindowEnabled(s.pane) && SendMessageA(s.pane, kPaneActivateMessage, 0, 0))
+            return true;
         if (s.kind != kShortcutMenuItem || !ShortcutTextsEqual(s.text, text)) continue;
         if (GetMenuState(s.menu->handle, UINT(s.commandId), MF_BYCOMMAND) & MF_GRAYED) return true;
         DispatchMenuCommand(s.commandId);

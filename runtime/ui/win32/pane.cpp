@@ -142,8 +142,8 @@ HWND CreateForeignPane(ControlObject* c, WindowObject* w) {
     return p->hwnd;
 }
 
-ObjectHandle NewPaneGraphics(ControlObject* c, HWND pane, HDC dc) {
-    return NewGraphicsForDC(dc, pane, WindowOf(c), c->rect.left, c->rect.top);
+ObjectHandle NewPaneGraphics(ControlObject* c, HWND pane, HDC dc, bool buffered) {
+    return NewGraphicsForDC(dc, pane, WindowOf(c), c->rect.left, c->rect.top, buffered);
 }
 
 void CreateControlPane(ControlObject* c) {

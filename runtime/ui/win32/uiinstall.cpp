@@ -8,6 +8,7 @@
 #include "runtime/core/win32/eventloop.h"
 #include "runtime/core/text/string.h"
 #include "runtime/services/win32/clipboard.h"
+#include "runtime/ui/actioninterfaces.h"
 #include "runtime/ui/win32/uiobjects.h"
 #include "runtime/ui/win32/mousecursor.h"
 #include "runtime/ui/win32/picture.h"
@@ -62,6 +63,7 @@ void DefineUiClasses() {
     DefineWindowClass(&g_classes);
     DefineControlClasses(&g_classes);
     DefineMenuClasses(&g_classes);
+    DefineActionInterfaces();
 }
 
 namespace {

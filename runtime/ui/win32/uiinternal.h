@@ -51,9 +51,19 @@ WindowObject* WindowOf(ControlObject* control);
 
 // Graphics: a graphics object drawing into a device context that the
 // caller owns for the object's life, or into a pane's window.
+// A paint's Graphics draws into an off-screen copy of the pane that reaches
+// the screen in one transfer; unbuffered, straight into `dc` (plug-in
+// panes, which draw with GDI themselves: the copy would cost more than
+// their drawing).
+ObjectHandle NewGraphicsForDC(HDC dc, HWND hwnd, WindowObject* window, int32_t originX, int32_t originY,
+                              bool buffered = true);
 // EndPaintGraphics (foreignpanes.h) ends one made for a paint.
-ObjectHandle NewGraphicsForDC(HDC dc, HWND hwnd, WindowObject* window, int32_t originX, int32_t originY);
 ObjectHandle NewGraphicsForPane(ControlObject* control);
+// The device context a plug-in draws into through `g`, its origin at the
+// window's client origin (so the control's bounds are where it lies) and
+// its clip in pane coordinates; null when the Graphics draws nowhere. A
+// Graphics made outside a paint gets a context of its own, released with it.
+HDC PluginGraphicsDC(ObjectHandle g);
 // A font for a port or pane: name, size in points, style bits.
 HFONT CreatePortFont(HDC dc, const std::string& name, int32_t size, uint8_t style);
 // Fills with BackColor when HasBackColor is true, else the button-face colour.

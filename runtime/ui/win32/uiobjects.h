@@ -131,6 +131,9 @@ constexpr char kViewWindowProp[] = "RuntimeViewWindow";
 constexpr char kWindowClass[] = "VXWindow";
 constexpr char kPaneClass[] = "VX_Pane";
 constexpr char kCanvasPaneClass[] = "VX_CanvasPane";
+// Sent to a pane whose keyboard shortcut was pressed; a pane that acts on
+// it (a plug-in control's: a press and a release at its corner) answers 1.
+constexpr UINT kPaneActivateMessage = WM_APP + 0x2F1;
 
 // Built-in classes of this subsystem (null before DefineUiClasses).
 struct UiClasses {

@@ -7,11 +7,7 @@ set -u
 out=$1 driver=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-passed=0 failed=0
-
-run() { timeout 120 "$VX_WINE_ENV" run "$@"; }
-pass() { echo "PASS: $1"; passed=$((passed + 1)); }
-fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
+. "$(dirname "$0")/../../support/wine/testlib.sh"
 
 # check SCENARIO NAME RC EXPECTED: exit code 0 and the scenario's result.txt
 # equal to EXPECTED (lines).
@@ -126,5 +122,4 @@ UnhandledException nil
 action 2
 timer refs=1"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish_tests

@@ -9,11 +9,7 @@ out=$1 src=$2 runtime=$3 driver=$4
 expected=$src/strings_app.expected
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-passed=0 failed=0
-
-run() { timeout 120 "$VX_WINE_ENV" run "$@"; }
-pass() { echo "PASS: $1"; passed=$((passed + 1)); }
-fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
+. "$(dirname "$0")/../../support/wine/testlib.sh"
 
 # expect_output NAME DIR: result.txt in DIR matches the expected lines.
 expect_output() {
@@ -83,5 +79,4 @@ expect_message "missing routine" "$out/missing_routine_app.exe" \
 expect_message "no image at all" "$runtime" \
   "The application could not be loaded because its image could not be found or is incomplete."
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish_tests

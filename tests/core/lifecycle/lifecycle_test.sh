@@ -7,11 +7,7 @@ set -u
 out=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-passed=0 failed=0
-
-run() { timeout 120 "$VX_WINE_ENV" run "$@"; }
-pass() { echo "PASS: $1"; passed=$((passed + 1)); }
-fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
+. "$(dirname "$0")/../../support/wine/testlib.sh"
 
 # events NAME PROGRAM EXPECTED ARGS...: runs PROGRAM with ARGS and compares result.txt.
 events() {
@@ -62,5 +58,4 @@ else
   pass "idle loop used $cpu_ms ms of processor time in $idle_ms ms"
 fi
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish_tests

@@ -7,12 +7,7 @@ set -u
 out=$1 sim=$2
 work=$(mktemp -d "${TMPDIR:-/tmp}/newtonlink_test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-passed=0 failed=0
-pass() { echo "PASS: $1"; passed=$((passed + 1)); }
-fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
-run() { timeout 120 "$VX_WINE_ENV" run "$@"; }
-debug_texts() { sed -n 's/^.*:debugstr:OutputDebugStringA "\(.*\)"\r\{0,1\}$/\1/p' "$1"; }
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+. "$(dirname "$0")/../../support/wine/testlib.sh"
 
 expected=$(cat "$(dirname "$0")/newtonlink_expected.txt")
 
@@ -76,5 +71,4 @@ else
   fail "without DIL2.dll"; diff <(echo "$bare_expected") <(echo "$got")
 fi
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish_tests

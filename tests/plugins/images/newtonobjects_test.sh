@@ -9,12 +9,8 @@ out=$1 sim=$2
 here=$(dirname "$0")
 work=$(mktemp -d "${TMPDIR:-/tmp}/newtonobjects_test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-passed=0 failed=0
-pass() { echo "PASS: $1"; passed=$((passed + 1)); }
-fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
-run() { timeout 240 "$VX_WINE_ENV" run "$@"; }
-debug_texts() { sed -n 's/^.*:debugstr:OutputDebugStringA "\(.*\)"\r\{0,1\}$/\1/p' "$1"; }
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+. "$(dirname "$0")/../../support/wine/testlib.sh"
+run_timeout=240
 
 # In the process: every check, and a walk over 10,000 entries.
 dir=$(mktemp -d "$work/sim.XXXX")
@@ -86,5 +82,4 @@ else
   fail "the simulator's state (exit $simrc): $state"
 fi
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish_tests

@@ -9,15 +9,8 @@ set -u
 out=$1 driver=$2
 work=$(mktemp -d "${TMPDIR:-/tmp}/plugins_test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-passed=0 failed=0
+. "$(dirname "$0")/../../support/wine/testlib.sh"
 
-run() { timeout 120 "$VX_WINE_ENV" run "$@"; }
-winpath() { echo "Z:${1//\//\\}"; }
-pass() { echo "PASS: $1"; passed=$((passed + 1)); }
-fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
-
-# The texts a process sent to the debugger output, one call a line.
-debug_texts() { sed -n 's/^.*:debugstr:OutputDebugStringA "\(.*\)"\r\{0,1\}$/\1/p' "$1"; }
 
 expected_kinds="ratio_x1000=2500
 scale_x100=75
@@ -357,5 +350,4 @@ long_pick() {
 }
 long_pick
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish_tests

@@ -38,8 +38,9 @@
 //   uidriver keys HWND ctrl+o     brings HWND to the front and types the keys
 //   uidriver resize HWND DW DH    grows the window by DW x DH pixels
 //   uidriver click HWND X Y       presses and releases the left button at client point X,Y
-//   uidriver drag HWND X1 Y1 X2 Y2
-//                                 presses at X1,Y1, moves to X2,Y2 in a few steps and releases
+//   uidriver drag HWND X1 Y1 X2 Y2 [STEPS PAUSE_MS]
+//                                 presses at X1,Y1, moves to X2,Y2 in a few steps (STEPS,
+//                                 PAUSE_MS apart: a press held while the pointer moves) and releases
 //   uidriver move HWND X Y        moves the mouse pointer to client point X,Y (any point of
 //                                 the screen), as the user would
 //     click and drag send the messages the system would post: to the window's capture
@@ -59,6 +60,11 @@
 //   uidriver sync HWND [SECONDS]  returns once the window's thread takes messages again
 //                                 (exit code 1 when it did not within SECONDS, default 120)
 //   uidriver memory HWND          prints the peak working set of the window's process, in bytes
+//   uidriver popupmenu ROW|none [--timeout SECONDS]
+//                                 waits for a pop-up menu (a visible "#32768" window),
+//                                 chooses its selectable row ROW (0-based, separators are
+//                                 skipped) with the arrow keys and Return, or dismisses it
+//                                 with Escape; exit code 1 when no menu came
 //   uidriver hold FILE SECONDS    keeps FILE open without sharing for SECONDS, so that
 //                                 other programs cannot open it
 #include <windows.h>
@@ -478,12 +484,13 @@ bool SendMouse(HWND window, UINT message, WPARAM buttons, int x, int y) {
     return SendMessageTimeoutA(target, message, buttons, MAKELPARAM(at.x, at.y), SMTO_NORMAL, 30000, &result) != 0;
 }
 
-int Drag(HWND window, int x1, int y1, int x2, int y2) {
-    constexpr int kSteps = 4;
+int Drag(HWND window, int x1, int y1, int x2, int y2, int steps = 4, int pauseMs = 0) {
     if (!SendMouse(window, WM_LBUTTONDOWN, MK_LBUTTON, x1, y1)) return 1;
-    if (x1 != x2 || y1 != y2)
-        for (int i = 1; i <= kSteps; ++i)
-            SendMouse(window, WM_MOUSEMOVE, MK_LBUTTON, x1 + (x2 - x1) * i / kSteps, y1 + (y2 - y1) * i / kSteps);
+    if (x1 != x2 || y1 != y2 || pauseMs > 0)
+        for (int i = 1; i <= steps; ++i) {
+            if (pauseMs > 0) Sleep(DWORD(pauseMs));
+            SendMouse(window, WM_MOUSEMOVE, MK_LBUTTON, x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps);
+        }
     return SendMouse(window, WM_LBUTTONUP, 0, x2, y2) ? 0 : 1;
 }
 
@@ -561,6 +568,9 @@ int WindowCommand(int argc, char** argv) {
         return Drag(window, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[3]), std::atoi(argv[4]));
     if (std::strcmp(what, "drag") == 0 && argc == 7)
         return Drag(window, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
+    if (std::strcmp(what, "drag") == 0 && argc == 9 && std::atoi(argv[7]) > 0)
+        return Drag(window, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]),
+                    std::atoi(argv[7]), std::atoi(argv[8]));
     if (std::strcmp(what, "move") == 0 && argc == 5) return MovePointer(window, std::atoi(argv[3]), std::atoi(argv[4]));
     if (std::strcmp(what, "pixel") == 0 && argc == 5) return Pixel(window, std::atoi(argv[3]), std::atoi(argv[4]));
     if (std::strcmp(what, "bbox") == 0 && argc == 8)
@@ -579,8 +589,49 @@ int WindowCommand(int argc, char** argv) {
 
 }  // namespace
 
+BOOL CALLBACK TakeVisibleMenu(HWND window, LPARAM param) {
+    char className[16] = {};
+    GetClassNameA(window, className, sizeof className);
+    if (std::strcmp(className, "#32768") == 0 && IsWindowVisible(window)) {
+        *reinterpret_cast<HWND*>(param) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The menu's own loop takes the keys posted to its window, whichever window
+// has the keyboard.
+int PopupMenu(const char* choice, int timeoutSeconds) {
+    DWORD deadline = GetTickCount() + DWORD(timeoutSeconds) * 1000;
+    HWND menu = nullptr;
+    while (EnumWindows(TakeVisibleMenu, reinterpret_cast<LPARAM>(&menu)), !menu) {
+        if (GetTickCount() > deadline) {
+            std::printf("no pop-up menu within %d seconds\n", timeoutSeconds);
+            return 1;
+        }
+        Sleep(50);
+    }
+    Sleep(200);
+    auto press = [menu](WPARAM key) {
+        PostMessageA(menu, WM_KEYDOWN, key, 1);
+        PostMessageA(menu, WM_KEYUP, key, 0xC0000001);
+        Sleep(50);
+    };
+    if (std::strcmp(choice, "none") == 0) {
+        press(VK_ESCAPE);
+        return 0;
+    }
+    for (int i = 0, row = std::atoi(choice); i <= row; ++i) press(VK_DOWN);
+    press(VK_RETURN);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) return Usage();
+    if (std::strcmp(argv[1], "popupmenu") == 0) {
+        if (argc != 3 && !(argc == 5 && std::strcmp(argv[3], "--timeout") == 0)) return Usage();
+        return PopupMenu(argv[2], argc == 5 ? std::atoi(argv[4]) : 30);
+    }
     if (std::strcmp(argv[1], "find") == 0) {
         const char* title = nullptr;
         const char* className = nullptr;

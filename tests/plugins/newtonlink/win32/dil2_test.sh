@@ -7,11 +7,7 @@ set -u
 client=$1 sim=$2
 work=$(mktemp -d "${TMPDIR:-/tmp}/dil2_test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-passed=0 failed=0
-pass() { echo "PASS: $1"; passed=$((passed + 1)); }
-fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
-run() { timeout 120 "$VX_WINE_ENV" run "$@"; }
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+. "$(dirname "$0")/../../../support/wine/testlib.sh"
 
 expected() {
   cat <<EOT
@@ -65,5 +61,4 @@ got=$(cd "$work" && run "$client" sim "name=Inside;info=7:320;fail=cgfn:-48123" 
 if [ "$got" = "$(expected Inside 320)" ]; then pass "a session through the sim tool"; else
   fail "a session through the sim tool"; diff <(expected Inside 320) <(echo "$got"); fi
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish_tests

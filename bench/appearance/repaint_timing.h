@@ -1,0 +1,39 @@
+/* What both sides of the repaint benchmark share: the layout of the
+   hundred buttons and the timed loop. Included by C code of an image
+   (no C library) and by a plain Win32 program. */
+#ifndef REPAINT_TIMING_H
+#define REPAINT_TIMING_H
+
+#define BENCH_COLUMNS 10
+#define BENCH_ROWS 10
+#define BENCH_BUTTON_W 60
+#define BENCH_BUTTON_H 22
+#define BENCH_GAP 4
+#define BENCH_LEFT(i) (BENCH_GAP + ((i) % BENCH_COLUMNS) * (BENCH_BUTTON_W + BENCH_GAP))
+#define BENCH_TOP(i) (BENCH_GAP + ((i) / BENCH_COLUMNS) * (BENCH_BUTTON_H + BENCH_GAP))
+#define BENCH_REPAINTS 200
+
+/* Image code has no system headers. */
+#ifndef _WINDOWS_
+int __attribute__((stdcall)) QueryPerformanceCounter(long long* counter);
+int __attribute__((stdcall)) QueryPerformanceFrequency(long long* frequency);
+int __attribute__((stdcall)) RedrawWindow(void* hwnd, const void* rect, void* region, unsigned flags);
+#endif
+
+/* RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW */
+#define BENCH_REDRAW_FLAGS (0x0001 | 0x0004 | 0x0080 | 0x0100)
+
+/* Microseconds per repaint of the whole window, children included
+   (floating point: image code has no 64-bit division routine). */
+static int BenchRepaintMicroseconds(void* hwnd) {
+    long long frequency, start, end;
+    int i;
+    QueryPerformanceFrequency((void*)&frequency);
+    RedrawWindow(hwnd, 0, 0, BENCH_REDRAW_FLAGS);
+    QueryPerformanceCounter((void*)&start);
+    for (i = 0; i < BENCH_REPAINTS; ++i) RedrawWindow(hwnd, 0, 0, BENCH_REDRAW_FLAGS);
+    QueryPerformanceCounter((void*)&end);
+    return (int)((double)(end - start) * 1000000.0 / (double)frequency / BENCH_REPAINTS);
+}
+
+#endif
