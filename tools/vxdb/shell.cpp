@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <istream>
+#include <new>
 #include <ostream>
+#include <stdexcept>
 
 #include "runtime/database/sql/builtinengine.h"
 #include "runtime/database/sql/frontend.h"
@@ -231,7 +233,15 @@ int runShell(Vfs& vfs, const std::vector<std::string>& args, std::istream& in, s
         bool select = isSelect(st);
         if (select) {
             std::unique_ptr<sql::RecordCursor> c = fe.select(st);
-            if (c) printRows(*c, csv, out);
+            // The rows are gathered to align the columns, which can take
+            // more memory than the query did.
+            try {
+                if (c) printRows(*c, csv, out);
+            } catch (const std::bad_alloc&) {
+                fe.setError(sql::kErrNoMemory, "Out of memory running the statement");
+            } catch (const std::length_error&) {
+                fe.setError(sql::kErrNoMemory, "Out of memory running the statement");
+            }
         } else if (sql::FrontEnd::ActsOn(st)) {
             fe.execute(st);
         } else {

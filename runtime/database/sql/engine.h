@@ -119,6 +119,7 @@ enum : int {
     kErrDropColumn = 2008,  // dropping columns
     kErrNotOpen = 2010,     // the database is closed
     kErrEngine = 2011,      // a plug-in engine's operation failed without a code of its own
+    kErrNoMemory = 2012,    // the statement ran out of memory
 };
 
 // The operation table. `operations()` lists the ones present; the front end

@@ -1,6 +1,8 @@
 #include "runtime/database/sql/frontend.h"
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 
 #include "runtime/database/sql/parser.h"
 #include "runtime/database/sql/resolver.h"
@@ -123,7 +125,30 @@ bool FrontEnd::ActsOn(const std::string& statement) {
     return false;
 }
 
+void FrontEnd::outOfMemory() { setError(kErrNoMemory, "Out of memory running the statement"); }
+
 void FrontEnd::execute(const std::string& statement) {
+    try {
+        run(statement);
+    } catch (const std::bad_alloc&) {
+        outOfMemory();
+    } catch (const std::length_error&) {
+        outOfMemory();
+    }
+}
+
+std::unique_ptr<RecordCursor> FrontEnd::select(const std::string& statement) {
+    try {
+        return query(statement);
+    } catch (const std::bad_alloc&) {
+        outOfMemory();
+    } catch (const std::length_error&) {
+        outOfMemory();
+    }
+    return nullptr;
+}
+
+void FrontEnd::run(const std::string& statement) {
     clearErrors();
     if (!engine_ || !engine_->isOpen()) return;
     if (engine_->has(Engine::kExecute)) {
@@ -196,7 +221,7 @@ void FrontEnd::execute(const std::string& statement) {
     }
 }
 
-std::unique_ptr<RecordCursor> FrontEnd::select(const std::string& statement) {
+std::unique_ptr<RecordCursor> FrontEnd::query(const std::string& statement) {
     if (!ready()) return nullptr;
     if (engine_->has(Engine::kSelect)) return engine_->select(statement);
     Parser p(stripTrailing(statement));

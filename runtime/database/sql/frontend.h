@@ -28,6 +28,8 @@ public:
     // afterwards: on a database that is not open, and for a first word that
     // is none of commit, rollback, create, alter, insert, update, delete and
     // drop (select included), execute does nothing and reports nothing.
+    // Running out of memory (or a container outgrowing its limit) ends the
+    // statement with kErrNoMemory; the process goes on.
     void execute(const std::string& statement);
     // True when execute acts on the statement's first word (a caller that
     // talks to a person, as the shell, tells it of the others).
@@ -46,6 +48,9 @@ public:
 
 private:
     bool ready();
+    void run(const std::string& statement);
+    std::unique_ptr<RecordCursor> query(const std::string& statement);
+    void outOfMemory();
     Engine* engine_;
     int code_ = 0;
     std::string message_;

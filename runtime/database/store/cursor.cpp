@@ -50,6 +50,7 @@ Status Cursor::row(Row& out, uint32_t* rowId) {
 }
 
 Status Cursor::erase() {
+    Database::ChangeGuard guard(*db_);
     Status s = sync();
     if (s) s = db_->writable(*table_);
     if (!s) return s;

@@ -6,6 +6,7 @@
 // long values live in sys$blob (FORMAT.md). Every operation returns a
 // Status; a file whose bytes break the format gives Err::Corrupt.
 #pragma once
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -132,6 +133,21 @@ private:
     TableInfo sysTables_, sysFields_, sysBlob_;
     bool open_ = false;
     bool failed_ = false;  // a change failed half-way: only rollback is allowed
+    // Held by each change: an exception (out of memory) that leaves it
+    // half-way fails the transaction, as a failed write does.
+    class ChangeGuard {
+    public:
+        explicit ChangeGuard(Database& db) : db_(db), exceptions_(std::uncaught_exceptions()) {}
+        ~ChangeGuard() {
+            if (std::uncaught_exceptions() > exceptions_ && db_.pager_.inTransaction()) db_.failed_ = true;
+        }
+        ChangeGuard(const ChangeGuard&) = delete;
+        ChangeGuard& operator=(const ChangeGuard&) = delete;
+
+    private:
+        Database& db_;
+        int exceptions_;
+    };
     bool broken_ = false;  // rollback failed: the file must be reopened
     uint64_t changes_ = 0;
     // Reused buffers of the row paths.

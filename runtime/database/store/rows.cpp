@@ -148,6 +148,7 @@ Status Database::insert(const std::string& tableName, const Row& in, uint32_t* r
 }
 
 Status Database::insert(TableInfo& t, const Row& in, uint32_t* rowIdOut) {
+    ChangeGuard guard(*this);
     Status s = writable(t);
     if (!s) return s;
     s = prepareRow(t, in, scratchRow_);
@@ -231,6 +232,7 @@ Status Database::writableRow(const std::string& tableName, const std::vector<Val
 }
 
 Status Database::remove(const std::string& tableName, const std::vector<Value>& keyValues, bool& found) {
+    ChangeGuard guard(*this);
     found = false;
     TableInfo* t = nullptr;
     std::string key;
@@ -244,6 +246,7 @@ Status Database::remove(const std::string& tableName, const std::vector<Value>& 
 }
 
 Status Database::update(const std::string& tableName, const std::vector<Value>& keyValues, const Row& in, bool& found) {
+    ChangeGuard guard(*this);
     found = false;
     TableInfo* t = nullptr;
     std::string key;

@@ -200,6 +200,7 @@ std::vector<std::string> Database::tableNames() const {
 }
 
 Status Database::createTable(const std::string& name, const std::vector<Column>& columns, const std::vector<int>& key) {
+    ChangeGuard guard(*this);
     Status s = usable(true);
     if (!s) return s;
     const std::string unable = "Unable to create table '" + name + "'";
@@ -248,6 +249,7 @@ Status Database::createTable(const std::string& name, const std::vector<Column>&
 }
 
 Status Database::addColumn(const std::string& tableName, const Column& column) {
+    ChangeGuard guard(*this);
     Status s = usable(true);
     if (!s) return s;
     TableInfo* t = table(tableName);
