@@ -36,7 +36,7 @@ struct Package {
 
 struct Soup {
     std::string name;
-    Ref indexes = FD_NIL;             // as created: an array of index specifications (or nil)
+    Ref indexes = FD_NIL;             // as created: an array of index descriptions (or nil)
     Ref info = FD_NIL;                // the soup's information frame
     std::map<int32_t, Ref> entries;   // by id; each frame holds its id in _uniqueID
 };
