@@ -76,6 +76,7 @@ public:
         Source s;
         s.table = t;
         sources_.push_back(std::move(s));
+        reads_.emplace_back();
         std::vector<std::string> columns;
         for (const Column& c : t->columns) columns.push_back(c.name);
         names_.addTable(t->name, std::move(columns));
@@ -157,6 +158,25 @@ public:
     }
 
     std::vector<Source>& sources() { return sources_; }
+
+    // Marks a column of a source the query reads (col -1: none yet); a
+    // source left unmarked is read whole (its rows may be handed out or
+    // edited).
+    void reads(int src, int col) {
+        std::vector<uint8_t>& m = reads_[size_t(src)];
+        m.resize(sources_[size_t(src)].table->columns.size(), 0);
+        if (col >= 0) m[size_t(col)] = 1;
+    }
+    void readsConditionColumns(const Compiled* c) {
+        if (!c) return;
+        if (c->kind != Condition::Kind::Compare) {
+            readsConditionColumns(c->left.get());
+            readsConditionColumns(c->right.get());
+            return;
+        }
+        reads(c->src, c->col);
+        if (c->operandIsColumn) reads(c->osrc, c->ocol);
+    }
 
 private:
     static bool validTable(const std::string& name) {
@@ -315,10 +335,20 @@ private:
         else
             st = cursor->seek(seekKey, Cursor::Seek::GE);
         const size_t rangeColumn = eq.size() < t.key.size() ? size_t(t.key[eq.size()]) : 0;
+        // Rows are read in part when the query reads only some columns, or
+        // first in the columns the filter tests (then whole when they pass).
+        std::vector<uint8_t> part = reads_[size_t(s)];
+        const bool whole = part.empty();
+        if (whole && !filter.empty()) {
+            for (const Compiled* f : filter) readsConditionColumns(f);
+            part.swap(reads_[size_t(s)]);
+        }
+        if (!part.empty())
+            for (int k : t.key) part[size_t(k)] = 1;
         RowSet one(sources_.size(), nullptr);
         Source::Candidate cand;
         while (st && cursor->valid()) {
-            st = cursor->row(cand.row, &cand.rowId);
+            st = part.empty() ? cursor->row(cand.row, &cand.rowId) : cursor->row(cand.row, &cand.rowId, part);
             if (!st) break;
             e_.countRow();
             bool past = false;
@@ -332,6 +362,10 @@ private:
             one[size_t(s)] = &cand;
             bool pass = true;
             for (const Compiled* f : filter) pass = pass && test(*f, one);
+            if (pass && whole && !part.empty()) {
+                st = cursor->row(cand.row, &cand.rowId);
+                if (!st) break;
+            }
             if (pass && !take(cand)) return false;
             st = cursor->next();
         }
@@ -341,6 +375,7 @@ private:
     BuiltinEngine& e_;
     Database& db_;
     std::vector<Source> sources_;
+    std::vector<std::vector<uint8_t>> reads_;  // per source, see reads()
     NameResolver names_;
     std::vector<JoinKey> joins_;
     uint64_t combinations_ = 0;

@@ -119,8 +119,19 @@ private:
         aggregate_ = q_.grouped || std::any_of(q_.items.begin(), q_.items.end(), [](const SelectItem& i) {
                          return i.function != Aggregate::None;
                      });
-        return resolveColumns() && resolveSortKeys() &&
-               (!q_.grouped || plan_.locate(q_.groupTable, q_.groupColumn, groupSrc_, groupCol_));
+        if (!resolveColumns() || !resolveSortKeys() ||
+            (q_.grouped && !plan_.locate(q_.groupTable, q_.groupColumn, groupSrc_, groupCol_)))
+            return false;
+        if (aggregate_) {
+            // Only computed values leave the statement: rows are read in the
+            // columns the values, the groups and the condition use.
+            for (size_t src = 0; src < plan_.sources().size(); ++src) plan_.reads(int(src), -1);
+            for (const ResultColumn& c : columns_)
+                if (c.src >= 0) plan_.reads(c.src, c.col);
+            if (q_.grouped) plan_.reads(groupSrc_, groupCol_);
+            plan_.readsConditionColumns(where_.get());
+        }
+        return true;
     }
 
     bool resolveColumns() {

@@ -320,6 +320,49 @@ Status treeFind(Tree& t, const std::string& key, PageRef& page, uint16_t& offset
     return Status();
 }
 
+Status treeReplace(Tree& t, const std::string& key, const std::string& record, uint32_t generation, bool& found,
+                   const std::function<Status(const uint8_t*, size_t)>& check) {
+    found = false;
+    if (record.size() > kMaxRecord) return Status(Err::TooLong, "Insert failed: data too long");
+    std::vector<Step> path;
+    Node leaf;
+    Status s = descend(t, key, false, path, leaf);
+    if (s) s = prepareChange(t, leaf);
+    if (!s) return s;
+    size_t ub;
+    s = bound(t, leaf, key, false, ub);
+    if (!s) return s;
+    // The live version among the equals (the last of them in a sound file),
+    // and whether another live one precedes it (a damaged file: the insert
+    // after the delete would be refused).
+    std::string scratch;
+    size_t live = ub;
+    bool another = false;
+    for (size_t i = ub; i-- > 0;) {
+        int c = 0;
+        s = compareAt(t, leaf, i, key, scratch, c);
+        if (!s) return s;
+        if (c != 0) break;
+        if (!recordLive(leaf.rec(i))) continue;
+        if (live != ub) {
+            another = true;
+            break;
+        }
+        live = i;
+    }
+    if (live == ub) return Status();
+    s = check(leaf.rec(live), leaf.len(live));
+    if (!s) return s;
+    found = true;
+    Page* p = leaf.ref.get();
+    s = t.pager->markModified(p);
+    if (!s) return s;
+    setRecordStatus(p->data + (*leaf.offs)[live], kDeleted, generation);
+    if (another) return Status(Err::Duplicate, "Insert failed: primary key violation");
+    uint32_t a = ub < leaf.size() ? (*leaf.offs)[ub] : kPageHeader + get16(p->data + kPgUsed);
+    return insertAt(t, path, std::move(leaf), a, ub, record, 1, key);
+}
+
 namespace {
 
 struct Checker {

@@ -34,6 +34,14 @@ Status treeInsert(Tree& t, const std::string& key, const std::string& record);
 Status treeFind(Tree& t, const std::string& key, PageRef& page, uint16_t& offset, bool& found,
                 bool forChange = false);
 
+// Replaces the live record with this key by `record`, which has the same
+// key: after `check(old record)` passes, the old version is marked deleted
+// in `generation` and the new one goes right after it, where an insert
+// after that delete would put it, with one descent. `found` false (nothing
+// changed) when no live record has the key.
+Status treeReplace(Tree& t, const std::string& key, const std::string& record, uint32_t generation, bool& found,
+                   const std::function<Status(const uint8_t*, size_t)>& check);
+
 // Checks the whole tree: page types and numbers, bounds, key order against
 // the separators, unique live keys, no page reached twice. `visited` is
 // shared across trees of one file. `rowCheck` validates each leaf record.

@@ -49,6 +49,22 @@ Status Cursor::row(Row& out, uint32_t* rowId) {
     return db_->readLongValues(out);
 }
 
+Status Cursor::row(Row& out, uint32_t* rowId, const std::vector<uint8_t>& columns) {
+    Status s = sync();
+    if (!s) return s;
+    PageRef page;
+    const uint8_t* rec;
+    size_t len;
+    s = tc_.record(page, rec, len);
+    if (!s) return s;
+    uint32_t id;
+    s = decodeColumns(rec, len, table_->columns.size(), columns, id, out);
+    page.reset();
+    if (!s) return s;
+    if (rowId) *rowId = id;
+    return db_->readLongValues(out);
+}
+
 Status Cursor::erase() {
     Database::ChangeGuard guard(*db_);
     Status s = sync();

@@ -51,6 +51,9 @@ public:
     Status seek(const std::vector<Value>& key, Seek op);
     bool valid() const { return tc_.valid(); }
     Status row(Row& out, uint32_t* rowId = nullptr);
+    // The same with only the columns marked in `columns` read (the others
+    // null), each checked as `row` checks it.
+    Status row(Row& out, uint32_t* rowId, const std::vector<uint8_t>& columns);
     Status erase();
     Status update(const Row& row);
 

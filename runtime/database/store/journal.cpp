@@ -57,7 +57,8 @@ Status JournalWriter::begin(Vfs& vfs, const std::string& path, uint32_t pageCoun
 }
 
 Status JournalWriter::append(uint32_t no, const uint8_t* image) {
-    std::vector<uint8_t> e(kJEntry);
+    std::vector<uint8_t>& e = entry_;
+    e.resize(kJEntry);
     put32(e.data(), no);
     std::memcpy(e.data() + 4, image, kPageSize);
     put32(e.data() + 4 + kPageSize, checksum(seed_, e.data(), 4 + kPageSize));

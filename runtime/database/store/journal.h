@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "runtime/database/store/file.h"
 #include "runtime/database/store/format.h"
@@ -63,6 +64,7 @@ private:
     uint32_t seed_ = 0;
     uint32_t entries_ = 0;
     bool synced_ = true;
+    std::vector<uint8_t> entry_;  // one entry's bytes, kept between appends
 };
 
 // A journal read back.

@@ -197,71 +197,110 @@ Status encodeRow(uint32_t rowId, const Row& row, uint32_t generation, std::strin
     return Status();
 }
 
-Status decodeRow(const uint8_t* rec, size_t len, size_t columnCount, uint32_t& rowId, Row& out) {
+namespace {
+
+// Walks a row record's fields with every check a decode makes, calling
+// `each(column, type, bytes)` for each field; the first failure stops it.
+template <class F>
+Status walkFields(const uint8_t* rec, size_t len, size_t columnCount, F&& each) {
     if (len < kRowFields) return corrupt("short row record");
-    rowId = get32(rec + kRowId);
-    // Values are reset in place, so a row buffer read into again keeps its
-    // text buffers instead of freeing and allocating them per row.
-    out.resize(columnCount);
-    for (Value& v : out) {
-        v.type = ColType::Null;
-        v.i = 0;
-        v.d = 0;
-        v.s.clear();
-    }
     size_t p = kRowFields;
     while (p < len) {
         if (len - p < 2) return corrupt("truncated field header");
         uint8_t c = rec[p], t = rec[p + 1];
         p += 2;
         if (c >= columnCount) return corrupt("field for column " + std::to_string(c) + " past the table's columns");
-        Value& v = out[c];
-        v.type = ColType(t);
+        size_t n;
         if (t == 5 || t == 14) {
             if (len - p < 4) return corrupt("truncated field length");
             uint32_t l = get32(rec + p);
             if (l > len - p - 4) return corrupt("field length past the record");
-            v.s.assign(reinterpret_cast<const char*>(rec + p + 4), l);
-            p += 4 + l;
+            n = 4 + size_t(l);
         } else {
             int f = fixedSize(t);
             if (f == 0) return corrupt("unknown type code " + std::to_string(t));
             if (size_t(f) > len - p) return corrupt("field past the record");
-            const uint8_t* q = rec + p;
-            switch (t) {
-                case 2:
-                    v.i = int16_t(get16(q));
-                    break;
-                case 3:
-                    v.i = int32_t(get32(q));
-                    break;
-                case 15:
-                case 16:
-                    v.i = get32(q);
-                    break;
-                case 6: {
-                    uint32_t u = get32(q);
-                    float f32;
-                    std::memcpy(&f32, &u, 4);
-                    v.d = f32;
-                    break;
-                }
-                case 7: {
-                    uint64_t u = uint64_t(get32(q)) << 32 | get32(q + 4);
-                    std::memcpy(&v.d, &u, 8);
-                    break;
-                }
-                case 12:
-                    v.i = q[0];
-                    break;
-                default:
-                    std::memcpy(v.raw, q, 6);
-                    break;
-            }
-            p += size_t(f);
+            n = size_t(f);
         }
+        each(c, t, rec + p);
+        p += n;
     }
     return Status();
+}
+
+void resetValue(Value& v) {
+    v.type = ColType::Null;
+    v.i = 0;
+    v.d = 0;
+    v.s.clear();
+}
+
+// One stored value (already bounds-checked) into `v`.
+void readValue(uint8_t t, const uint8_t* q, Value& v) {
+    v.type = ColType(t);
+    switch (t) {
+        case 5:
+        case 14:
+            v.s.assign(reinterpret_cast<const char*>(q + 4), get32(q));
+            break;
+        case 2:
+            v.i = int16_t(get16(q));
+            break;
+        case 3:
+            v.i = int32_t(get32(q));
+            break;
+        case 15:
+        case 16:
+            v.i = get32(q);
+            break;
+        case 6: {
+            uint32_t u = get32(q);
+            float f32;
+            std::memcpy(&f32, &u, 4);
+            v.d = f32;
+            break;
+        }
+        case 7: {
+            uint64_t u = uint64_t(get32(q)) << 32 | get32(q + 4);
+            std::memcpy(&v.d, &u, 8);
+            break;
+        }
+        case 12:
+            v.i = q[0];
+            break;
+        default:
+            std::memcpy(v.raw, q, 6);
+            break;
+    }
+}
+
+}  // namespace
+
+Status decodeRow(const uint8_t* rec, size_t len, size_t columnCount, uint32_t& rowId, Row& out) {
+    if (len < kRowFields) return corrupt("short row record");
+    rowId = get32(rec + kRowId);
+    // Values are reset in place, so a row buffer read into again keeps its
+    // text buffers instead of freeing and allocating them per row.
+    out.resize(columnCount);
+    for (Value& v : out) resetValue(v);
+    return walkFields(rec, len, columnCount, [&](uint8_t c, uint8_t t, const uint8_t* q) {
+        readValue(t, q, out[c]);
+    });
+}
+
+Status decodeColumns(const uint8_t* rec, size_t len, size_t columnCount, const std::vector<uint8_t>& wanted,
+                     uint32_t& rowId, Row& out) {
+    if (len < kRowFields) return corrupt("short row record");
+    rowId = get32(rec + kRowId);
+    out.resize(columnCount);
+    for (Value& v : out) resetValue(v);
+    return walkFields(rec, len, columnCount, [&](uint8_t c, uint8_t t, const uint8_t* q) {
+        if (c < wanted.size() && wanted[c]) readValue(t, q, out[c]);
+    });
+}
+
+Status checkRow(const uint8_t* rec, size_t len, size_t columnCount) {
+    return walkFields(rec, len, columnCount, [](uint8_t, uint8_t, const uint8_t*) {});
 }
 
 Status rowKey(const uint8_t* rec, size_t len, const std::vector<int>& keyColumns, std::string& out) {

@@ -24,6 +24,12 @@ void setRecordStatus(uint8_t* rec, uint8_t status, uint32_t generation);
 // Row records. Values of long types carry their sys$blob reference in i.
 Status encodeRow(uint32_t rowId, const Row& row, uint32_t generation, std::string& out);
 Status decodeRow(const uint8_t* rec, size_t len, size_t columnCount, uint32_t& rowId, Row& out);
+// The same checks, reading only the columns marked in `wanted` (the others
+// are null).
+Status decodeColumns(const uint8_t* rec, size_t len, size_t columnCount, const std::vector<uint8_t>& wanted,
+                     uint32_t& rowId, Row& out);
+// The checks alone.
+Status checkRow(const uint8_t* rec, size_t len, size_t columnCount);
 
 // Keys. keyColumns empty means the table orders rows by row identifier.
 Status rowKey(const uint8_t* rec, size_t len, const std::vector<int>& keyColumns, std::string& out);

@@ -261,6 +261,23 @@ Status Database::update(const std::string& tableName, const std::vector<Value>& 
     s = rowKey(reinterpret_cast<const uint8_t*>(rec.data()), rec.size(), t->key, newKey);
     if (!s) return s;
     if (newKey.size() > kMaxKey) return Status(Err::TooLong, "Update failed: key too long");
+    bool sameKey = t->key.empty() || newKey == key;
+    bool hasLong = std::any_of(t->columns.begin(), t->columns.end(), [](const Column& c) { return isLong(c.type); });
+    if (sameKey && !hasLong) {
+        // The new version replaces the old in the same leaf with one descent:
+        // it takes the old record's identifier and the open generation.
+        const uint32_t generation = pager_.generation();
+        uint8_t* r = reinterpret_cast<uint8_t*>(&rec[0]);
+        setRecordStatus(r, kLive, generation);
+        const size_t columns = t->columns.size();
+        s = track(treeReplace(t->tree, key, rec, generation, found, [&](const uint8_t* old, size_t len) {
+            put32(r + kRowId, get32(old + kRowId));
+            return checkRow(old, len, columns);
+        }));
+        if (found) ++changes_;
+        if (!s && found && pager_.inTransaction()) failed_ = true;
+        return s;
+    }
     PageRef page;
     uint16_t off;
     s = track(treeFind(t->tree, key, page, off, found, true));
