@@ -166,8 +166,13 @@ Times runSqlite(const std::string& path, const std::vector<int>& keys, const std
     return t;
 }
 
-void report(const char* what, double mine, double theirs) {
-    std::printf("  %-28s engine %8.3f s   sqlite %8.3f s   ratio %5.2f\n", what, mine, theirs, mine / theirs);
+// Goals, as engine time / SQLite time.
+constexpr double kInsertGoal = 1.5, kLookupGoal = 1.5, kScanGoal = 2.0;
+
+void report(const char* what, double mine, double theirs, double goal) {
+    double ratio = mine / theirs;
+    std::printf("  %-28s engine %8.3f s   sqlite %8.3f s   ratio %5.2f   goal %4.2f %s\n", what, mine, theirs, ratio,
+                goal, ratio <= goal ? "met" : "missed");
 }
 
 }  // namespace
@@ -196,9 +201,9 @@ int main(int argc, char** argv) {
         Times a = runEngine(dir + "/bench_engine.db", *keys, probes, sumA);
         Times b = engineOnly ? a : runSqlite(dir + "/bench_sqlite.db", *keys, probes, sumB);
         std::printf("%s:\n", name);
-        report("insert, one transaction", a.insert, b.insert);
-        report("100000 key lookups", a.lookup, b.lookup);
-        report("full scan", a.scan, b.scan);
+        report("insert, one transaction", a.insert, b.insert, kInsertGoal);
+        report("100000 key lookups", a.lookup, b.lookup, kLookupGoal);
+        report("full scan", a.scan, b.scan, kScanGoal);
         std::printf("  %-28s engine %8.1f MB  sqlite %8.1f MB\n", "file size", a.megabytes, b.megabytes);
     }
     check(engineOnly || sumA == sumB, "both engines read the same data");

@@ -234,9 +234,15 @@ Times runSqlitePrepared(const std::string& path, const Workload& w, long& sum) {
     return t;
 }
 
-void report(const char* what, double mine, double text, double prepared) {
-    std::printf("  %-34s engine %7.3f s  sqlite text %7.3f s  ratio %5.2f   (sqlite prepared %7.3f s, ratio %5.2f)\n",
-                what, mine, text, mine / text, prepared, mine / prepared);
+// Goals, as engine time / SQLite time on the SQL text.
+constexpr double kInsertGoal = 2.0, kSelectGoal = 2.0, kAggregateGoal = 1.5, kUpdateGoal = 2.5, kOrderGoal = 2.0;
+
+void report(const char* what, double mine, double text, double prepared, double goal) {
+    double ratio = mine / text;
+    std::printf(
+        "  %-34s engine %7.3f s  sqlite text %7.3f s  ratio %5.2f  goal %4.2f %-6s (sqlite prepared %7.3f s, "
+        "ratio %5.2f)\n",
+        what, mine, text, ratio, goal, ratio <= goal ? "met" : "missed", prepared, mine / prepared);
 }
 
 }  // namespace
@@ -250,12 +256,14 @@ int main(int argc, char** argv) {
     Times text = runSqliteText(dir + "/sql_bench_sqlite.db", w, b);
     Times prepared = runSqlitePrepared(dir + "/sql_bench_sqlite.db", w, c);
     std::printf("%d rows, 8192-byte pages, 16 MiB cache, rollback journal synced at commit\n", rows);
-    report((std::to_string(rows) + " INSERTs, one transaction").c_str(), mine.insert, text.insert, prepared.insert);
-    report((std::to_string(kSelects) + " SELECTs by key").c_str(), mine.select, text.select, prepared.select);
+    report((std::to_string(rows) + " INSERTs, one transaction").c_str(), mine.insert, text.insert, prepared.insert,
+           kInsertGoal);
+    report((std::to_string(kSelects) + " SELECTs by key").c_str(), mine.select, text.select, prepared.select,
+           kSelectGoal);
     report((std::to_string(kAggregates) + " aggregates, non-key column").c_str(), mine.aggregate, text.aggregate,
-           prepared.aggregate);
-    report("UPDATE of 10% by a non-key column", mine.update, text.update, prepared.update);
-    report("ORDER BY a non-key column", mine.order, text.order, prepared.order);
+           prepared.aggregate, kAggregateGoal);
+    report("UPDATE of 10% by a non-key column", mine.update, text.update, prepared.update, kUpdateGoal);
+    report("ORDER BY a non-key column", mine.order, text.order, prepared.order, kOrderGoal);
     check(b == c, "SQLite read the same data both ways");
     return 0;
 }
