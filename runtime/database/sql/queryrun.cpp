@@ -231,17 +231,23 @@ private:
                 return true;
             });
         }
-        if (!q_.grouped) groups_.emplace(Value(), freshGroup());
+        // Without GROUP BY every row goes to the one group.
+        std::vector<Accumulator>* only = q_.grouped ? nullptr : &groups_.emplace(Value(), freshGroup()).first->second;
+        const Value none;
         return plan_.combine(where_.get(), [&](const RowSet& set) {
-            Value g = q_.grouped ? set[size_t(groupSrc_)]->row[size_t(groupCol_)] : Value();
-            auto it = groups_.find(g);
-            if (it == groups_.end()) it = groups_.emplace(g, freshGroup()).first;
+            std::vector<Accumulator>* acc = only;
+            if (!acc) {
+                const Value& g = set[size_t(groupSrc_)]->row[size_t(groupCol_)];
+                auto it = groups_.find(g);
+                if (it == groups_.end()) it = groups_.emplace(g, freshGroup()).first;
+                acc = &it->second;
+            }
             for (size_t i = 0; i < columns_.size(); ++i) {
                 if (functions_[i] == Aggregate::None) continue;
                 if (columns_[i].src < 0)
-                    it->second[i].add(Value());
+                    (*acc)[i].add(none);
                 else
-                    it->second[i].add(set[size_t(columns_[i].src)]->row[size_t(columns_[i].col)]);
+                    (*acc)[i].add(set[size_t(columns_[i].src)]->row[size_t(columns_[i].col)]);
             }
             return true;
         });

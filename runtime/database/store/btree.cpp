@@ -48,41 +48,55 @@ void ensurePrefixSlots(const Node& v) {
     n.prefixed = true;
 }
 
-Status prefixAt(Tree& t, const Node& v, size_t i, std::string& scratch, uint64_t& out) {
+// The prefix of record i's key and the key's length (capped, prefixMark).
+Status prefixAt(Tree& t, const Node& v, size_t i, std::string& scratch, uint64_t& out, size_t& length) {
+    if (v.type == kInterior) {
+        length = v.len(i) - kIntKey;
+        out = keyPrefix(v.rec(i) + kIntKey, length);
+        return Status();
+    }
     NodeNotes& n = nodeNotes(v.ref.get());
     if (!n.prefixKnown[i]) {
         Status s = recordKey(v.type, v.rec(i), v.len(i), t.keyColumns, scratch);
         if (!s) return s;
         n.prefixes[i] = keyPrefix(scratch);
-        n.prefixKnown[i] = 1;
+        n.prefixKnown[i] = prefixMark(scratch.size());
     }
     out = n.prefixes[i];
+    length = size_t(n.prefixKnown[i] - 1);
     return Status();
+}
+
+// Compares the key of record i with `key` (whose prefix is `want`): keys of
+// at most 8 bytes are told apart by their prefixes and lengths alone.
+Status compareCached(Tree& t, const Node& v, size_t i, const std::string& key, uint64_t want, std::string& scratch,
+                     int& c) {
+    uint64_t have;
+    size_t length;
+    Status s = prefixAt(t, v, i, scratch, have, length);
+    if (!s) return s;
+    if (have != want) {
+        c = have < want ? -1 : 1;
+    } else if (length <= 8 && key.size() <= 8) {
+        // Equal zero-padded prefixes: the shorter key is a prefix of the other.
+        c = length < key.size() ? -1 : length > key.size() ? 1 : 0;
+    } else {
+        s = compareAt(t, v, i, key, scratch, c);
+    }
+    return s;
 }
 
 // First index whose key is greater than `key` (or not less, when `orEqual`).
 Status bound(Tree& t, const Node& v, const std::string& key, bool orEqual, size_t& out) {
     size_t lo = 0, hi = v.size();
     std::string scratch;
-    bool leaf = v.type != kInterior;
-    if (leaf) ensurePrefixSlots(v);
+    if (v.type != kInterior) ensurePrefixSlots(v);
     uint64_t want = keyPrefix(key);
     while (lo < hi) {
         size_t mid = lo + (hi - lo) / 2;
         int c;
-        uint64_t have;
-        if (leaf) {
-            Status s = prefixAt(t, v, mid, scratch, have);
-            if (!s) return s;
-        } else {
-            have = keyPrefix(v.rec(mid) + kIntKey, v.len(mid) - kIntKey);
-        }
-        if (have != want) {
-            c = have < want ? -1 : 1;
-        } else {
-            Status s = compareAt(t, v, mid, key, scratch, c);
-            if (!s) return s;
-        }
+        Status s = compareCached(t, v, mid, key, want, scratch, c);
+        if (!s) return s;
         if (c < 0 || (c == 0 && !orEqual))
             lo = mid + 1;
         else
@@ -283,9 +297,10 @@ Status treeInsert(Tree& t, const std::string& key, const std::string& record) {
     s = bound(t, leaf, key, false, ub);
     if (!s) return s;
     std::string scratch;
+    const uint64_t want = keyPrefix(key);
     for (size_t i = ub; i-- > 0;) {
         int c = 0;
-        s = compareAt(t, leaf, i, key, scratch, c);
+        s = compareCached(t, leaf, i, key, want, scratch, c);
         if (!s) return s;
         if (c != 0) break;
         if (recordLive(leaf.rec(i))) return Status(Err::Duplicate, "Insert failed: primary key violation");
@@ -305,9 +320,10 @@ Status treeFind(Tree& t, const std::string& key, PageRef& page, uint16_t& offset
     s = bound(t, leaf, key, false, ub);
     if (!s) return s;
     std::string scratch;
+    const uint64_t want = keyPrefix(key);
     for (size_t i = ub; i-- > 0;) {
         int c = 0;
-        s = compareAt(t, leaf, i, key, scratch, c);
+        s = compareCached(t, leaf, i, key, want, scratch, c);
         if (!s) return s;
         if (c != 0) break;
         if (recordLive(leaf.rec(i))) {
@@ -336,11 +352,12 @@ Status treeReplace(Tree& t, const std::string& key, const std::string& record, u
     // and whether another live one precedes it (a damaged file: the insert
     // after the delete would be refused).
     std::string scratch;
+    const uint64_t want = keyPrefix(key);
     size_t live = ub;
     bool another = false;
     for (size_t i = ub; i-- > 0;) {
         int c = 0;
-        s = compareAt(t, leaf, i, key, scratch, c);
+        s = compareCached(t, leaf, i, key, want, scratch, c);
         if (!s) return s;
         if (c != 0) break;
         if (!recordLive(leaf.rec(i))) continue;
@@ -442,6 +459,21 @@ Status TreeCursor::descendEdge(uint32_t no, bool toLast) {
     }
 }
 
+Status TreeCursor::loadTop(Node& v) {
+    const uint32_t no = stack_.back().page;
+    // A leaf checked before and still cached is used as it is: its type does
+    // not change in place and its records are parsed again when they change.
+    if (no == checkedLeaf_ && t_->pager->getCached(no, v.ref)) {
+        v.type = get32(v.ref->data + kPgType);
+        if (v.type == t_->leafType) return nodeRecords(v.ref.get(), v.offs);
+        v.ref.reset();
+    }
+    checkedLeaf_ = kNoPage;
+    Status s = loadNode(*t_, no, stack_.size() - 1, v);
+    if (s && v.type == t_->leafType) checkedLeaf_ = no;
+    return s;
+}
+
 Status TreeCursor::settle(bool forward) {
     int dir = forward ? 1 : -1;
     for (;;) {
@@ -451,7 +483,7 @@ Status TreeCursor::settle(bool forward) {
         }
         Level& top = stack_.back();
         Node v;
-        Status s = loadNode(*t_, top.page, stack_.size() - 1, v);
+        Status s = loadTop(v);
         if (!s) return s;
         if (top.index < 0 || size_t(top.index) >= v.size()) {
             // Leaf exhausted: move to the neighbouring entry of the nearest parent.
@@ -555,7 +587,7 @@ Status TreeCursor::record(PageRef& page, const uint8_t*& rec, size_t& len) {
         return Status();
     }
     Node v;
-    Status s = loadNode(*t_, stack_.back().page, stack_.size() - 1, v);
+    Status s = loadTop(v);
     if (!s) return s;
     size_t i = size_t(stack_.back().index);
     if (i >= v.size()) return corrupt("cursor position vanished");

@@ -47,6 +47,8 @@ Status treeReplace(Tree& t, const std::string& key, const std::string& record, u
 // shared across trees of one file. `rowCheck` validates each leaf record.
 Status treeCheck(Tree& t, std::vector<bool>& visited, const std::function<Status(const uint8_t*, size_t)>& rowCheck);
 
+struct Node;
+
 class TreeCursor {
 public:
     enum class Seek { GE, GT, LE, LT };
@@ -70,6 +72,8 @@ private:
         int index;
     };
     Status descendEdge(uint32_t page, bool toLast);
+    // The page the cursor stands on, as loadNode gives it.
+    Status loadTop(Node& v);
     Status settle(bool forward);
     Status step(bool forward);
 
@@ -80,6 +84,7 @@ private:
     std::string key_;
     std::string previous_;  // the key before the last step
     uint64_t entered_ = 0;
+    uint32_t checkedLeaf_ = kNoPage;  // the last leaf loadTop checked in full
 };
 
 }  // namespace db

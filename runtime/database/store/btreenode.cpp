@@ -31,27 +31,24 @@ void cleanLeaf(Page* p, uint32_t generation) {
     NodeNotes& n = nodeNotes(p);
     n.forget();
     n.cleanedFor = generation;
-    std::vector<uint16_t> offs;
+    // Parsed into the notes' own vector, which a reused page keeps.
+    std::vector<uint16_t>& offs = n.offsets;
     if (!parsePage(p->data, p->no, offs)) return;  // reported when the records are used
     uint32_t used = get16(p->data + kPgUsed);
     uint32_t end = kPageHeader + used, w = kPageHeader;
     uint32_t current = generation & kGenMask;
-    bool cut = false;
+    size_t kept = 0;
     for (uint16_t off : offs) {
         uint8_t* rec = p->data + off;
         uint32_t len = get16(rec);
-        if (rec[kRecStatus] == kDeleted && recordGeneration(rec) != current) {
-            cut = true;
-            continue;
-        }
+        if (rec[kRecStatus] == kDeleted && recordGeneration(rec) != current) continue;
         if (w != off) std::memmove(p->data + w, rec, len);
+        offs[kept++] = uint16_t(w);  // the records that stay, packed from the start
         w += len;
     }
-    if (!cut) {
-        n.offsets = std::move(offs);  // spares parsing the page again
-        n.parsed = true;
-        return;
-    }
+    n.parsed = true;
+    if (kept == offs.size()) return;
+    offs.resize(kept);
     std::memset(p->data + w, 0, end - w);
     put16(p->data + kPgUsed, w - kPageHeader);
 }
@@ -76,7 +73,7 @@ void nodeInserted(Page* p, size_t idx, uint32_t at, const std::string& blob, con
     n.offsets.insert(n.offsets.begin() + long(idx), added.begin(), added.end());
     if (n.prefixed && get32(p->data + kPgType) != kInterior && added.size() == 1) {
         n.prefixes.insert(n.prefixes.begin() + long(idx), keyPrefix(key));
-        n.prefixKnown.insert(n.prefixKnown.begin() + long(idx), 1);
+        n.prefixKnown.insert(n.prefixKnown.begin() + long(idx), prefixMark(key.size()));
     } else {
         n.prefixed = false;
     }

@@ -21,7 +21,7 @@ struct NodeNotes final : PageNotes {
     // as a search probes them (`prefixKnown`), so a page read for one lookup
     // costs a few key builds rather than one per record.
     std::vector<uint64_t> prefixes;
-    std::vector<uint8_t> prefixKnown;
+    std::vector<uint8_t> prefixKnown;  // 0 unknown, else prefixMark(key length)
     bool prefixed = false;  // both vectors are sized to `offsets`
     // The generation whose older deleted records were last cut from the
     // image (kNoGeneration: not since it was read).
@@ -58,6 +58,9 @@ inline void cleanBeforeChange(Page* p, uint32_t generation) {
 }
 
 uint64_t keyPrefix(const uint8_t* k, size_t n);
+// A known prefix's mark: 1 + the key's length, capped past 8 bytes (where
+// only "longer than a prefix" matters).
+inline uint8_t prefixMark(size_t keyLength) { return uint8_t(1 + (keyLength < 9 ? keyLength : 9)); }
 inline uint64_t keyPrefix(const std::string& k) {
     return keyPrefix(reinterpret_cast<const uint8_t*>(k.data()), k.size());
 }

@@ -96,6 +96,15 @@ public:
     void setCacheCapacity(size_t pages) { capacity_ = pages < 16 ? 16 : pages; }
 
     Status get(uint32_t no, PageRef& out);
+    // The page when it is in the cache, pinned without a lookup's upkeep of
+    // the eviction order (for a page used again at once, as a cursor's leaf).
+    bool getCached(uint32_t no, PageRef& out) {
+        Page* p = no < index_.size() ? index_[no] : nullptr;
+        if (!p) return false;
+        ++p->pins;
+        out = PageRef(this, p);
+        return true;
+    }
     // Call before changing a page image (begins the transaction if needed).
     Status markModified(Page* page);
     // A fresh, modified page of the given type with the next page number.
