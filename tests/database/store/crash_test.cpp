@@ -56,6 +56,14 @@ bool script(Database& db, ScriptRun& run) {
         if (!db.update("t", {Value::integer(k * 2)}, {Value::integer(k * 2), Value::text(v)}, found).ok()) return false;
         if (found) cur["t"][k * 2] = v;
     }
+    // Rows that grow: the new version's insert splits the leaf the old
+    // version was just marked deleted on.
+    for (int k = 3; k < 120; k += 11) {
+        bool found;
+        std::string v(900, char('A' + k % 26));
+        if (!db.update("t", {Value::integer(k * 2)}, {Value::integer(k * 2), Value::text(v)}, found).ok()) return false;
+        if (found) cur["t"][k * 2] = v;
+    }
     if (!commit()) return false;
     // 3: a transaction that is rolled back.
     State before = cur;

@@ -172,6 +172,37 @@ TEST(DatabaseTransactions, FailedCommitWriteReportsAndKeepsTheFlag) {
     }
 }
 
+// An update whose longer new version splits the leaf marks the old version
+// deleted first: a write failing at any point of it must not let a commit
+// keep the row without either version.
+TEST(DatabaseTransactions, UpdateFailingHalfWayKeepsTheRow) {
+    for (long failAt = 1; failAt <= 12; ++failAt) {
+        SCOPED_TRACE(failAt);
+        FaultVfs vfs;
+        std::unique_ptr<Database> db;
+        ASSERT_TRUE(Database::create(vfs, "t.db", db).ok());
+        ASSERT_TRUE(makeKV(*db, "t").ok());
+        auto rows = committedRows(100);
+        fill(*db, "t", rows);
+        ASSERT_TRUE(db->commit().ok());
+        const std::string longer(7000, 'g');
+        vfs.arm(FaultVfs::Mode::FailOnce, failAt);
+        bool found = false;
+        Status s = db->update("t", {Value::integer(50)}, {Value::integer(50), Value::text(longer)}, found);
+        vfs.arm(FaultVfs::Mode::None, -1);
+        if (s.ok()) {
+            EXPECT_TRUE(found);
+            rows[50] = longer;
+        }
+        if (!db->commit().ok()) ASSERT_TRUE(db->rollback().ok());
+        EXPECT_EQ(readAll(*db, "t"), rows);
+        ASSERT_TRUE(db->close().ok());
+        ASSERT_TRUE(Database::open(vfs, "t.db", db).ok());
+        EXPECT_EQ(readAll(*db, "t"), rows);
+        EXPECT_TRUE(db->check().ok());
+    }
+}
+
 TEST(DatabaseTransactions, ReadOnlyDatabasesRefuseChanges) {
     MemoryVfs vfs;
     std::unique_ptr<Database> db;
