@@ -49,18 +49,21 @@ void ensurePrefixSlots(const Node& v) {
 }
 
 // The prefix of record i's key and the key's length (capped, prefixMark).
+// Interior pages keep them too: the upper levels are searched on every
+// descent, and the cached prefixes lie together rather than across the page.
 Status prefixAt(Tree& t, const Node& v, size_t i, std::string& scratch, uint64_t& out, size_t& length) {
-    if (v.type == kInterior) {
-        length = v.len(i) - kIntKey;
-        out = keyPrefix(v.rec(i) + kIntKey, length);
-        return Status();
-    }
     NodeNotes& n = nodeNotes(v.ref.get());
     if (!n.prefixKnown[i]) {
-        Status s = recordKey(v.type, v.rec(i), v.len(i), t.keyColumns, scratch);
-        if (!s) return s;
-        n.prefixes[i] = keyPrefix(scratch);
-        n.prefixKnown[i] = prefixMark(scratch.size());
+        if (v.type == kInterior) {
+            size_t keyLength = v.len(i) - kIntKey;
+            n.prefixes[i] = keyPrefix(v.rec(i) + kIntKey, keyLength);
+            n.prefixKnown[i] = prefixMark(keyLength);
+        } else {
+            Status s = recordKey(v.type, v.rec(i), v.len(i), t.keyColumns, scratch);
+            if (!s) return s;
+            n.prefixes[i] = keyPrefix(scratch);
+            n.prefixKnown[i] = prefixMark(scratch.size());
+        }
     }
     out = n.prefixes[i];
     length = size_t(n.prefixKnown[i] - 1);
@@ -90,7 +93,7 @@ Status compareCached(Tree& t, const Node& v, size_t i, const std::string& key, u
 Status bound(Tree& t, const Node& v, const std::string& key, bool orEqual, size_t& out) {
     size_t lo = 0, hi = v.size();
     std::string scratch;
-    if (v.type != kInterior) ensurePrefixSlots(v);
+    ensurePrefixSlots(v);
     uint64_t want = keyPrefix(key);
     while (lo < hi) {
         size_t mid = lo + (hi - lo) / 2;

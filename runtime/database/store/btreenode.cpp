@@ -71,7 +71,7 @@ void nodeInserted(Page* p, size_t idx, uint32_t at, const std::string& blob, con
     for (uint32_t q = 0; q < c; q += get16(reinterpret_cast<const uint8_t*>(blob.data()) + q))
         added.push_back(uint16_t(at + q));
     n.offsets.insert(n.offsets.begin() + long(idx), added.begin(), added.end());
-    if (n.prefixed && get32(p->data + kPgType) != kInterior && added.size() == 1) {
+    if (n.prefixed && added.size() == 1) {
         n.prefixes.insert(n.prefixes.begin() + long(idx), keyPrefix(key));
         n.prefixKnown.insert(n.prefixKnown.begin() + long(idx), prefixMark(key.size()));
     } else {

@@ -1,5 +1,5 @@
 // The B-tree's view of a cached page: its validated record offsets and the
-// key-prefix cache of a leaf, kept with the page between uses (the pager
+// cache of its keys' prefixes, kept with the page between uses (the pager
 // only carries them), and the cleaning of a table leaf when its image is
 // read from the file (deleted records of older generations are cut).
 #pragma once
@@ -16,7 +16,7 @@ namespace db {
 struct NodeNotes final : PageNotes {
     std::vector<uint16_t> offsets;  // records of the image; valid when parsed
     bool parsed = false;
-    // First 8 bytes of each leaf record's key, big-endian, zero-padded: lets
+    // First 8 bytes of each record's key, big-endian, zero-padded: lets
     // a search compare integers and build whole keys only on a tie. Filled
     // as a search probes them (`prefixKnown`), so a page read for one lookup
     // costs a few key builds rather than one per record.
@@ -76,7 +76,7 @@ struct Node {
 };
 
 // Records of one or more whole records `blob` inserted at byte `at`, record
-// index `idx`: the offsets follow, and a single leaf record's key prefix.
+// index `idx`: the offsets follow, and a single record's key prefix.
 void nodeInserted(Page* p, size_t idx, uint32_t at, const std::string& blob, const std::string& key);
 
 }  // namespace db
