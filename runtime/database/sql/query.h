@@ -336,10 +336,11 @@ private:
             st = cursor->seek(seekKey, Cursor::Seek::GE);
         const size_t rangeColumn = eq.size() < t.key.size() ? size_t(t.key[eq.size()]) : 0;
         // Rows are read in part when the query reads only some columns, or
-        // first in the columns the filter tests (then whole when they pass).
+        // first in the columns the filter tests (then whole when they pass)
+        // unless the whole key is given and one row at most is read.
         std::vector<uint8_t> part = reads_[size_t(s)];
         const bool whole = part.empty();
-        if (whole && !filter.empty()) {
+        if (whole && !filter.empty() && (t.key.empty() || eq.size() < t.key.size())) {
             for (const Compiled* f : filter) readsConditionColumns(f);
             part.swap(reads_[size_t(s)]);
         }
