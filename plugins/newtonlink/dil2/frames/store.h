@@ -89,6 +89,8 @@ public:
     // The visit noted in a live object's slot (call after Get succeeded).
     Visit& VisitOf(Ref r) { return At(SlotOf(r)).visit; }
 
+    // The interned symbol `string` if it has been made, else nil.
+    Ref StringClassIfMade() const { return stringClass_; }
     // The interned symbols `string` and `real`, made on first use.
     Ref StringClass(DIL_Error* error) { return Known(&stringClass_, "string", error); }
     Ref RealClass(DIL_Error* error) { return Known(&realClass_, "real", error); }

@@ -52,8 +52,10 @@ private:
             Word(v);
         }
     }
-    // Binaries of one class usually follow each other: the answer is kept for the last class asked.
+    // Strings nearly always have the interned `string`; for another class
+    // the answer is kept for the last one asked (a real, say).
     bool IsStringClass(Ref cls) {
+        if (cls == store_.StringClassIfMade() && cls != FD_NIL) return true;
         if (cls != lastClass_) {
             lastClass_ = cls;
             lastIsString_ = store_.SymbolIs(cls, "string");
