@@ -6,15 +6,24 @@
 namespace newtonlink {
 
 namespace {
-// A power of two of buckets holding kInitialSize keys below the load limit.
-constexpr std::size_t kFirstBuckets = 4096;
-constexpr unsigned kFirstShift = 32 - 12;
-static_assert(std::size_t(1) << (32 - kFirstShift) == kFirstBuckets, "shift matches the bucket count");
-static_assert(kFirstBuckets * 4 * 7 / 10 >= Registry::kInitialSize, "room for the first keys");
+// Buckets are grown at four fifths full: with several ways to a bucket a
+// handle still nearly always lies in its home bucket.
+constexpr std::size_t kLoadTenths = 8;
+// The first bucket count: the least power of two holding kInitialSize keys below the load limit.
+constexpr unsigned FirstBits(std::size_t ways) {
+    unsigned bits = 0;
+    while ((std::size_t(1) << bits) * ways * kLoadTenths / 10 < Registry::kInitialSize) ++bits;
+    return bits;
+}
 }  // namespace
 
 Registry::Registry(DeepDispose dispose, DebugOutput debug, void* context)
-    : buckets_(kFirstBuckets, Bucket{}), shift_(kFirstShift), dispose_(dispose), debug_(debug), context_(context) {}
+    : buckets_(std::size_t(1) << FirstBits(kWays), Bucket{}),
+      records_(buckets_.size() * kWays, 0),
+      shift_(32 - FirstBits(kWays)),
+      dispose_(dispose),
+      debug_(debug),
+      context_(context) {}
 
 Registry::~Registry() = default;
 
@@ -27,7 +36,7 @@ Registry::Place Registry::Locate(uint32_t handle) {
         for (int j = 0; j < kWays; ++j) hit |= unsigned(b.keys[j] == handle) << j;
         if (hit) {
             const int j = __builtin_ctz(hit);
-            return {&b.records[j], &b.owners[j]};
+            return {&records_[i * kWays + std::size_t(j)], &b.owners[j]};
         }
         if (b.keys[kWays - 1] == 0) return {};   // keys fill a bucket from the front
     }
@@ -35,43 +44,44 @@ Registry::Place Registry::Locate(uint32_t handle) {
 
 Registry::Place Registry::Insert(uint32_t handle) {
     if (Place found = Locate(handle); found.record) return found;
-    if ((keys_ + 1) * 10 > buckets_.size() * kWays * 7 && !Grow()) return {};
+    if ((keys_ + 1) * 10 > buckets_.size() * kWays * kLoadTenths && !Grow()) return {};
+    const Place place = Put(handle);
+    ++keys_;
+    return place;
+}
+
+// The first free place in the handle's chain (the table always has one).
+Registry::Place Registry::Put(uint32_t handle) {
     const std::size_t mask = buckets_.size() - 1;
     for (std::size_t i = Home(handle);; i = (i + 1) & mask) {
         Bucket& b = buckets_[i];
         for (int j = 0; j < kWays; ++j) {
             if (b.keys[j] != 0) continue;
             b.keys[j] = handle;
-            ++keys_;
-            return {&b.records[j], &b.owners[j]};
+            return {&records_[i * kWays + std::size_t(j)], &b.owners[j]};
         }
     }
 }
 
 bool Registry::Grow() {
-    std::vector<Bucket> old;
+    std::vector<Bucket> buckets;
+    std::vector<uint32_t> records;
     try {
         if (!MayAllocate()) return false;
-        old.assign(buckets_.size() * 2, Bucket{});
+        buckets.assign(buckets_.size() * 2, Bucket{});
+        records.assign(buckets.size() * kWays, 0);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    old.swap(buckets_);
+    buckets.swap(buckets_);
+    records.swap(records_);
     --shift_;
-    const std::size_t mask = buckets_.size() - 1;
-    for (const Bucket& from : old) {
+    for (std::size_t i = 0; i < buckets.size(); ++i) {
+        const Bucket& from = buckets[i];
         for (int k = 0; k < kWays && from.keys[k] != 0; ++k) {
-            for (std::size_t i = Home(from.keys[k]);; i = (i + 1) & mask) {
-                Bucket& b = buckets_[i];
-                uint32_t* end = b.keys + kWays;
-                uint32_t* at = std::find(b.keys, end, 0u);
-                if (at == end) continue;
-                const auto j = at - b.keys;
-                b.keys[j] = from.keys[k];
-                b.records[j] = from.records[k];
-                b.owners[j] = from.owners[k];
-                break;
-            }
+            const Place place = Put(from.keys[k]);
+            *place.record = records[i * kWays + std::size_t(k)];
+            *place.owner = from.owners[k];
         }
     }
     return true;

@@ -74,21 +74,24 @@ public:
     }
 
 private:
-    // Open addressing over handles in buckets of four: a bucket is one cache
-    // line holding the handles, their records' numbers and their owners, so
-    // a lookup reads one line and decides without a branch per slot. Keys
-    // are never removed: a freed record leaves its key with number 0.
-    static constexpr int kWays = 4;
+    // Open addressing over handles in buckets of one cache line each,
+    // holding as many handles as fit beside their owners (five on a 64-bit
+    // machine, eight on a 32-bit one), so finding a handle's owner reads one
+    // line and decides without a branch per slot. The records' numbers sit
+    // in an array beside the table, read only when the record is wanted.
+    // Keys are never removed: a freed record leaves its key with number 0.
+    static constexpr int kWays = int(64 / (sizeof(uint32_t) + sizeof(void*)));
     struct alignas(64) Bucket {
         uint32_t keys[kWays];
-        uint32_t records[kWays];
         void* owners[kWays];
     };
+    static_assert(sizeof(Bucket) == 64, "a bucket is one cache line");
     struct Place {
         uint32_t* record = nullptr;   // null when the handle has no key
         void** owner = nullptr;
     };
     std::vector<Bucket> buckets_;
+    std::vector<uint32_t> records_;   // by place: bucket * kWays + way
     unsigned shift_ = 0;   // 32 less the bits of the bucket count
     std::size_t keys_ = 0;
     uint32_t zeroRecord_ = 0;   // the handle 0, which marks a free slot
@@ -96,6 +99,7 @@ private:
     Place Locate(uint32_t handle);
     Place Locate(uint32_t handle) const { return const_cast<Registry*>(this)->Locate(handle); }
     Place Insert(uint32_t handle);   // an empty place when the table cannot grow
+    Place Put(uint32_t handle);
     bool Grow();
     std::size_t Home(uint32_t handle) const { return (handle * 0x9E3779B1u) >> shift_; }
 

@@ -155,7 +155,7 @@ TEST(RegistryMemory, RunningOutAtAnyAllocationLosesNothing) {
             return ++g->calls != g->failAt;
         }
     };
-    constexpr uint32_t kHandles = 12000;   // past the first room: the table grows once
+    constexpr uint32_t kHandles = 20000;   // past the first room: the table grows once
     constexpr size_t kChildren = 40;
     int owner = 0;
     for (int failAt = 1;; ++failAt) {
