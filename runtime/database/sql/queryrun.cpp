@@ -116,7 +116,7 @@ public:
         sort();
         std::vector<TableInfo*> tables;
         for (Source& s : plan_->sources()) tables.push_back(s.table);
-        return MakeHeldCursor(&e_, std::move(tables), std::move(columns_), std::move(rows_), !aggregate_);
+        return MakeHeldCursor(&e_, std::move(tables), std::move(columns_), std::move(rows_), identityAt_, !aggregate_);
     }
 
 private:
@@ -221,6 +221,9 @@ private:
     void placeSortValues() {
         size_t next = columns_.size();
         for (SortKey& k : keys_) k.at = k.result >= 0 ? size_t(k.result) : next++;
+        identityAt_ = next;
+        rowSize_ = next;
+        for (const Source& s : plan_->sources()) rowSize_ += IdentitySize(*s.table);
     }
 
     bool holding(size_t bytes) {
@@ -245,12 +248,12 @@ private:
                     return false;
                 }
                 HeldRow r;
-                r.identity.reserve(set.size());
-                for (size_t s = 0; s < set.size(); ++s)
-                    r.identity.push_back(RowIdentity(*plan_->sources()[s].table, set[s]->row, set[s]->rowId));
+                r.values.reserve(rowSize_);
                 r.values.resize(columns_.size());
                 for (const SortKey& k : keys_)
                     if (k.result < 0) r.values.push_back(set[size_t(k.src)]->row[size_t(k.col)]);
+                for (size_t s = 0; s < set.size(); ++s)
+                    AppendIdentity(*plan_->sources()[s].table, set[s]->row, set[s]->rowId, r.values);
                 for (size_t i = 0; i < columns_.size(); ++i) {
                     Value& v = const_cast<Value&>(set[size_t(columns_[i].src)]->row[size_t(columns_[i].col)]);
                     r.values[i] = movable[i] ? std::move(v) : v;
@@ -331,6 +334,7 @@ private:
     std::vector<HeldRow> rows_;
     Groups groups_;
     size_t held_ = 0;  // bytes of the held rows or groups
+    size_t identityAt_ = 0, rowSize_ = 0;  // the layout of a held row
 };
 
 }  // namespace

@@ -16,8 +16,13 @@ size_t ValueBytes(const Value& v) { return sizeof(Value) + (v.s.capacity() > 15 
 class HeldCursor : public EditingCursor {
 public:
     HeldCursor(BuiltinEngine* engine, std::vector<TableInfo*> tables, std::vector<ResultColumn> columns,
-               std::vector<HeldRow> rows, bool editable)
-        : EditingCursor(engine, std::move(tables), std::move(columns), editable), rows_(std::move(rows)) {}
+               std::vector<HeldRow> rows, size_t identityAt, bool editable)
+        : EditingCursor(engine, std::move(tables), std::move(columns), editable), rows_(std::move(rows)) {
+        for (TableInfo* t : tables_) {
+            identityAt_.push_back(identityAt);
+            identityAt += IdentitySize(*t);
+        }
+    }
 
     bool eof() const override { return pos_ >= long(rows_.size()); }
     bool bof() const override { return pos_ < 0 || rows_.empty(); }
@@ -35,17 +40,22 @@ private:
     bool onRow() const { return pos_ >= 0 && pos_ < long(rows_.size()); }
     bool current() const override { return onRow() && !rows_[size_t(pos_)].deleted; }
     const Value& shown(int i) const override { return rows_[size_t(pos_)].values[size_t(i)]; }
-    std::vector<Value> identityOf(size_t src) const override { return rows_[size_t(pos_)].identity[src]; }
+    std::vector<Value> identityOf(size_t src) const override {
+        auto at = rows_[size_t(pos_)].values.begin() + long(identityAt_[src]);
+        return std::vector<Value>(at, at + long(IdentitySize(*tables_[src])));
+    }
     const Row* wholeRow(size_t) const override { return nullptr; }
     void stored(size_t src, Row row) override {
         HeldRow& r = rows_[size_t(pos_)];
         for (size_t i = 0; i < columns_.size(); ++i)
             if (columns_[i].src == int(src)) r.values[i] = row[size_t(columns_[i].col)];
-        if (!tables_[src]->key.empty()) r.identity[src] = RowIdentity(*tables_[src], row, 0);
+        const TableInfo& t = *tables_[src];
+        for (size_t k = 0; k < t.key.size(); ++k) r.values[identityAt_[src] + k] = row[size_t(t.key[k])];
     }
     void removed() override { rows_[size_t(pos_)].deleted = true; }
 
     std::vector<HeldRow> rows_;
+    std::vector<size_t> identityAt_;  // per source
     long pos_ = 0;
 };
 
@@ -54,18 +64,21 @@ private:
 size_t HeldBytes(const HeldRow& r) {
     size_t n = sizeof(HeldRow) + (r.values.capacity() - r.values.size()) * sizeof(Value);
     for (const Value& v : r.values) n += ValueBytes(v);
-    for (const std::vector<Value>& id : r.identity) {
-        n += sizeof(id);
-        for (const Value& v : id) n += ValueBytes(v);
-    }
     return n;
 }
 
 std::vector<Value> RowIdentity(const TableInfo& t, const Row& row, uint32_t rowId) {
-    if (t.key.empty()) return {Value::integer(int32_t(rowId))};
     std::vector<Value> key;
-    for (int k : t.key) key.push_back(row[size_t(k)]);
+    AppendIdentity(t, row, rowId, key);
     return key;
+}
+
+void AppendIdentity(const TableInfo& t, const Row& row, uint32_t rowId, std::vector<Value>& out) {
+    if (t.key.empty()) {
+        out.push_back(Value::integer(int32_t(rowId)));
+        return;
+    }
+    for (int k : t.key) out.push_back(row[size_t(k)]);
 }
 
 EditingCursor::EditingCursor(BuiltinEngine* engine, std::vector<TableInfo*> tables, std::vector<ResultColumn> columns,
@@ -165,8 +178,9 @@ bool EditingCursor::deleteRecord() {
 
 std::unique_ptr<RecordCursor> MakeHeldCursor(BuiltinEngine* engine, std::vector<TableInfo*> tables,
                                              std::vector<ResultColumn> columns, std::vector<HeldRow> rows,
-                                             bool editable) {
-    return std::make_unique<HeldCursor>(engine, std::move(tables), std::move(columns), std::move(rows), editable);
+                                             size_t identityAt, bool editable) {
+    return std::make_unique<HeldCursor>(engine, std::move(tables), std::move(columns), std::move(rows), identityAt,
+                                        editable);
 }
 
 }  // namespace sql

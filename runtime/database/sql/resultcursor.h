@@ -26,11 +26,11 @@ struct ResultColumn {
     int col = 0;
 };
 
-// A row of a held result: the result columns, then extra sort values; per
-// source table the identity of the row it came from (none for aggregates).
+// A row of a held result: the result columns, then extra sort values, then
+// per source table the identity of the row it came from (RowIdentity; none
+// for aggregates), in one vector.
 struct HeldRow {
     std::vector<Value> values;
-    std::vector<std::vector<Value>> identity;
     bool deleted = false;
 };
 
@@ -38,10 +38,13 @@ struct HeldRow {
 size_t HeldBytes(const HeldRow& r);
 // What a row's update and delete find it by: its key, or its row id.
 std::vector<Value> RowIdentity(const TableInfo& t, const Row& row, uint32_t rowId);
+void AppendIdentity(const TableInfo& t, const Row& row, uint32_t rowId, std::vector<Value>& out);
+inline size_t IdentitySize(const TableInfo& t) { return t.key.empty() ? 1 : t.key.size(); }
 
+// `identityAt`: where the identities start in a held row.
 std::unique_ptr<RecordCursor> MakeHeldCursor(BuiltinEngine* engine, std::vector<TableInfo*> tables,
                                              std::vector<ResultColumn> columns, std::vector<HeldRow> rows,
-                                             bool editable);
+                                             size_t identityAt, bool editable);
 // Null when the walk fails before its first row (the engine has the error).
 std::unique_ptr<RecordCursor> MakeWalkCursor(BuiltinEngine* engine, std::unique_ptr<Query> plan,
                                              std::vector<ResultColumn> columns);
