@@ -191,11 +191,13 @@ public:
     // Keeps a compiled condition as long as the walk that tests it.
     void adopt(std::unique_ptr<Compiled> where) { ownWhere_ = std::move(where); }
 
-    // Marks a column a query reads (before read()).
+    // The columns a query reads, marked before read(): the others are not
+    // kept (the key is, for edits).
+    void needNone() {
+        for (Source& s : sources_) s.needed.assign(s.table->columns.size(), false);
+    }
     void need(int src, int col) {
-        std::vector<bool>& n = sources_[size_t(src)].needed;
-        if (n.empty()) n.assign(sources_[size_t(src)].table->columns.size(), false);
-        n[size_t(col)] = true;
+        if (src >= 0) sources_[size_t(src)].needed[size_t(col)] = true;
     }
     void need(const Compiled* c) {
         for (; c; c = c->right.get()) {

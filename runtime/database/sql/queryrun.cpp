@@ -109,6 +109,7 @@ public:
 
     std::unique_ptr<RecordCursor> run(const Condition* condition) {
         if (!resolve(condition)) return nullptr;
+        markNeeded();
         if (!aggregate_ && keys_.empty()) return walk();
         placeSortValues();
         if (!gather()) return nullptr;
@@ -208,12 +209,19 @@ private:
     // A plain query: its tables' rows read, holding only the columns it
     // reads, and the walk over them handed to the cursor.
     std::unique_ptr<RecordCursor> walk() {
-        for (const ResultColumn& c : columns_) plan_->need(c.src, c.col);
-        plan_->need(where_.get());
         if (!plan_->read(where_.get())) return nullptr;
         plan_->boundEachStep();
         plan_->adopt(std::move(where_));
         return MakeWalkCursor(&e_, std::move(plan_), std::move(columns_));
+    }
+
+    // Joined tables' rows are read with only the columns the query uses.
+    void markNeeded() {
+        plan_->needNone();
+        for (const ResultColumn& c : columns_) plan_->need(c.src, c.col);
+        plan_->need(where_.get());
+        for (const SortKey& k : keys_) plan_->need(k.src, k.col);
+        if (q_.grouped) plan_->need(groupSrc_, groupCol_);
     }
 
     // Sort values that are no result column follow the result columns in a
