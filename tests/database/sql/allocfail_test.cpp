@@ -38,6 +38,11 @@ size_t BlockSize(void* p) {
 #endif
 }
 
+void Release(void* p) {
+    if (p) gLive -= BlockSize(p);
+    std::free(p);
+}
+
 }  // namespace
 
 void* operator new(std::size_t size) {
@@ -58,12 +63,9 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     if (p) gLive += BlockSize(p);
     return p;
 }
-void operator delete(void* p) noexcept {
-    if (p) gLive -= BlockSize(p);
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept { operator delete(p); }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
 
 namespace vx {
 namespace db {
