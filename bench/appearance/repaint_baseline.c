@@ -60,9 +60,11 @@ int main(void) {
     WNDCLASSA frame = {0, DefWindowProcA, 0, 0, instance, NULL, NULL, (HBRUSH)(COLOR_BTNFACE + 1), NULL, "BenchFrame"};
     RegisterClassA(&button);
     RegisterClassA(&frame);
+    // The same client area as the runtime's window, so that both paint all hundred buttons.
+    RECT outer = {0, 0, BENCH_CLIENT_W, BENCH_CLIENT_H};
+    AdjustWindowRect(&outer, WS_OVERLAPPEDWINDOW, FALSE);
     HWND window = CreateWindowA("BenchFrame", "Baseline", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0,
-                                BENCH_LEFT(BENCH_COLUMNS) + 20, BENCH_TOP(BENCH_COLUMNS * BENCH_ROWS) + 40, NULL,
-                                NULL, instance, NULL);
+                                outer.right - outer.left, outer.bottom - outer.top, NULL, NULL, instance, NULL);
     HDC screen = GetDC(NULL);
     g_icon = CreateCompatibleBitmap(screen, 16, 16);
     ReleaseDC(NULL, screen);

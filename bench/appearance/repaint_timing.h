@@ -12,6 +12,10 @@
 #define BENCH_LEFT(i) (BENCH_GAP + ((i) % BENCH_COLUMNS) * (BENCH_BUTTON_W + BENCH_GAP))
 #define BENCH_TOP(i) (BENCH_GAP + ((i) / BENCH_COLUMNS) * (BENCH_BUTTON_H + BENCH_GAP))
 #define BENCH_REPAINTS 200
+/* The client area both windows show all hundred buttons in (the image's
+   window description in CMakeLists.txt gives the same size). */
+#define BENCH_CLIENT_W 648
+#define BENCH_CLIENT_H 268
 
 /* Image code has no system headers. */
 #ifndef _WINDOWS_
