@@ -474,11 +474,16 @@ static void CheckRawTransfers(void) {
     Line("flush_error", Pipe_Error(custom, 8));
     Line("flush_calls", flushCalls);
     Release(custom);
-    /* A custom pipe of the plain class has no events: every transfer is -28. */
+    /* A custom pipe of the plain class has no events: every transfer is -28,
+       and the pipe trace reports the failed read and write. */
     ObjectHandle plain = New("NewtonDILPipe");
     Pipe_OpenCustom(plain);
+    NewtonDILDebug(0, 0, 1);
     Pipe_ReadBytes(plain, unknown, 10);
     Line("no_events_read", Pipe_Error(plain, 8));
+    Pipe_WriteBytes(plain, unknown, 12);
+    Line("no_events_write", Pipe_Error(plain, 8));
+    NewtonDILDebug(0, 0, 0);
     Pipe_BytesAvailable(plain);
     Line("no_events_avail", Pipe_Error(plain, 8));
     Release(plain);

@@ -29,7 +29,8 @@ if [ "$simrc" -eq 0 ] && grep -qx 'status=over TCP' <<<"$state"; then pass "the 
 
 texts=$(debug_texts "$dir/debug.txt")
 for want in '\n### Error -48020 ###\n' '\n### Error -50 ###\n' '\n### Error -48030 ###\n' \
-  '<<< ShowLeaks() only works with Debugging version of DIL APIs! >>>\n' 'pipe write: ' 'pipe read: '; do
+  '<<< ShowLeaks() only works with Debugging version of DIL APIs! >>>\n' 'pipe write: ' 'pipe read: ' \
+  ' \xa5\xa5\xa5 Read error: -28!\n' ' \xa5\xa5\xa5 Write error: -28!\n'; do
   if grep -qF -- "$want" <<<"$texts"; then pass "debugger output: $want"; else fail "debugger output lacks: $want"; fi
 done
 
