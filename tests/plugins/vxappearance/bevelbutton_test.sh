@@ -72,11 +72,14 @@ status=$?
 
 if [ "$mode" = themed ]; then
   # The style draws no black frame; a checked button gets the style's edge
-  # where an unchecked one shows the window's background.
-  if [ "${rings%% *}" != 000000 ] && [ "$toggle_edge_off" = "$face" ] && [ "$toggle_edge_on" != "$face" ]; then
+  # where an unchecked one shows the window's background, and the style's
+  # face, not the classic down face (after three buttons made and released
+  # before the window showed, the style is still open for its buttons).
+  if [ "${rings%% *}" != 000000 ] && [ "$toggle_edge_off" = "$face" ] && [ "$toggle_edge_on" != "$face" ] &&
+    [ "$down_face" != "$shadow" ]; then
     pass "themed: the style's faces, no classic frame"
   else
-    fail "themed pixels: left edge ${rings%% *}, toggle edge off $toggle_edge_off on $toggle_edge_on (face $face)"
+    fail "themed pixels: left edge ${rings%% *}, toggle edge off $toggle_edge_off on $toggle_edge_on (face $face), down face $down_face (classic $shadow)"
   fi
 else
   expected_rings="000000 $highlight $highlight $highlight $face"
