@@ -25,12 +25,16 @@ struct Hosted {
 
 // The hosted panes (UI thread only). Looked up for every message a pane
 // gets: a window property would cost a trip to the window server each time,
-// and a paint takes three messages per pane.
-std::unordered_map<HWND, Hosted*> g_hosted;
+// and a paint takes three messages per pane. Never destroyed, so that a pane
+// closing during the process's exit still finds its entry.
+std::unordered_map<HWND, Hosted*>& HostedPanes() {
+    static auto* panes = new std::unordered_map<HWND, Hosted*>();
+    return *panes;
+}
 
 Hosted* HostedOf(HWND hwnd) {
-    auto it = g_hosted.find(hwnd);
-    return it == g_hosted.end() ? nullptr : it->second;
+    auto it = HostedPanes().find(hwnd);
+    return it == HostedPanes().end() ? nullptr : it->second;
 }
 
 const PluginControlDefinition* DefinitionFor(const ClassObject* cls) {
@@ -181,7 +185,7 @@ LRESULT CALLBACK HostedProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
             if (h->idle.run) RemovePeriodicTask(&h->idle);
             Call(h, kBehaviourPaneClose);
             WNDPROC pane = h->paneProcedure;
-            g_hosted.erase(hwnd);
+            HostedPanes().erase(hwnd);
             delete h;
             return CallWindowProcA(pane, hwnd, message, wParam, lParam);
         }
@@ -202,7 +206,7 @@ void HostPane(ui::ControlObject* c, ui::WindowObject* w) {
     auto* h = new Hosted;
     h->definition = d;
     h->instance = &c->header;
-    g_hosted[pane] = h;
+    HostedPanes()[pane] = h;
     h->paneProcedure = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(pane, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HostedProcedure)));
     Call(h, kBehaviourPaneOpen);
