@@ -8,6 +8,7 @@
 #include "repaint_timing.h"
 
 static HBITMAP g_icon;
+static BYTE g_charset = DEFAULT_CHARSET;
 
 static void Line3(HDC dc, COLORREF colour, int x1, int y1, int x2, int y2, int x3, int y3) {
     HPEN pen = CreatePen(PS_SOLID, 1, colour);
@@ -32,7 +33,8 @@ static LRESULT CALLBACK ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
     HRGN clip = CreateRectRgn(i.left, i.top, i.right, i.bottom);
     SelectClipRgn(dc, clip);
     DeleteObject(clip);
-    HFONT font = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
+    HFONT font = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, g_charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             DEFAULT_QUALITY, DEFAULT_PITCH, "System");
     HGDIOBJ oldFont = SelectObject(dc, font);
     SIZE extent;
     GetTextExtentPoint32A(dc, "Button", 6, &extent);
@@ -60,12 +62,26 @@ int main(void) {
     WNDCLASSA frame = {0, DefWindowProcA, 0, 0, instance, NULL, NULL, (HBRUSH)(COLOR_BTNFACE + 1), NULL, "BenchFrame"};
     RegisterClassA(&button);
     RegisterClassA(&frame);
+    // The same client area as the runtime's window, so that both paint all hundred buttons.
+    RECT outer = {0, 0, BENCH_CLIENT_W, BENCH_CLIENT_H};
+    AdjustWindowRect(&outer, WS_OVERLAPPEDWINDOW, FALSE);
     HWND window = CreateWindowA("BenchFrame", "Baseline", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0,
-                                BENCH_LEFT(BENCH_COLUMNS) + 20, BENCH_TOP(BENCH_COLUMNS * BENCH_ROWS) + 40, NULL,
-                                NULL, instance, NULL);
-    HDC screen = GetDC(NULL);
-    g_icon = CreateCompatibleBitmap(screen, 16, 16);
-    ReleaseDC(NULL, screen);
+                                outer.right - outer.left, outer.bottom - outer.top, NULL, NULL, instance, NULL);
+    // What the buttons get: the control font ("System") in the ANSI code
+    // page's character set, and a 32-bit red picture as the icon.
+    CHARSETINFO info;
+    if (TranslateCharsetInfo((DWORD*)(UINT_PTR)GetACP(), &info, TCI_SRCCODEPAGE)) g_charset = (BYTE)info.ciCharset;
+    BITMAPINFO bits;
+    ZeroMemory(&bits, sizeof bits);
+    bits.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bits.bmiHeader.biWidth = 16;
+    bits.bmiHeader.biHeight = -16;
+    bits.bmiHeader.biPlanes = 1;
+    bits.bmiHeader.biBitCount = 32;
+    bits.bmiHeader.biCompression = BI_RGB;
+    DWORD* pixels = NULL;
+    g_icon = CreateDIBSection(NULL, &bits, DIB_RGB_COLORS, (void**)&pixels, NULL, 0);
+    for (int i = 0; pixels && i < 16 * 16; ++i) pixels[i] = 0xFF0000;
     for (int i = 0; i < BENCH_COLUMNS * BENCH_ROWS; ++i)
         CreateWindowA("BenchButton", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, BENCH_LEFT(i), BENCH_TOP(i),
                       BENCH_BUTTON_W, BENCH_BUTTON_H, window, NULL, instance, NULL);

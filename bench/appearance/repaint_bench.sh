@@ -2,7 +2,8 @@
 # Repainting a window of a hundred bevel buttons with icons (the runtime
 # with vxappearance) beside a plain Win32 program that draws the same
 # frames, lines, faces, icons and captions with GDI, alternately under Wine:
-# the median microseconds per repaint of each and their ratio. Goal: 1.5x.
+# the median microseconds per repaint of each (every run's figure beside it)
+# and their ratio. Goal: 1.5x.
 #   bench/appearance/repaint_bench.sh [runs]   (BUILD_DIR: the target tree)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -24,6 +25,6 @@ done
 runtime=$(grep . "$work/runtime" | median)
 baseline=$(grep . "$work/baseline" | median)
 echo "repaint of 100 bevel buttons with icons, median of $runs runs"
-echo "  plain GDI program: $baseline us"
-echo "  runtime + vxappearance: $runtime us"
+echo "  plain GDI program: $baseline us (runs: $(grep . "$work/baseline" | tr '\n' ' '))"
+echo "  runtime + vxappearance: $runtime us (runs: $(grep . "$work/runtime" | tr '\n' ' '))"
 awk -v r="$runtime" -v b="$baseline" 'BEGIN { printf "  ratio: %.2fx (goal 1.5x)\n", r / b }'

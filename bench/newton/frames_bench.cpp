@@ -3,9 +3,11 @@
 // all sharing one string and pointing back at the root array) through the
 // FD_ routines, beside a baseline that copies the same number of 32-bit
 // words into a buffer and back. Goal: under 200 ns per object for flatten
-// and unflatten together. Best of 5 runs.
+// and unflatten together. Best of 5 runs (or of the count given, for a
+// profiler).
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -37,7 +39,8 @@ double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
     constexpr int kFrames = 20000;
     FD_RealStartup(0, 8);
     const FD_Handle root = FD_MakeArray(0, nullptr), shared = FD_MakeString("shared kind");
@@ -56,7 +59,7 @@ int main() {
     }
     double bestFlatten = 1e9, bestUnflatten = 1e9, bestBaseline = 1e9;
     size_t streamBytes = 0;
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < runs; ++run) {
         std::vector<uint8_t> stream;
         stream.reserve(4 << 20);
         const auto t0 = Clock::now();

@@ -1,6 +1,6 @@
 // Wrapping frames handles that are already registered, as newtonlink's wrap
 // does for a value it has shown before: the pointer test of the frames
-// library, the registry's lookup and a reference on the owner; beside a
+// library, the owner from the registry's table and a reference on it; beside a
 // baseline that finds the owner by index in a plain table. 1,000,000
 // handles, each wrapped once per run, shuffled and in the order they were
 // made; best of 5 runs.
@@ -56,8 +56,7 @@ int main() {
             for (int i : sequence) {
                 const FD_Handle h = handles[size_t(i)];
                 if (!FD_IsPointerObject(h)) continue;
-                newtonlink::Record* r = registry.Find(h);
-                if (r && r->owner) ++static_cast<Owner*>(r->owner)->references;
+                if (void* owner = registry.OwnerOf(h)) ++static_cast<Owner*>(owner)->references;
             }
         });
     };

@@ -66,6 +66,26 @@ set -e
 [[ $status -eq 1 ]] || fail "exit status $status after an unknown statement"
 [[ $(tr -d '\r' <"$dir/err") == "error: unknown statement: vacuum" ]] || fail "unknown statement: $(cat "$dir/err")"
 
+# Rows are printed as the join produces them: the first of 2,560,000 come
+# out within a memory limit the whole result would far exceed (natively;
+# the limit does not suit a runner).
+if [[ ${#cmd[@]} -eq 1 ]]; then
+  big=$dir/big.db
+  for t in t1 t2 t3 t4; do
+    echo "create table $t (k integer, v integer, pad varchar(40), primary key (k))"
+    for i in $(seq 0 39); do echo "insert into $t (k, v, pad) values ($i, 1, 'padding that makes every row wider')"; done
+  done | vxdb "$big" >/dev/null
+  join="select t1.k, t4.pad from t1, t2, t3, t4 where t1.v = t2.v and t2.v = t3.v and t3.v = t4.v"
+  limit=400000
+  # A sanitizer's shadow memory does not start under the limit.
+  ( (ulimit -v $limit; "${cmd[@]}" --help >/dev/null 2>&1) ) 2>/dev/null || limit=unlimited
+  for mode in --csv ""; do
+    out=$( (ulimit -v $limit; "${cmd[@]}" $mode "$big" "$join" 2>&1 || true) | head -3 | tr -d '\r')
+    first=$(sed -n 3p <<<"$out")
+    [[ $first == *"padding that makes every row wider"* ]] || fail "first rows of a large join ($mode): $out"
+  done
+fi
+
 set +e
 vxdb "$dir" "select 1" 2>/dev/null
 [[ $? -eq 2 ]] || fail "a folder opened as a database"

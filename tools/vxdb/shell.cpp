@@ -114,43 +114,56 @@ bool isSelect(const std::string& s) {
     return word == "select" && (s.size() == i + 6 || uint8_t(s[i + 6]) <= ' ');
 }
 
+// Rows are printed as the cursor produces them. An aligned table takes its
+// column widths from the first rows (all of them when there are few); a
+// later value wider than its column makes only its own line wider.
+constexpr size_t kAlignedRows = 1000;
+
 void printRows(sql::RecordCursor& c, bool csv, std::ostream& out) {
     const int n = c.fieldCount();
-    std::vector<std::vector<std::string>> rows;
-    std::vector<std::string> header;
-    for (int i = 0; i < n; ++i) header.push_back(c.fieldName(i));
-    rows.push_back(header);
-    for (; !c.eof(); c.moveNext()) {
+    auto fields = [&]() {
         std::vector<std::string> r;
         for (int i = 0; i < n; ++i) r.push_back(c.value(i).isNull() ? (csv ? "" : "NULL") : c.text(i));
-        rows.push_back(r);
-    }
+        return r;
+    };
+    std::vector<std::string> header;
+    for (int i = 0; i < n; ++i) header.push_back(c.fieldName(i));
     if (csv) {
-        for (const auto& r : rows) {
+        auto put = [&](const std::vector<std::string>& r) {
             for (int i = 0; i < n; ++i) out << (i ? "," : "") << csvField(r[size_t(i)]);
             out << "\n";
-        }
+        };
+        put(header);
+        for (; !c.eof(); c.moveNext()) put(fields());
         return;
     }
+    std::vector<std::vector<std::string>> rows;
+    for (; !c.eof() && rows.size() < kAlignedRows; c.moveNext()) rows.push_back(fields());
     std::vector<size_t> width(size_t(n), 0);
+    for (int i = 0; i < n; ++i) width[size_t(i)] = header[size_t(i)].size();
     for (const auto& r : rows)
         for (int i = 0; i < n; ++i) width[size_t(i)] = std::max(width[size_t(i)], r[size_t(i)].size());
-    auto line = [&](const std::vector<std::string>& r) {
+    auto line = [&](const std::vector<std::string>& r, bool isHeader) {
         std::string s;
         for (int i = 0; i < n; ++i) {
-            bool numeric = isNumeric(c.fieldType(i)) && &r != &rows[0];
-            std::string pad(width[size_t(i)] - r[size_t(i)].size(), ' ');
-            s += (i ? "  " : "") + (numeric ? pad + r[size_t(i)] : r[size_t(i)] + pad);
+            bool numeric = isNumeric(c.fieldType(i)) && !isHeader;
+            const std::string& v = r[size_t(i)];
+            std::string pad(width[size_t(i)] > v.size() ? width[size_t(i)] - v.size() : 0, ' ');
+            s += (i ? "  " : "") + (numeric ? pad + v : v + pad);
         }
         while (!s.empty() && s.back() == ' ') s.pop_back();
         out << s << "\n";
     };
-    line(rows[0]);
+    line(header, true);
     std::string rule;
     for (int i = 0; i < n; ++i) rule += (i ? "  " : "") + std::string(width[size_t(i)], '-');
     out << rule << "\n";
-    for (size_t r = 1; r < rows.size(); ++r) line(rows[r]);
-    out << "(" << rows.size() - 1 << (rows.size() == 2 ? " row)\n" : " rows)\n");
+    for (const auto& r : rows) line(r, false);
+    size_t count = rows.size();
+    rows.clear();
+    out.flush();
+    for (; !c.eof(); c.moveNext(), ++count) line(fields(), false);
+    out << "(" << count << (count == 1 ? " row)\n" : " rows)\n");
 }
 
 void printSchema(Database& db, std::ostream& out) {
@@ -233,8 +246,7 @@ int runShell(Vfs& vfs, const std::vector<std::string>& args, std::istream& in, s
         bool select = isSelect(st);
         if (select) {
             std::unique_ptr<sql::RecordCursor> c = fe.select(st);
-            // The rows are gathered to align the columns, which can take
-            // more memory than the query did.
+            // Printing reads the rows (a join produces them then).
             try {
                 if (c) printRows(*c, csv, out);
             } catch (const std::bad_alloc&) {

@@ -53,7 +53,7 @@ void ReleaseValue(ObjectData* o) {
     if (!o->hasValue) return;
     if (g_library.traceObjects) Debug("destructing %d...\n", int(o->debugID));
     if (Record* r = RecordOf(o)) {
-        Registry::Disown(r, o->self);
+        g_registry->Disown(r, o->self);
         g_registry->Release(r);
     }
     o->record = nullptr;
@@ -113,8 +113,8 @@ void Detach(ObjectData* container, FD_Handle old) {
     Record* r = g_registry && RecordOf(container) ? g_registry->Find(old) : nullptr;
     if (!r) return;
     g_registry->Unlink(r, container->record);
-    if (r->owner) {
-        ObjectData* child = Object(static_cast<ObjectHandle>(r->owner));
+    if (void* owner = g_registry->OwnerOf(old)) {
+        ObjectData* child = Object(static_cast<ObjectHandle>(owner));
         if (child->container == container->self) DropContainer(child);
     }
 }
@@ -612,8 +612,7 @@ ObjectHandle NewObjectFor(ObjectHandle session) {
 ObjectHandle Wrap(FD_Handle h, ObjectHandle session, ObjectHandle container) {
     ObjectHandle object = nullptr;
     if (g_registry && dil::FD_IsPointerObject(h)) {
-        Record* r = g_registry->Find(h);
-        if (r && r->owner) object = Lock(static_cast<ObjectHandle>(r->owner));
+        if (void* owner = g_registry->OwnerOf(h)) object = Lock(static_cast<ObjectHandle>(owner));
     }
     if (!object) {
         object = NewInstance("NewtonDILObject");

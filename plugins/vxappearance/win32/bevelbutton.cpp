@@ -569,26 +569,12 @@ void RegisterBevelButton() {
     g_behaviour[16] = Routine(PointerEntered);
     g_behaviour[17] = Routine(PointerLeft);
 
-    PluginControlDefinition& d = g_definition;
-    d.version = 5;
-    d.name = "BevelButton";
-    d.dataSize = int32_t(sizeof(BevelData));
-    d.flags = 0x18;
-    d.pictureIds[0] = 172;
-    d.pictureIds[1] = 173;
-    d.defaultWidth = 60;
-    d.defaultHeight = 22;
-    d.properties = g_properties;
-    d.propertyCount = n;
-    d.methods = g_methods;
-    d.methodCount = int32_t(sizeof g_methods / sizeof g_methods[0]);
-    d.events = g_events;
-    d.eventCount = int32_t(sizeof g_events / sizeof g_events[0]);
-    d.behaviour = g_behaviour;
-    d.interfaces = "ActionSource";
-    d.unused[0] = uint32_t(reinterpret_cast<uintptr_t>(kActionSources));
-    d.unused[1] = 1;
-    PluginRegisterControl(&d);
+    ControlRecord("BevelButton", int32_t(sizeof(BevelData)), 0x18, 172, 60, 22, g_behaviour)
+        .Properties(g_properties, n)
+        .Methods(g_methods)
+        .Events(g_events)
+        .Interfaces("ActionSource", kActionSources, 1)
+        .Register(g_definition);
 }
 
 }  // namespace vxappearance

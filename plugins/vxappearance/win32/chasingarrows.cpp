@@ -86,17 +86,7 @@ void RegisterChasingArrows() {
     g_behaviour[10] = Routine(AnswerTrue);
     g_behaviour[11] = Routine(Idle);
     g_behaviour[12] = Routine(Draw);
-    PluginControlDefinition& d = g_definition;
-    d.version = 5;
-    d.name = "ChasingArrows";
-    d.dataSize = int32_t(sizeof(ChasingData));
-    d.flags = 0x10;
-    d.pictureIds[0] = 178;
-    d.pictureIds[1] = 179;
-    d.defaultWidth = 16;
-    d.defaultHeight = 16;
-    d.behaviour = g_behaviour;
-    PluginRegisterControl(&d);
+    ControlRecord("ChasingArrows", int32_t(sizeof(ChasingData)), 0x10, 178, 16, 16, g_behaviour).Register(g_definition);
 }
 
 }  // namespace vxappearance

@@ -108,21 +108,10 @@ void RegisterDisclosureTriangle() {
     g_behaviour[5] = Routine(MouseUp);
     g_behaviour[10] = Routine(AnswerTrue);
     g_behaviour[12] = Routine(Draw);
-    PluginControlDefinition& d = g_definition;
-    d.version = 5;
-    d.name = "DisclosureTriangle";
-    d.dataSize = int32_t(sizeof(TriangleData));
-    d.flags = 0x10;
-    d.pictureIds[0] = 174;
-    d.pictureIds[1] = 175;
-    d.defaultWidth = 12;
-    d.defaultHeight = 12;
-    d.properties = g_properties;
-    d.propertyCount = 2;
-    d.events = g_events;
-    d.eventCount = 1;
-    d.behaviour = g_behaviour;
-    PluginRegisterControl(&d);
+    ControlRecord("DisclosureTriangle", int32_t(sizeof(TriangleData)), 0x10, 174, 12, 12, g_behaviour)
+        .Properties(g_properties, 2)
+        .Events(g_events)
+        .Register(g_definition);
 }
 
 }  // namespace vxappearance

@@ -89,21 +89,10 @@ void RegisterImageWell() {
     g_behaviour[5] = Routine(MouseUp);
     g_behaviour[10] = Routine(AnswerTrue);
     g_behaviour[12] = Routine(Draw);
-    PluginControlDefinition& d = g_definition;
-    d.version = 5;
-    d.name = "ImageWell";
-    d.dataSize = int32_t(sizeof(WellData));
-    d.flags = 0x18;
-    d.pictureIds[0] = 182;
-    d.pictureIds[1] = 183;
-    d.defaultWidth = 32;
-    d.defaultHeight = 32;
-    d.properties = g_properties;
-    d.propertyCount = 1;
-    d.events = g_pointEventsImageWell;
-    d.eventCount = 3;
-    d.behaviour = g_behaviour;
-    PluginRegisterControl(&d);
+    ControlRecord("ImageWell", int32_t(sizeof(WellData)), 0x18, 182, 32, 32, g_behaviour)
+        .Properties(g_properties, 1)
+        .Events(g_pointEventsImageWell)
+        .Register(g_definition);
 }
 
 }  // namespace vxappearance

@@ -150,19 +150,9 @@ void RegisterLittleArrows() {
     g_behaviour[12] = Routine(Draw);
     g_behaviour[17] = Routine(PointerLeft);
     g_behaviour[18] = Routine(PointerMoved);
-    PluginControlDefinition& d = g_definition;
-    d.version = 5;
-    d.name = "LittleArrows";
-    d.dataSize = int32_t(sizeof(ArrowsData));
-    d.flags = 0x10;
-    d.pictureIds[0] = 176;
-    d.pictureIds[1] = 177;
-    d.defaultWidth = 13;
-    d.defaultHeight = 23;
-    d.events = g_events;
-    d.eventCount = 2;
-    d.behaviour = g_behaviour;
-    PluginRegisterControl(&d);
+    ControlRecord("LittleArrows", int32_t(sizeof(ArrowsData)), 0x10, 176, 13, 23, g_behaviour)
+        .Events(g_events)
+        .Register(g_definition);
 }
 
 }  // namespace vxappearance

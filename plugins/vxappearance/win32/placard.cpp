@@ -56,21 +56,10 @@ void RegisterPlacard() {
     g_behaviour[5] = Routine(MouseUp);
     g_behaviour[10] = Routine(AnswerTrue);
     g_behaviour[12] = Routine(Draw);
-    PluginControlDefinition& d = g_definition;
-    d.version = 5;
-    d.name = "Placard";
-    d.dataSize = 4;
-    d.flags = 0x18;
-    d.pictureIds[0] = 186;
-    d.pictureIds[1] = 187;
-    d.defaultWidth = 64;
-    d.defaultHeight = 64;
-    d.properties = g_properties;
-    d.propertyCount = 1;
-    d.events = g_pointEventsPlacard;
-    d.eventCount = 3;
-    d.behaviour = g_behaviour;
-    PluginRegisterControl(&d);
+    ControlRecord("Placard", 4, 0x18, 186, 64, 64, g_behaviour)
+        .Properties(g_properties, 1)
+        .Events(g_pointEventsPlacard)
+        .Register(g_definition);
 }
 
 }  // namespace vxappearance

@@ -75,6 +75,56 @@ PluginPropertyRecord PropertyRecord(const char* group, const char* name, const c
 void* const kSupplied = VX_PLUGIN_SUPPLIED_ACCESSOR;
 constexpr uint32_t kRedraws = 0x1;
 
+// A control record as every control of the plug-in fills it: version 5,
+// its two toolbar pictures (consecutive ids), its default size and
+// behaviour table; lists it has are added by name, the rest stays zero.
+class ControlRecord {
+public:
+    ControlRecord(const char* name, int32_t dataSize, uint32_t flags, int32_t firstPictureId, int32_t width,
+                  int32_t height, void** behaviour) {
+        d_.version = 5;
+        d_.name = name;
+        d_.dataSize = dataSize;
+        d_.flags = flags;
+        d_.pictureIds[0] = firstPictureId;
+        d_.pictureIds[1] = firstPictureId + 1;
+        d_.defaultWidth = width;
+        d_.defaultHeight = height;
+        d_.behaviour = behaviour;
+    }
+    ControlRecord& Properties(PluginPropertyRecord* records, int32_t count) {
+        d_.properties = records;
+        d_.propertyCount = count;
+        return *this;
+    }
+    template <size_t N>
+    ControlRecord& Methods(PluginMethodRecord (&records)[N]) {
+        d_.methods = records;
+        d_.methodCount = int32_t(N);
+        return *this;
+    }
+    template <size_t N>
+    ControlRecord& Events(PluginEventRecord (&records)[N]) {
+        d_.events = records;
+        d_.eventCount = int32_t(N);
+        return *this;
+    }
+    ControlRecord& Interfaces(const char* names, const void* sources, uint32_t sourceCount) {
+        d_.interfaces = names;
+        d_.unused[0] = uint32_t(reinterpret_cast<uintptr_t>(sources));
+        d_.unused[1] = sourceCount;
+        return *this;
+    }
+    // Stores the record in `into` (which the runtime reads from then on) and registers it.
+    void Register(PluginControlDefinition& into) const {
+        into = d_;
+        PluginRegisterControl(&into);
+    }
+
+private:
+    PluginControlDefinition d_{};
+};
+
 // The point events of ImageWell, PopupArrow and Placard, in their order.
 extern PluginEventRecord g_pointEventsImageWell[3], g_pointEventsPopupArrow[3], g_pointEventsPlacard[3];
 // Mouse entries that raise those events with the coordinates as given.

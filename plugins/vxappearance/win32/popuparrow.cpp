@@ -46,21 +46,10 @@ void RegisterPopupArrow() {
     g_behaviour[5] = Routine(MouseUp);
     g_behaviour[10] = Routine(AnswerTrue);
     g_behaviour[12] = Routine(Draw);
-    PluginControlDefinition& d = g_definition;
-    d.version = 5;
-    d.name = "PopupArrow";
-    d.dataSize = int32_t(sizeof(int32_t));
-    d.flags = 0x10;
-    d.pictureIds[0] = 184;
-    d.pictureIds[1] = 185;
-    d.defaultWidth = 10;
-    d.defaultHeight = 10;
-    d.properties = g_properties;
-    d.propertyCount = 1;
-    d.events = g_pointEventsPopupArrow;
-    d.eventCount = 3;
-    d.behaviour = g_behaviour;
-    PluginRegisterControl(&d);
+    ControlRecord("PopupArrow", int32_t(sizeof(int32_t)), 0x10, 184, 10, 10, g_behaviour)
+        .Properties(g_properties, 1)
+        .Events(g_pointEventsPopupArrow)
+        .Register(g_definition);
 }
 
 }  // namespace vxappearance

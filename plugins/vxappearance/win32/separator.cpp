@@ -44,17 +44,7 @@ void RegisterSeparator() {
     g_behaviour[2] = Routine(Draw);
     g_behaviour[10] = Routine(AnswerTrue);
     g_behaviour[12] = Routine(AnswerTrue);
-    PluginControlDefinition& d = g_definition;
-    d.version = 5;
-    d.name = "Separator";
-    d.dataSize = 4;
-    d.flags = 0x10;
-    d.pictureIds[0] = 180;
-    d.pictureIds[1] = 181;
-    d.defaultWidth = 64;
-    d.defaultHeight = 4;
-    d.behaviour = g_behaviour;
-    PluginRegisterControl(&d);
+    ControlRecord("Separator", 4, 0x10, 180, 64, 4, g_behaviour).Register(g_definition);
 }
 
 }  // namespace vxappearance

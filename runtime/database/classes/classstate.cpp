@@ -60,6 +60,16 @@ void CursorFailed(CursorState* s, const char* what) {
         d->frontEnd.setError(sql::kErrInvalid, what);
 }
 
+void OutOfMemory(ObjectHandle database) noexcept {
+    DatabaseState* d = StateOf(database);
+    if (!d) return;
+    try {
+        d->frontEnd.setError(sql::kErrNoMemory, "Out of memory running the statement");
+    } catch (...) {
+        // Too little memory even for the message: the code alone tells.
+    }
+}
+
 sql::RecordCursor* RecordCursorOf(ObjectHandle cursor) {
     CursorState* s = CursorOf(cursor);
     return s ? s->cursor.get() : nullptr;

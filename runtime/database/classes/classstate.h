@@ -4,6 +4,8 @@
 // dates and doubles as columns take them.
 #pragma once
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,26 @@ sql::RecordCursor* Begin(ObjectHandle cursor);
 // front end, which the error properties read (the database may have been
 // closed and opened again since the cursor was made).
 void CursorFailed(CursorState* s, const char* what);
+
+// Runs an entry's work: running out of memory there (in the SQL layer or
+// here) becomes the database's error 2012, as in a statement, so no C++
+// exception leaves the entry; the entry then answers zero.
+void OutOfMemory(ObjectHandle database) noexcept;
+template <typename F>
+auto Guarded(ObjectHandle database, F&& f) -> decltype(f()) {
+    try {
+        return f();
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    OutOfMemory(database);
+    return decltype(f())();
+}
+// The database a cursor reads (null for none).
+inline ObjectHandle DatabaseOfCursor(ObjectHandle cursor) {
+    CursorState* s = CursorOf(cursor);
+    return s ? s->database : nullptr;
+}
 
 // Date <-> text: year-month-day when the year is below 0 or above 10, then
 // always " hour:minute:second".

@@ -108,133 +108,157 @@ using namespace vx::db;
 extern "C" {
 
 uint8_t databaseErrorGetter(ObjectHandle db, int32_t) {
-    sql::FrontEnd* fe = FrontEndOf(db);
-    return fe && fe->error() ? 1 : 0;
+    return Guarded(db, [&]() -> uint8_t {
+        sql::FrontEnd* fe = FrontEndOf(db);
+        return fe && fe->error() ? 1 : 0;
+    });
 }
 
 int32_t databaseErrorCodeGetter(ObjectHandle db, int32_t) {
-    sql::FrontEnd* fe = FrontEndOf(db);
-    return fe ? fe->errorCode() : 0;
+    return Guarded(db, [&]() -> int32_t {
+        sql::FrontEnd* fe = FrontEndOf(db);
+        return fe ? fe->errorCode() : 0;
+    });
 }
 
 StringHandle databaseErrorMessageGetter(ObjectHandle db, int32_t) {
-    sql::FrontEnd* fe = FrontEndOf(db);
-    return fe ? Make(fe->errorMessage()) : nullptr;
+    return Guarded(db, [&]() -> StringHandle {
+        sql::FrontEnd* fe = FrontEndOf(db);
+        return fe ? Make(fe->errorMessage()) : nullptr;
+    });
 }
 
 void databaseSQLExecute(ObjectHandle db, StringHandle statement) {
-    sql::FrontEnd* fe = FrontEndOf(db);
-    if (fe) fe->execute(TextOf(statement));
+    return Guarded(db, [&]() -> void {
+        sql::FrontEnd* fe = FrontEndOf(db);
+        if (fe) fe->execute(TextOf(statement));
+    });
 }
 
 ObjectHandle databaseSQLSelect(ObjectHandle db, StringHandle statement) {
-    sql::FrontEnd* fe = FrontEndOf(db);
-    if (!fe) return nullptr;
-    return NewCursorObject(db, fe->select(TextOf(statement)));
+    return Guarded(db, [&]() -> ObjectHandle {
+        sql::FrontEnd* fe = FrontEndOf(db);
+        if (!fe) return nullptr;
+        return NewCursorObject(db, fe->select(TextOf(statement)));
+    });
 }
 
 void databaseInsertRecord(ObjectHandle db, StringHandle table, ObjectHandle record) {
-    sql::FrontEnd* fe = FrontEndOf(db);
-    RecordState* r = RecordOf(record);
-    if (!fe) return;
-    if (!r) {
-        fe->clearErrors();
-        fe->setError(sql::kErrInvalid, "InsertRecord needs a record");
-        return;
-    }
-    sql::Engine* engine = StateOf(db)->engine.get();
-    if (engine && engine->has(sql::Engine::kInsertRecord)) {
-        fe->clearErrors();
-        std::vector<sql::ColumnValue> values;
-        for (const sql::RecordEntry& e : r->entries.entries()) {
-            if (e.refused) {
-                fe->setError(sql::kErrInvalid, "The value of column " + e.column + " has no text form");
-                return;
-            }
-            values.push_back({e.column, e.value, e.type, false});
+    return Guarded(db, [&]() -> void {
+        sql::FrontEnd* fe = FrontEndOf(db);
+        RecordState* r = RecordOf(record);
+        if (!fe) return;
+        if (!r) {
+            fe->clearErrors();
+            fe->setError(sql::kErrInvalid, "InsertRecord needs a record");
+            return;
         }
-        if (!IsDatabaseOpen(db))
-            fe->setError(sql::kErrNotOpen, "The database is not open");
-        else
-            engine->insert(TextOf(table), values);
-        return;
-    }
-    std::string text, error;
-    if (!sql::insertStatement(TextOf(table), r->entries.entries(), text, error)) {
-        fe->clearErrors();
-        fe->setError(sql::kErrInvalid, error);
-        return;
-    }
-    fe->execute(text);
+        sql::Engine* engine = StateOf(db)->engine.get();
+        if (engine && engine->has(sql::Engine::kInsertRecord)) {
+            fe->clearErrors();
+            std::vector<sql::ColumnValue> values;
+            for (const sql::RecordEntry& e : r->entries.entries()) {
+                if (e.refused) {
+                    fe->setError(sql::kErrInvalid, "The value of column " + e.column + " has no text form");
+                    return;
+                }
+                values.push_back({e.column, e.value, e.type, false});
+            }
+            if (!IsDatabaseOpen(db))
+                fe->setError(sql::kErrNotOpen, "The database is not open");
+            else
+                engine->insert(TextOf(table), values);
+            return;
+        }
+        std::string text, error;
+        if (!sql::insertStatement(TextOf(table), r->entries.entries(), text, error)) {
+            fe->clearErrors();
+            fe->setError(sql::kErrInvalid, error);
+            return;
+        }
+        fe->execute(text);
+    });
 }
 
 ObjectHandle databaseTableSchema(ObjectHandle db) {
-    sql::FrontEnd* fe = FrontEndOf(db);
-    DatabaseState* s = StateOf(db);
-    if (!fe) return nullptr;
-    fe->clearErrors();
-    if (!IsDatabaseOpen(db)) {
-        fe->setError(sql::kErrNotOpen, "The database is not open");
-        return nullptr;
-    }
-    std::vector<std::string> names;
-    if (!s->engine->tableNames(names)) {
-        fe->setError(sql::kErrInvalid, "This database engine cannot list its tables");
-        return nullptr;
-    }
-    std::vector<std::vector<Value>> rows;
-    for (const std::string& name : names) rows.push_back({Value::text(name)});
-    return NewCursorObject(db, std::make_unique<sql::ListCursor>(
-                                   std::vector<sql::FieldInfo>{{"TableName", "", ColType::Char}}, std::move(rows)));
+    return Guarded(db, [&]() -> ObjectHandle {
+        sql::FrontEnd* fe = FrontEndOf(db);
+        DatabaseState* s = StateOf(db);
+        if (!fe) return nullptr;
+        fe->clearErrors();
+        if (!IsDatabaseOpen(db)) {
+            fe->setError(sql::kErrNotOpen, "The database is not open");
+            return nullptr;
+        }
+        std::vector<std::string> names;
+        if (!s->engine->tableNames(names)) {
+            fe->setError(sql::kErrInvalid, "This database engine cannot list its tables");
+            return nullptr;
+        }
+        std::vector<std::vector<Value>> rows;
+        for (const std::string& name : names) rows.push_back({Value::text(name)});
+        return NewCursorObject(db, std::make_unique<sql::ListCursor>(
+                                       std::vector<sql::FieldInfo>{{"TableName", "", ColType::Char}}, std::move(rows)));
+    });
 }
 
 ObjectHandle databaseFieldSchema(ObjectHandle db, StringHandle table) {
-    sql::FrontEnd* fe = FrontEndOf(db);
-    DatabaseState* s = StateOf(db);
-    if (!fe) return nullptr;
-    fe->clearErrors();
-    if (!IsDatabaseOpen(db)) {
-        fe->setError(sql::kErrNotOpen, "The database is not open");
-        return nullptr;
-    }
-    std::string name = TextOf(table);
-    std::vector<std::vector<Value>> rows;
-    std::vector<sql::ColumnDef> columns;
-    if (!s->engine->describe(name, columns)) {
-        fe->setError(sql::kErrUnresolved, "Invalid table " + name);
-        return nullptr;
-    }
-    for (const sql::ColumnDef& c : columns)
-        rows.push_back({Value::text(c.name), Value::integer(int32_t(c.type)), Value::boolean(c.primaryKey),
-                        Value::boolean(c.notNull), Value::integer(int32_t(c.length))});
-    return SchemaCursor(db, std::move(rows));
+    return Guarded(db, [&]() -> ObjectHandle {
+        sql::FrontEnd* fe = FrontEndOf(db);
+        DatabaseState* s = StateOf(db);
+        if (!fe) return nullptr;
+        fe->clearErrors();
+        if (!IsDatabaseOpen(db)) {
+            fe->setError(sql::kErrNotOpen, "The database is not open");
+            return nullptr;
+        }
+        std::string name = TextOf(table);
+        std::vector<std::vector<Value>> rows;
+        std::vector<sql::ColumnDef> columns;
+        if (!s->engine->describe(name, columns)) {
+            fe->setError(sql::kErrUnresolved, "Invalid table " + name);
+            return nullptr;
+        }
+        for (const sql::ColumnDef& c : columns)
+            rows.push_back({Value::text(c.name), Value::integer(int32_t(c.type)), Value::boolean(c.primaryKey),
+                            Value::boolean(c.notNull), Value::integer(int32_t(c.length))});
+        return SchemaCursor(db, std::move(rows));
+    });
 }
 
 void databaseCommit(ObjectHandle db) {
-    sql::FrontEnd* fe = FrontEndOf(db);
-    if (fe) fe->execute("commit");
+    return Guarded(db, [&]() -> void {
+        sql::FrontEnd* fe = FrontEndOf(db);
+        if (fe) fe->execute("commit");
+    });
 }
 
 void databaseRollback(ObjectHandle db) {
-    sql::FrontEnd* fe = FrontEndOf(db);
-    if (fe) fe->execute("rollback");
+    return Guarded(db, [&]() -> void {
+        sql::FrontEnd* fe = FrontEndOf(db);
+        if (fe) fe->execute("rollback");
+    });
 }
 
 StringHandle getDatabaseProperty(ObjectHandle db, StringHandle name) {
-    DatabaseState* s = StateOf(db);
-    if (!s) return nullptr;
-    std::string n = TextOf(name);
-    if (NamesEqual(n, "Path")) return Make(s->path);
-    if (NamesEqual(n, "Engine")) return Make(s->engine ? s->engine->engineName() : sql::kBuiltinEngineName);
-    if (NamesEqual(n, "Open")) return Make(IsDatabaseOpen(db) ? "true" : "false");
-    return nullptr;
+    return Guarded(db, [&]() -> StringHandle {
+        DatabaseState* s = StateOf(db);
+        if (!s) return nullptr;
+        std::string n = TextOf(name);
+        if (NamesEqual(n, "Path")) return Make(s->path);
+        if (NamesEqual(n, "Engine")) return Make(s->engine ? s->engine->engineName() : sql::kBuiltinEngineName);
+        if (NamesEqual(n, "Open")) return Make(IsDatabaseOpen(db) ? "true" : "false");
+        return nullptr;
+    });
 }
 
 void databaseClose(ObjectHandle db) {
-    DatabaseState* s = StateOf(db);
-    if (!s) return;
-    s->frontEnd.clearErrors();
-    if (s->engine) s->engine->disconnect();
+    return Guarded(db, [&]() -> void {
+        DatabaseState* s = StateOf(db);
+        if (!s) return;
+        s->frontEnd.clearErrors();
+        if (s->engine) s->engine->disconnect();
+    });
 }
 
 void VEXADatabaseSetError(ObjectHandle db, int32_t code, const char* message) {

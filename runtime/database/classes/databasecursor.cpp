@@ -64,69 +64,95 @@ using namespace vx::db;
 extern "C" {
 
 uint8_t cursorBOFGetter(ObjectHandle cursor, int32_t) {
-    sql::RecordCursor* c = RecordCursorOf(cursor);
-    return c && c->bof() ? 1 : 0;
+    return Guarded(DatabaseOfCursor(cursor), [&]() -> uint8_t {
+        sql::RecordCursor* c = RecordCursorOf(cursor);
+        return c && c->bof() ? 1 : 0;
+    });
 }
 
 uint8_t cursorEOFGetter(ObjectHandle cursor, int32_t) {
-    sql::RecordCursor* c = RecordCursorOf(cursor);
-    return !c || c->eof() ? 1 : 0;
+    return Guarded(DatabaseOfCursor(cursor), [&]() -> uint8_t {
+        sql::RecordCursor* c = RecordCursorOf(cursor);
+        return !c || c->eof() ? 1 : 0;
+    });
 }
 
 int32_t cursorFieldCountGetter(ObjectHandle cursor, int32_t) {
-    sql::RecordCursor* c = RecordCursorOf(cursor);
-    return c ? c->fieldCount() : 0;
+    return Guarded(DatabaseOfCursor(cursor), [&]() -> int32_t {
+        sql::RecordCursor* c = RecordCursorOf(cursor);
+        return c ? c->fieldCount() : 0;
+    });
 }
 
 void cursorMoveNext(ObjectHandle cursor) {
-    if (sql::RecordCursor* c = RecordCursorOf(cursor)) c->moveNext();
+    return Guarded(DatabaseOfCursor(cursor), [&]() -> void {
+        if (sql::RecordCursor* c = RecordCursorOf(cursor)) c->moveNext();
+    });
 }
 void CursorMovePrev(ObjectHandle cursor) {
-    if (sql::RecordCursor* c = RecordCursorOf(cursor)) c->movePrevious();
+    return Guarded(DatabaseOfCursor(cursor), [&]() -> void {
+        if (sql::RecordCursor* c = RecordCursorOf(cursor)) c->movePrevious();
+    });
 }
 void CursorMoveFirst(ObjectHandle cursor) {
-    if (sql::RecordCursor* c = RecordCursorOf(cursor)) c->moveFirst();
+    return Guarded(DatabaseOfCursor(cursor), [&]() -> void {
+        if (sql::RecordCursor* c = RecordCursorOf(cursor)) c->moveFirst();
+    });
 }
 void CursorMoveLast(ObjectHandle cursor) {
-    if (sql::RecordCursor* c = RecordCursorOf(cursor)) c->moveLast();
+    return Guarded(DatabaseOfCursor(cursor), [&]() -> void {
+        if (sql::RecordCursor* c = RecordCursorOf(cursor)) c->moveLast();
+    });
 }
 
 ObjectHandle cursorGetFieldByIndex(ObjectHandle cursor, int32_t index) {
-    sql::RecordCursor* c = RecordCursorOf(cursor);
-    // IdxField counts from 1.
-    if (!c || index < 1 || index > c->fieldCount()) return nullptr;
-    ObjectHandle f = CreateInstance(DatabaseCursorFieldClass());
-    auto* field = reinterpret_cast<DatabaseCursorFieldObject*>(f);
-    field->cursor = RuntimeLockObject(cursor);
-    field->index = index - 1;
-    return f;
+    return Guarded(DatabaseOfCursor(cursor), [&]() -> ObjectHandle {
+        sql::RecordCursor* c = RecordCursorOf(cursor);
+        // IdxField counts from 1.
+        if (!c || index < 1 || index > c->fieldCount()) return nullptr;
+        ObjectHandle f = CreateInstance(DatabaseCursorFieldClass());
+        auto* field = reinterpret_cast<DatabaseCursorFieldObject*>(f);
+        field->cursor = RuntimeLockObject(cursor);
+        field->index = index - 1;
+        return f;
+    });
 }
 
 ObjectHandle cursorGetFieldByName(ObjectHandle cursor, StringHandle name) {
-    sql::RecordCursor* c = RecordCursorOf(cursor);
-    if (!c) return nullptr;
-    int index = c->fieldIndex(TextOf(name));
-    return index < 0 ? nullptr : cursorGetFieldByIndex(cursor, index + 1);
+    return Guarded(DatabaseOfCursor(cursor), [&]() -> ObjectHandle {
+        sql::RecordCursor* c = RecordCursorOf(cursor);
+        if (!c) return nullptr;
+        int index = c->fieldIndex(TextOf(name));
+        return index < 0 ? nullptr : cursorGetFieldByIndex(cursor, index + 1);
+    });
 }
 
 void cursorDeleteRecord(ObjectHandle cursor) {
-    sql::RecordCursor* c = Begin(cursor);
-    if (c && !c->deleteRecord()) CursorFailed(CursorOf(cursor), "The record can't be deleted");
+    return Guarded(DatabaseOfCursor(cursor), [&]() -> void {
+        sql::RecordCursor* c = Begin(cursor);
+        if (c && !c->deleteRecord()) CursorFailed(CursorOf(cursor), "The record can't be deleted");
+    });
 }
 
 void cursorEdit(ObjectHandle cursor) {
-    sql::RecordCursor* c = Begin(cursor);
-    if (c && !c->edit()) CursorFailed(CursorOf(cursor), "The record can't be edited");
+    return Guarded(DatabaseOfCursor(cursor), [&]() -> void {
+        sql::RecordCursor* c = Begin(cursor);
+        if (c && !c->edit()) CursorFailed(CursorOf(cursor), "The record can't be edited");
+    });
 }
 
 void cursorUpdate(ObjectHandle cursor) {
-    sql::RecordCursor* c = Begin(cursor);
-    if (c && !c->update()) CursorFailed(CursorOf(cursor), "The record can't be updated");
+    return Guarded(DatabaseOfCursor(cursor), [&]() -> void {
+        sql::RecordCursor* c = Begin(cursor);
+        if (c && !c->update()) CursorFailed(CursorOf(cursor), "The record can't be updated");
+    });
 }
 
 void cursorClose(ObjectHandle cursor) {
-    CursorState* s = CursorOf(cursor);
-    if (s) s->cursor.reset();
+    return Guarded(DatabaseOfCursor(cursor), [&]() -> void {
+        CursorState* s = CursorOf(cursor);
+        if (s) s->cursor.reset();
+    });
 }
 
 }  // extern "C"

@@ -35,6 +35,11 @@ FieldRef FieldOf(ObjectHandle field) {
     return r;
 }
 
+ObjectHandle DatabaseOfField(ObjectHandle field) {
+    CursorState* s = FieldOf(field).state;
+    return s ? s->database : nullptr;
+}
+
 // Sets a field's text; the cursor's row changes at Update.
 void SetFieldText(ObjectHandle field, const std::string& text) {
     FieldRef f = FieldOf(field);
@@ -101,80 +106,112 @@ using namespace vx::db;
 extern "C" {
 
 StringHandle cursorFieldNameGetter(ObjectHandle field, int32_t) {
-    FieldRef f = FieldOf(field);
-    return f.cursor ? Make(f.cursor->fieldName(f.index)) : nullptr;
+    return Guarded(DatabaseOfField(field), [&]() -> StringHandle {
+        FieldRef f = FieldOf(field);
+        return f.cursor ? Make(f.cursor->fieldName(f.index)) : nullptr;
+    });
 }
 
 StringHandle cursorFieldStringGetter(ObjectHandle field, int32_t) {
-    FieldRef f = FieldOf(field);
-    return f.cursor ? Make(f.cursor->text(f.index)) : nullptr;
+    return Guarded(DatabaseOfField(field), [&]() -> StringHandle {
+        FieldRef f = FieldOf(field);
+        return f.cursor ? Make(f.cursor->text(f.index)) : nullptr;
+    });
 }
 
-void cursorFieldStringSetter(ObjectHandle field, int32_t, StringHandle value) { SetFieldText(field, TextOf(value)); }
+void cursorFieldStringSetter(ObjectHandle field, int32_t, StringHandle value) {
+    return Guarded(DatabaseOfField(field), [&]() -> void { SetFieldText(field, TextOf(value)); });
+}
 
 double cursorFieldDoubleGetter(ObjectHandle field, int32_t) {
-    FieldRef f = FieldOf(field);
-    if (!f.cursor) return 0;
-    std::string t = f.cursor->text(f.index);
-    return ValText(t.data(), int32_t(t.size()));
+    return Guarded(DatabaseOfField(field), [&]() -> double {
+        FieldRef f = FieldOf(field);
+        if (!f.cursor) return 0;
+        std::string t = f.cursor->text(f.index);
+        return ValText(t.data(), int32_t(t.size()));
+    });
 }
 
 void cursorFieldDoubleSetter(ObjectHandle field, int32_t, double value) {
-    FieldRef f = FieldOf(field);
-    if (!std::isfinite(value)) {
-        if (f.state) CursorFailed(f.state, "Not a finite number");
-        return;
-    }
-    SetFieldText(field, DoubleText(value));
+    return Guarded(DatabaseOfField(field), [&]() -> void {
+        FieldRef f = FieldOf(field);
+        if (!std::isfinite(value)) {
+            if (f.state) CursorFailed(f.state, "Not a finite number");
+            return;
+        }
+        SetFieldText(field, DoubleText(value));
+    });
 }
 
 int32_t cursorFieldIntegerGetter(ObjectHandle field, int32_t) {
-    FieldRef f = FieldOf(field);
-    if (!f.cursor) return 0;
-    Value v = f.cursor->value(f.index);
-    if (v.type == ColType::Integer || v.type == ColType::Smallint || v.type == ColType::Boolean) return int32_t(v.i);
-    std::string t = f.cursor->text(f.index);
-    double d = ValText(t.data(), int32_t(t.size()));
-    return d >= -2147483648.0 && d <= 2147483647.0 ? int32_t(d) : 0;
+    return Guarded(DatabaseOfField(field), [&]() -> int32_t {
+        FieldRef f = FieldOf(field);
+        if (!f.cursor) return 0;
+        Value v = f.cursor->value(f.index);
+        if (v.type == ColType::Integer || v.type == ColType::Smallint || v.type == ColType::Boolean) return int32_t(v.i);
+        std::string t = f.cursor->text(f.index);
+        double d = ValText(t.data(), int32_t(t.size()));
+        return d >= -2147483648.0 && d <= 2147483647.0 ? int32_t(d) : 0;
+    });
 }
 
 void cursorFieldIntegerSetter(ObjectHandle field, int32_t, int32_t value) {
-    SetFieldText(field, std::to_string(value));
+    return Guarded(DatabaseOfField(field), [&]() -> void {
+        SetFieldText(field, std::to_string(value));
+    });
 }
 
 StringHandle cursorFieldNativeGetter(ObjectHandle field, int32_t) {
-    FieldRef f = FieldOf(field);
-    return f.cursor ? Make(sql::NativeBytes(f.cursor->value(f.index))) : nullptr;
+    return Guarded(DatabaseOfField(field), [&]() -> StringHandle {
+        FieldRef f = FieldOf(field);
+        return f.cursor ? Make(sql::NativeBytes(f.cursor->value(f.index))) : nullptr;
+    });
 }
 
 ObjectHandle cursorFieldDateGetter(ObjectHandle field, int32_t) {
-    FieldRef f = FieldOf(field);
-    if (!f.cursor) return nullptr;
-    Value v = f.cursor->value(f.index);
-    if (v.isNull()) return nullptr;
-    return DateFromText(f.cursor->text(f.index));
+    return Guarded(DatabaseOfField(field), [&]() -> ObjectHandle {
+        FieldRef f = FieldOf(field);
+        if (!f.cursor) return nullptr;
+        Value v = f.cursor->value(f.index);
+        if (v.isNull()) return nullptr;
+        return DateFromText(f.cursor->text(f.index));
+    });
 }
 
 void cursorFieldDateSetter(ObjectHandle field, int32_t, ObjectHandle date) {
-    FieldRef f = FieldOf(field);
-    if (!f.cursor || !date) return;
-    std::string text;
-    if (!DateText(date, text)) return;
-    // A date column takes the date part; a time column the time of day.
-    if (f.cursor->fieldType(f.index) == ColType::Time) text = text.substr(text.find(' ') + 1);
-    SetFieldText(field, text);
+    return Guarded(DatabaseOfField(field), [&]() -> void {
+        FieldRef f = FieldOf(field);
+        if (!f.cursor || !date) return;
+        std::string text;
+        if (!DateText(date, text)) return;
+        // A date column takes the date part; a time column the time of day.
+        if (f.cursor->fieldType(f.index) == ColType::Time) text = text.substr(text.find(' ') + 1);
+        SetFieldText(field, text);
+    });
 }
 
-ObjectHandle cursorFieldMacPictGetter(ObjectHandle field, int32_t) { return FieldPicture(field, PictureForm::Bitmap); }
+ObjectHandle cursorFieldMacPictGetter(ObjectHandle field, int32_t) {
+    return Guarded(DatabaseOfField(field), [&]() -> ObjectHandle { return FieldPicture(field, PictureForm::Bitmap); });
+}
 void cursorFieldMacPictSetter(ObjectHandle field, int32_t, ObjectHandle picture) {
-    SetFieldPicture(field, PictureForm::Bitmap, picture);
+    return Guarded(DatabaseOfField(field), [&]() -> void {
+        SetFieldPicture(field, PictureForm::Bitmap, picture);
+    });
 }
-ObjectHandle cursorFieldJPEGGetter(ObjectHandle field, int32_t) { return FieldPicture(field, PictureForm::Jpeg); }
+ObjectHandle cursorFieldJPEGGetter(ObjectHandle field, int32_t) {
+    return Guarded(DatabaseOfField(field), [&]() -> ObjectHandle { return FieldPicture(field, PictureForm::Jpeg); });
+}
 void cursorFieldJPEGSetter(ObjectHandle field, int32_t, ObjectHandle picture) {
-    SetFieldPicture(field, PictureForm::Jpeg, picture);
+    return Guarded(DatabaseOfField(field), [&]() -> void {
+        SetFieldPicture(field, PictureForm::Jpeg, picture);
+    });
 }
 
-StringHandle databaseCursorFieldGetString(ObjectHandle field) { return cursorFieldStringGetter(field, 0); }
-void databaseCursorFieldSetString(ObjectHandle field, StringHandle value) { cursorFieldStringSetter(field, 0, value); }
+StringHandle databaseCursorFieldGetString(ObjectHandle field) {
+    return Guarded(DatabaseOfField(field), [&]() -> StringHandle { return cursorFieldStringGetter(field, 0); });
+}
+void databaseCursorFieldSetString(ObjectHandle field, StringHandle value) {
+    return Guarded(DatabaseOfField(field), [&]() -> void { cursorFieldStringSetter(field, 0, value); });
+}
 
 }  // extern "C"

@@ -2,8 +2,10 @@
 // database file (database.h). SELECT evaluates its condition on each row;
 // comparisons with literals on the leading primary-key columns (equality on
 // a prefix, then a range on the next key column) descend the B-tree instead
-// of scanning. Several FROM tables are joined by nested loops. Results are
-// gathered when the query runs; a cursor over one or more tables edits,
+// of scanning. Several FROM tables are joined by nested loops. A plain
+// query's tables are read when it runs and its rows are produced as the
+// cursor moves; a sorted or aggregated result is held, within a limit in
+// bytes (error 2013). A cursor over one or more tables edits,
 // updates and deletes rows by their keys (row identifiers for tables
 // without a key), so a row whose key changes is never met twice.
 //
@@ -27,6 +29,8 @@ constexpr size_t kMaxResultRows = 5000000;
 // Nor may a join look at more combinations of rows than this (a join of
 // large tables without conditions that relate them would run for hours).
 constexpr uint64_t kMaxJoinCombinations = 50000000;
+// The memory a sorted or grouped result may hold, unless set otherwise.
+constexpr size_t kHeldResultBytes = size_t(256) << 20;
 
 class BuiltinEngine : public Engine {
 public:
@@ -69,6 +73,9 @@ public:
     // descended the tree or scanned).
     uint64_t rowsExamined() const { return rowsExamined_; }
     void countRow() { ++rowsExamined_; }
+    // The bytes a sorted or grouped result may hold.
+    size_t heldResultLimit() const { return heldLimit_; }
+    void setHeldResultLimit(size_t bytes) { heldLimit_ = bytes; }
 
 private:
     std::unique_ptr<RecordCursor> run(const SelectQuery& q, const Condition* where);
@@ -77,6 +84,7 @@ private:
     int code_ = 0;
     std::string message_;
     uint64_t rowsExamined_ = 0;
+    size_t heldLimit_ = kHeldResultBytes;
 };
 
 }  // namespace sql

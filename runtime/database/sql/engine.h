@@ -120,6 +120,7 @@ enum : int {
     kErrNotOpen = 2010,     // the database is closed
     kErrEngine = 2011,      // a plug-in engine's operation failed without a code of its own
     kErrNoMemory = 2012,    // the statement ran out of memory
+    kErrResultTooLarge = 2013,  // a sorted or grouped result outgrew the memory allowed it
 };
 
 // The operation table. `operations()` lists the ones present; the front end

@@ -53,14 +53,17 @@ bool parseCreate(Parser& p, std::string& table, std::vector<ColumnDef>& columns,
             if (keyClause) return p.fail(kErrInvalid, "Only one PRIMARY KEY clause is allowed");
             keyClause = true;
             if (!p.expect("(", kErrExpecting, "Expecting '('")) return false;
+            std::vector<bool> inKey;
             for (;;) {
                 std::string name;
                 if (!p.identifier(name, kErrInvalid, "Invalid column name")) return false;
+                // The limit first: a long list stops there, whatever it repeats.
+                if (key.size() >= 255) return p.fail(kErrInvalid, "Too many columns");
                 int index = names.find(name);
                 if (index < 0) return p.fail(kErrInvalid, "Invalid column");
-                if (std::find(key.begin(), key.end(), index) != key.end())
-                    return p.fail(kErrInvalid, "Duplicate key column " + name);
-                if (key.size() >= 255) return p.fail(kErrInvalid, "Too many columns");
+                if (inKey.size() <= size_t(index)) inKey.resize(size_t(index) + 1, false);
+                if (inKey[size_t(index)]) return p.fail(kErrInvalid, "Duplicate key column " + name);
+                inKey[size_t(index)] = true;
                 key.push_back(index);
                 Token sep;
                 if (!p.take(sep)) return false;

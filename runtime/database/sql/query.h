@@ -1,10 +1,11 @@
 // One query of the built-in engine over its FROM tables: the tables and
 // names resolved, the condition compiled, and the row combinations that
-// pass it. A single table streams its rows, descending the tree for
+// pass it. A single table's rows are read descending the tree for
 // comparisons with literals on the leading key columns; several tables are
 // read first (each filtered by the comparisons on it alone) and joined by
 // nested loops, an equality with an earlier table's column visiting only the
-// rows with that value.
+// rows with that value. The loops step one combination at a time either
+// way, so a cursor produces a join's rows as it moves.
 #pragma once
 #include <algorithm>
 #include <memory>
@@ -27,8 +28,13 @@ struct Source {
     struct Candidate {
         Row row;
         uint32_t rowId = 0;
+        bool deleted = false;  // through a cursor over the query
     };
     std::vector<Candidate> rows;
+    // The columns a query reads (empty: all); a trimmed source holds only
+    // those and its key, the others null.
+    std::vector<bool> needed;
+    bool trimmed = false;
 };
 
 using Compiled = CompiledCondition;
@@ -116,29 +122,53 @@ public:
     // by the comparisons on it alone) and joined by nested loops.
     template <typename F>
     bool combine(const Compiled* where, F&& f) {
-        RowSet set(sources_.size(), nullptr);
-        std::vector<const Compiled*> terms = conjuncts(where);
         if (sources_.size() == 1) {
+            RowSet set(1, nullptr);
             std::vector<const Compiled*> filter;
             if (where) filter.push_back(where);
-            return scan(0, terms, filter, [&](Source::Candidate& c) {
+            return scan(0, conjuncts(where), filter, [&](Source::Candidate& c) {
                 set[0] = &c;
                 return f(set);
             });
         }
+        if (!read(where)) return false;
+        for (bool on = walk(true, true); on; on = walk(true, false))
+            if (!f(set_)) return false;
+        return !failed_;
+    }
+
+    // Reads the rows a walk visits: a single table's rows that pass the
+    // condition, or each joined table's rows that pass the comparisons on it
+    // alone, keeping the columns marked by need() (all when none is); then
+    // plans the joins.
+    bool read(const Compiled* where) {
+        where_ = where;
+        std::vector<const Compiled*> terms = conjuncts(where);
         for (size_t s = 0; s < sources_.size(); ++s) {
             std::vector<const Compiled*> local;
-            for (const Compiled* t : terms) {
-                std::vector<bool> used(sources_.size(), false);
-                sourcesOf(*t, used);
-                if (used[s] && std::count(used.begin(), used.end(), true) == 1) local.push_back(t);
+            if (sources_.size() == 1) {
+                if (where) local.push_back(where);
+            } else {
+                for (const Compiled* t : terms) {
+                    std::vector<bool> used(sources_.size(), false);
+                    sourcesOf(*t, used);
+                    if (used[s] && std::count(used.begin(), used.end(), true) == 1) local.push_back(t);
+                }
             }
-            std::vector<Source::Candidate>& rows = sources_[s].rows;
+            Source& source = sources_[s];
+            source.trimmed = !source.needed.empty() &&
+                             std::find(source.needed.begin(), source.needed.end(), false) != source.needed.end();
+            if (source.trimmed)
+                for (int k : source.table->key) source.needed[size_t(k)] = true;
+            std::vector<Source::Candidate>& rows = source.rows;
             bool ok = scan(int(s), terms, local, [&](Source::Candidate& c) {
                 if (rows.size() >= kMaxResultRows) {
                     e_.fail(kErrInvalid, "The query's result is too large");
                     return false;
                 }
+                if (source.trimmed)
+                    for (size_t i = 0; i < c.row.size(); ++i)
+                        if (!source.needed[i]) c.row[i] = Value();
                 rows.push_back(std::move(c));
                 return true;
             });
@@ -154,10 +184,71 @@ public:
             e_.fail(kErrInvalid, "The join is too large: add conditions that relate its tables");
             return false;
         }
-        return combineFrom(0, where, set, f);
+        levels_.assign(sources_.size(), Level());
+        set_.assign(sources_.size(), nullptr);
+        return true;
     }
 
+    // Keeps a compiled condition as long as the walk that tests it.
+    void adopt(std::unique_ptr<Compiled> where) { ownWhere_ = std::move(where); }
+
+    // The columns a query reads, marked before read(): the others are not
+    // kept (the key is, for edits).
+    void needNone() {
+        for (Source& s : sources_) s.needed.assign(s.table->columns.size(), false);
+    }
+    void need(int src, int col) {
+        if (src >= 0) sources_[size_t(src)].needed[size_t(col)] = true;
+    }
+    void need(const Compiled* c) {
+        for (; c; c = c->right.get()) {
+            if (c->kind == Condition::Kind::Compare) {
+                need(c->src, c->col);
+                if (c->operandIsColumn) need(c->osrc, c->ocol);
+                return;
+            }
+            need(c->left.get());
+        }
+    }
+
+    // Steps through the combinations read() prepared that pass the
+    // condition, in the order of nested loops with the first table
+    // outermost, either way: a cursor walks a join without holding its
+    // result. `fresh` starts again from the first (or, backwards, the last)
+    // combination. False at either end, and when one step visits more
+    // combinations than a join may (failed() then tells, with the error).
+    bool walk(bool forward, bool fresh) {
+        const size_t n = sources_.size();
+        if (perStep_) visits_ = 0;
+        size_t s = 0;
+        bool placed = fresh ? enter(0, forward) : shift(s = n - 1, forward);
+        for (;;) {
+            if (!placed) {
+                if (s == 0) return false;
+                placed = shift(--s, forward);
+                continue;
+            }
+            if (n > 1 && ++visits_ > kMaxJoinCombinations) {
+                e_.fail(kErrInvalid, "The join is too large: add conditions that relate its tables");
+                failed_ = true;
+                return false;
+            }
+            set_[s] = &candidate(s);
+            if (s + 1 < n) {
+                placed = enter(++s, forward);
+                continue;
+            }
+            if (n == 1 || !where_ || test(*where_, set_)) return true;
+            placed = shift(s, forward);
+        }
+    }
+    const RowSet& current() const { return set_; }
+    bool failed() const { return failed_; }
+    // A cursor bounds each step, not the whole walk.
+    void boundEachStep() { perStep_ = true; }
+
     std::vector<Source>& sources() { return sources_; }
+    const std::vector<Source>& sources() const { return sources_; }
 
     // Marks a column of a source the query reads (col -1: none yet); a
     // source left unmarked is read whole (its rows may be handed out or
@@ -230,37 +321,53 @@ private:
         }
     }
 
-    template <typename F>
-    bool combineFrom(size_t s, const Compiled* where, RowSet& set, F& f) {
-        if (s == sources_.size()) {
-            if (sources_.size() > 1 && where && !test(*where, set)) return true;
-            return f(set);
-        }
+    // One table's place in a walk: the range of its rows (positions in its
+    // join order when an equality relates it to an earlier table) that the
+    // outer tables' current rows allow, and the current one.
+    struct Level {
+        size_t begin = 0, end = 0, at = 0;
+    };
+
+    const Source::Candidate& candidate(size_t s) const {
+        const Level& l = levels_[s];
         const std::vector<Source::Candidate>& rows = sources_[s].rows;
-        auto visit = [&](const Source::Candidate& c) {
-            if (++combinations_ > kMaxJoinCombinations) {
-                e_.fail(kErrInvalid, "The join is too large: add conditions that relate its tables");
-                return false;
-            }
-            set[s] = &c;
-            return combineFrom(s + 1, where, set, f);
-        };
+        return joins_[s].used ? rows[joins_[s].order[l.at]] : rows[l.at];
+    }
+
+    // Places table s on its first (or last) row the outer rows allow.
+    bool enter(size_t s, bool forward) {
+        Level& l = levels_[s];
+        const std::vector<Source::Candidate>& rows = sources_[s].rows;
+        l.begin = 0;
+        l.end = rows.size();
         if (s > 0 && joins_[s].used) {
             const JoinKey& j = joins_[s];
-            const Value& v = set[size_t(j.otherSrc)]->row[size_t(j.otherCol)];
-            if (v.isNull()) return true;
-            for (auto it = std::lower_bound(j.order.begin(), j.order.end(), v,
-                                            [&](uint32_t a, const Value&probe) {
-                                                return compareValues(rows[a].row[size_t(j.col)], probe) < 0;
-                                            });
-                 it != j.order.end() && compareValues(rows[*it].row[size_t(j.col)], v) == 0; ++it)
-                if (!visit(rows[*it])) return false;
-            return true;
+            const Value& v = set_[size_t(j.otherSrc)]->row[size_t(j.otherCol)];
+            if (v.isNull()) return false;
+            auto range = std::equal_range(j.order.begin(), j.order.end(), v, OrderLess{rows, size_t(j.col)});
+            l.begin = size_t(range.first - j.order.begin());
+            l.end = size_t(range.second - j.order.begin());
         }
-        for (const Source::Candidate& c : rows)
-            if (!visit(c)) return false;
+        if (l.begin == l.end) return false;
+        l.at = forward ? l.begin : l.end - 1;
         return true;
     }
+
+    bool shift(size_t s, bool forward) {
+        Level& l = levels_[s];
+        if (forward) return ++l.at < l.end;
+        if (l.at == l.begin) return false;
+        --l.at;
+        return true;
+    }
+
+    // Compares a row position in a join order with a probed value.
+    struct OrderLess {
+        const std::vector<Source::Candidate>& rows;
+        size_t col;
+        bool operator()(uint32_t a, const Value& v) const { return compareValues(rows[a].row[col], v) < 0; }
+        bool operator()(const Value& v, uint32_t a) const { return compareValues(v, rows[a].row[col]) < 0; }
+    };
 
     // The literal as a value of the key column's own type, when it is one.
     static bool keyLiteral(const Compiled& c, ColType type, Value& out) {
@@ -379,7 +486,12 @@ private:
     std::vector<std::vector<uint8_t>> reads_;  // per source, see reads()
     NameResolver names_;
     std::vector<JoinKey> joins_;
-    uint64_t combinations_ = 0;
+    const Compiled* where_ = nullptr;
+    std::unique_ptr<Compiled> ownWhere_;
+    std::vector<Level> levels_;
+    RowSet set_;
+    uint64_t visits_ = 0;
+    bool perStep_ = false, failed_ = false;
 };
 
 

@@ -1,7 +1,10 @@
 // The built-in engine's statement runner, as named phases over one run's
 // state: resolve (tables, condition, result columns, sort keys, group
-// column), gather (the row combinations the condition passes, as result
-// rows or into groups), group (one row per group) and sort.
+// column); then a plain query reads its tables and hands the walk of their
+// combinations to a cursor, while a sorted or aggregated one goes on:
+// gather (the row combinations the condition passes, as held rows of the
+// needed columns or into groups, within the byte limit), group (one row per
+// group) and sort.
 #include <algorithm>
 #include <map>
 
@@ -87,10 +90,12 @@ const char* functionName(Aggregate f) {
 }
 
 
-// Sort keys as result columns, or (source, column) pairs.
+// Sort keys as result columns, or (source, column) pairs; `at` is the
+// value's place in a held row.
 struct SortKey {
     int result = -1, src = -1, col = 0;
     bool descending = false;
+    size_t at = 0;
 };
 
 using Groups = std::map<Value, std::vector<Accumulator>, bool (*)(const Value&, const Value&)>;
@@ -100,42 +105,46 @@ bool valueLess(const Value& a, const Value& b) { return compareValues(a, b) < 0;
 class StatementRun {
 public:
     StatementRun(BuiltinEngine& engine, Database& db, const SelectQuery& q)
-        : e_(engine), q_(q), plan_(engine, db), groups_(valueLess) {}
+        : e_(engine), q_(q), plan_(std::make_unique<Query>(engine, db)), groups_(valueLess) {}
 
     std::unique_ptr<RecordCursor> run(const Condition* condition) {
-        if (!resolve(condition) || !gather()) return nullptr;
+        if (!resolve(condition)) return nullptr;
+        markNeeded();
+        if (!aggregate_ && keys_.empty()) return walk();
+        placeSortValues();
+        if (!gather()) return nullptr;
         if (aggregate_) group();
         sort();
         std::vector<TableInfo*> tables;
-        for (Source& s : plan_.sources()) tables.push_back(s.table);
-        return MakeResultCursor(&e_, std::move(tables), std::move(columns_), std::move(rows_), !aggregate_);
+        for (Source& s : plan_->sources()) tables.push_back(s.table);
+        return MakeHeldCursor(&e_, std::move(tables), std::move(columns_), std::move(rows_), identityAt_, !aggregate_);
     }
 
 private:
     bool resolve(const Condition* condition) {
         for (const std::string& t : q_.tables)
-            if (!plan_.addTable(t)) return false;
-        if (!plan_.compile(condition, where_)) return false;
+            if (!plan_->addTable(t)) return false;
+        if (!plan_->compile(condition, where_)) return false;
         aggregate_ = q_.grouped || std::any_of(q_.items.begin(), q_.items.end(), [](const SelectItem& i) {
                          return i.function != Aggregate::None;
                      });
         if (!resolveColumns() || !resolveSortKeys() ||
-            (q_.grouped && !plan_.locate(q_.groupTable, q_.groupColumn, groupSrc_, groupCol_)))
+            (q_.grouped && !plan_->locate(q_.groupTable, q_.groupColumn, groupSrc_, groupCol_)))
             return false;
         if (aggregate_) {
             // Only computed values leave the statement: rows are read in the
             // columns the values, the groups and the condition use.
-            for (size_t src = 0; src < plan_.sources().size(); ++src) plan_.reads(int(src), -1);
+            for (size_t src = 0; src < plan_->sources().size(); ++src) plan_->reads(int(src), -1);
             for (const ResultColumn& c : columns_)
-                if (c.src >= 0) plan_.reads(c.src, c.col);
-            if (q_.grouped) plan_.reads(groupSrc_, groupCol_);
-            plan_.readsConditionColumns(where_.get());
+                if (c.src >= 0) plan_->reads(c.src, c.col);
+            if (q_.grouped) plan_->reads(groupSrc_, groupCol_);
+            plan_->readsConditionColumns(where_.get());
         }
         return true;
     }
 
     bool resolveColumns() {
-        std::vector<Source>& sources = plan_.sources();
+        std::vector<Source>& sources = plan_->sources();
         for (const SelectItem& item : q_.items) {
             if (item.star) {
                 for (size_t s = 0; s < sources.size(); ++s)
@@ -152,7 +161,7 @@ private:
                 rc.type = ColType::Integer;
             } else {
                 int src, col;
-                if (!plan_.locate(item.table, item.column, src, col)) return false;
+                if (!plan_->locate(item.table, item.column, src, col)) return false;
                 const Column& c = sources[size_t(src)].table->columns[size_t(col)];
                 rc.src = src;
                 rc.col = col;
@@ -186,7 +195,7 @@ private:
                 }
                 sk.result = k.position - 1;
             } else {
-                if (!plan_.locate(k.table, k.column, sk.src, sk.col)) return false;
+                if (!plan_->locate(k.table, k.column, sk.src, sk.col)) return false;
                 if (aggregate_) {
                     for (size_t i = 0; i < columns_.size(); ++i)
                         if (functions_[i] == Aggregate::None && columns_[i].src == sk.src && columns_[i].col == sk.col)
@@ -208,25 +217,67 @@ private:
         return acc;
     }
 
+    // A plain query: its tables' rows read, holding only the columns it
+    // reads, and the walk over them handed to the cursor.
+    std::unique_ptr<RecordCursor> walk() {
+        if (!plan_->read(where_.get())) return nullptr;
+        plan_->boundEachStep();
+        plan_->adopt(std::move(where_));
+        return MakeWalkCursor(&e_, std::move(plan_), std::move(columns_));
+    }
+
+    // Joined tables' rows are read with only the columns the query uses.
+    void markNeeded() {
+        plan_->needNone();
+        for (const ResultColumn& c : columns_) plan_->need(c.src, c.col);
+        plan_->need(where_.get());
+        for (const SortKey& k : keys_) plan_->need(k.src, k.col);
+        if (q_.grouped) plan_->need(groupSrc_, groupCol_);
+    }
+
+    // Sort values that are no result column follow the result columns in a
+    // held row.
+    void placeSortValues() {
+        size_t next = columns_.size();
+        for (SortKey& k : keys_) k.at = k.result >= 0 ? size_t(k.result) : next++;
+        identityAt_ = next;
+        rowSize_ = next;
+        for (const Source& s : plan_->sources()) rowSize_ += IdentitySize(*s.table);
+    }
+
+    bool holding(size_t bytes) {
+        held_ += bytes;
+        if (held_ <= e_.heldResultLimit()) return true;
+        e_.fail(kErrResultTooLarge, "The query's result is too large to sort or group");
+        return false;
+    }
+
     // Rows, or without GROUP BY one group, in the order of the groups' values.
     bool gather() {
         if (!aggregate_) {
             size_t produced = 0;
-            return plan_.combine(where_.get(), [&](const RowSet& set) {
+            // A single table's values are handed over, unless a later column repeats them.
+            std::vector<bool> movable(columns_.size(), plan_->sources().size() == 1);
+            for (size_t i = 0; i < columns_.size(); ++i)
+                for (size_t j = i + 1; j < columns_.size(); ++j)
+                    if (columns_[j].col == columns_[i].col) movable[i] = false;
+            return plan_->combine(where_.get(), [&](const RowSet& set) {
                 if (++produced > kMaxResultRows) {
                     e_.fail(kErrInvalid, "The query's result is too large");
                     return false;
                 }
-                ResultRow r;
-                r.parts.resize(set.size());
-                for (size_t i = 0; i < set.size(); ++i) {
-                    // A single table's row is handed over; joined rows are shared.
-                    if (set.size() == 1)
-                        r.parts[i].row = std::move(const_cast<Source::Candidate*>(set[i])->row);
-                    else
-                        r.parts[i].row = set[i]->row;
-                    r.parts[i].rowId = set[i]->rowId;
+                HeldRow r;
+                r.values.reserve(rowSize_);
+                r.values.resize(columns_.size());
+                for (const SortKey& k : keys_)
+                    if (k.result < 0) r.values.push_back(set[size_t(k.src)]->row[size_t(k.col)]);
+                for (size_t s = 0; s < set.size(); ++s)
+                    AppendIdentity(*plan_->sources()[s].table, set[s]->row, set[s]->rowId, r.values);
+                for (size_t i = 0; i < columns_.size(); ++i) {
+                    Value& v = const_cast<Value&>(set[size_t(columns_[i].src)]->row[size_t(columns_[i].col)]);
+                    r.values[i] = movable[i] ? std::move(v) : v;
                 }
+                if (!holding(HeldBytes(r))) return false;
                 rows_.push_back(std::move(r));
                 return true;
             });
@@ -234,12 +285,17 @@ private:
         // Without GROUP BY every row goes to the one group.
         std::vector<Accumulator>* only = q_.grouped ? nullptr : &groups_.emplace(Value(), freshGroup()).first->second;
         const Value none;
-        return plan_.combine(where_.get(), [&](const RowSet& set) {
+        return plan_->combine(where_.get(), [&](const RowSet& set) {
             std::vector<Accumulator>* acc = only;
             if (!acc) {
                 const Value& g = set[size_t(groupSrc_)]->row[size_t(groupCol_)];
                 auto it = groups_.find(g);
-                if (it == groups_.end()) it = groups_.emplace(g, freshGroup()).first;
+                if (it == groups_.end()) {
+                    if (!holding(sizeof(Groups::value_type) + 4 * sizeof(void*) + g.s.capacity() +
+                                 columns_.size() * sizeof(Accumulator)))
+                        return false;
+                    it = groups_.emplace(g, freshGroup()).first;
+                }
                 acc = &it->second;
             }
             for (size_t i = 0; i < columns_.size(); ++i) {
@@ -256,9 +312,9 @@ private:
     // One computed row per group; the columns then read the computed values.
     void group() {
         for (auto& g : groups_) {
-            ResultRow r;
+            HeldRow r;
             for (size_t i = 0; i < columns_.size(); ++i)
-                r.computed.push_back(functions_[i] == Aggregate::None ? g.first : g.second[i].result());
+                r.values.push_back(functions_[i] == Aggregate::None ? g.first : g.second[i].result());
             rows_.push_back(std::move(r));
         }
         for (size_t i = 0; i < columns_.size(); ++i) {
@@ -271,13 +327,7 @@ private:
     // row once.
     void sort() {
         if (keys_.empty()) return;
-        auto valueOf = [&](const ResultRow& r, const SortKey& k) -> const Value& {
-            if (k.result >= 0) {
-                const ResultColumn& c = columns_[size_t(k.result)];
-                return c.src < 0 ? r.computed[size_t(c.col)] : r.parts[size_t(c.src)].row[size_t(c.col)];
-            }
-            return r.parts[size_t(k.src)].row[size_t(k.col)];
-        };
+        auto valueOf = [&](const HeldRow& r, const SortKey& k) -> const Value& { return r.values[k.at]; };
         const size_t nk = keys_.size();
         std::vector<const Value*> sortValues(rows_.size() * nk);
         for (size_t i = 0; i < rows_.size(); ++i)
@@ -291,7 +341,7 @@ private:
             }
             return false;
         });
-        std::vector<ResultRow> sorted;
+        std::vector<HeldRow> sorted;
         sorted.reserve(rows_.size());
         for (uint32_t i : order) sorted.push_back(std::move(rows_[i]));
         rows_ = std::move(sorted);
@@ -299,15 +349,17 @@ private:
 
     BuiltinEngine& e_;
     const SelectQuery& q_;
-    Query plan_;
+    std::unique_ptr<Query> plan_;
     std::unique_ptr<Compiled> where_;
     bool aggregate_ = false;
     std::vector<ResultColumn> columns_;
     std::vector<Aggregate> functions_;  // per column when aggregating
     std::vector<SortKey> keys_;
     int groupSrc_ = -1, groupCol_ = 0;
-    std::vector<ResultRow> rows_;
+    std::vector<HeldRow> rows_;
     Groups groups_;
+    size_t held_ = 0;  // bytes of the held rows or groups
+    size_t identityAt_ = 0, rowSize_ = 0;  // the layout of a held row
 };
 
 }  // namespace

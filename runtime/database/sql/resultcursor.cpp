@@ -1,6 +1,7 @@
 #include "runtime/database/sql/resultcursor.h"
 
-#include "runtime/database/sql/rowscursor.h"
+#include <algorithm>
+
 #include "runtime/database/sql/valuetext.h"
 
 namespace vx {
@@ -8,136 +9,178 @@ namespace db {
 namespace sql {
 namespace {
 
-std::vector<FieldInfo> fieldsOf(const std::vector<ResultColumn>& columns) {
-    std::vector<FieldInfo> out;
-    for (const ResultColumn& c : columns) out.push_back({c.name, c.table, c.type});
-    return out;
-}
+size_t ValueBytes(const Value& v) { return sizeof(Value) + (v.s.capacity() > 15 ? v.s.capacity() : 0); }
 
-class ResultCursor : public RowsCursor {
+// Rows held in memory, with the position rules of every cursor here: moves
+// stop one step past either end.
+class HeldCursor : public EditingCursor {
 public:
-    ResultCursor(BuiltinEngine* engine, std::vector<TableInfo*> tables, std::vector<ResultColumn> columns,
-                 std::vector<ResultRow> rows, bool editable)
-        : RowsCursor(fieldsOf(columns)),
-          engine_(engine),
-          tables_(std::move(tables)),
-          columns_(std::move(columns)),
-          rows_(std::move(rows)),
-          editable_(editable),
-          seen_(engine->database()->changeCount()) {}
-
-    Value value(int i) const override {
-        if (!validField(i) || !current()) return Value();
-        const ResultColumn& c = columns_[size_t(i)];
-        const ResultRow& r = rows_[position()];
-        if (c.src < 0) return r.computed[size_t(c.col)];
-        const Row& row = editing_ ? pending_[size_t(c.src)] : r.parts[size_t(c.src)].row;
-        return row[size_t(c.col)];
-    }
-
-    bool edit() override {
-        if (!editable_) return failWith(kErrInvalid, "The rows of this query can't be edited");
-        if (!current()) return failWith(kEngineErrorBase + int(Err::Invalid), "No current record");
-        pending_.clear();
-        for (const ResultRow::Part& part : rows_[position()].parts) pending_.push_back(part.row);
-        changed_.assign(tables_.size(), false);
-        editing_ = true;
-        return true;
-    }
-
-    bool setField(int i, const std::string& text, bool isNull) override {
-        if (!editing_ && !edit()) return false;
-        if (!validField(i) || columns_[size_t(i)].src < 0) return failWith(kErrInvalid, "Invalid column index");
-        const ResultColumn& c = columns_[size_t(i)];
-        Value v;
-        if (!isNull) {
-            Status s = parseValue(c.type, text, v);
-            if (!s) return engine_->report(Status(s.code, s.message + " (column " + c.name + ")"));
+    HeldCursor(BuiltinEngine* engine, std::vector<TableInfo*> tables, std::vector<ResultColumn> columns,
+               std::vector<HeldRow> rows, size_t identityAt, bool editable)
+        : EditingCursor(engine, std::move(tables), std::move(columns), editable), rows_(std::move(rows)) {
+        for (TableInfo* t : tables_) {
+            identityAt_.push_back(identityAt);
+            identityAt += IdentitySize(*t);
         }
-        pending_[size_t(c.src)][size_t(c.col)] = v;
-        changed_[size_t(c.src)] = true;
-        return true;
     }
 
-    bool update() override {
-        if (!editing_) return failWith(kEngineErrorBase + int(Err::Invalid), "Update without Edit");
-        editing_ = false;
-        ResultRow& r = rows_[position()];
-        Database* db = engine_->database();
-        for (size_t s = 0; s < tables_.size(); ++s) {
-            if (!changed_[s]) continue;
-            TableInfo& t = *tables_[s];
-            std::vector<Value> key = identity(t, r.parts[s].row, r.parts[s].rowId);
-            // Start from the row as stored now, so only the edited fields
-            // change; the row read by the query is current while nothing but
-            // this cursor changed the database since.
-            Row stored;
-            bool found = false;
-            if (db->changeCount() == seen_) {
-                stored = r.parts[s].row;
-            } else {
-                if (!engine_->report(db->find(t, key, stored, found))) return false;
-                if (!found) return failWith(kEngineErrorBase + int(Err::Invalid), "The record was deleted");
-            }
-            stored.resize(t.columns.size());
-            for (size_t c = 0; c < stored.size(); ++c)
-                if (!(pending_[s][c] == r.parts[s].row[c])) stored[c] = pending_[s][c];
-            bool ok = engine_->report(db->update(t.name, key, stored, found));
-            seen_ = db->changeCount();
-            if (!ok) return false;
-            if (!found) return failWith(kEngineErrorBase + int(Err::Invalid), "The record was deleted");
-            r.parts[s].row = std::move(stored);
-        }
-        return true;
-    }
-
-    bool deleteRecord() override {
-        if (!editable_ || tables_.size() != 1) return failWith(kErrInvalid, "Only rows of one table can be deleted");
-        if (!current()) return failWith(kEngineErrorBase + int(Err::Invalid), "No current record");
-        editing_ = false;
-        ResultRow& r = rows_[position()];
-        bool found = false;
-        Database* db = engine_->database();
-        bool ok = engine_->report(
-            db->remove(tables_[0]->name, identity(*tables_[0], r.parts[0].row, r.parts[0].rowId), found));
-        seen_ = db->changeCount();
-        if (!ok) return false;
-        r.deleted = true;
-        return true;
-    }
+    bool eof() const override { return pos_ >= long(rows_.size()); }
+    bool bof() const override { return pos_ < 0 || rows_.empty(); }
+    bool moveNext() override { return move(pos_ + 1); }
+    bool movePrevious() override { return move(pos_ - 1); }
+    bool moveFirst() override { return move(0); }
+    bool moveLast() override { return move(long(rows_.size()) - 1); }
 
 private:
-    static std::vector<Value> identity(const TableInfo& t, const Row& row, uint32_t rowId) {
-        if (t.key.empty()) return {Value::integer(int32_t(rowId))};
-        std::vector<Value> key;
-        for (int k : t.key) key.push_back(row[size_t(k)]);
-        return key;
+    bool move(long to) {
+        leaving();
+        pos_ = std::max(-1L, std::min(to, long(rows_.size())));
+        return onRow();
     }
-    size_t rowCount() const override { return rows_.size(); }
-    void leaving() override { editing_ = false; }
-    bool current() const { return onRow() && !rows_[position()].deleted; }
-    bool failWith(int code, const std::string& message) {
-        engine_->fail(code, message);
-        return false;
+    bool onRow() const { return pos_ >= 0 && pos_ < long(rows_.size()); }
+    bool current() const override { return onRow() && !rows_[size_t(pos_)].deleted; }
+    const Value& shown(int i) const override { return rows_[size_t(pos_)].values[size_t(i)]; }
+    std::vector<Value> identityOf(size_t src) const override {
+        auto at = rows_[size_t(pos_)].values.begin() + long(identityAt_[src]);
+        return std::vector<Value>(at, at + long(IdentitySize(*tables_[src])));
     }
+    const Row* wholeRow(size_t) const override { return nullptr; }
+    void stored(size_t src, Row row) override {
+        HeldRow& r = rows_[size_t(pos_)];
+        for (size_t i = 0; i < columns_.size(); ++i)
+            if (columns_[i].src == int(src)) r.values[i] = row[size_t(columns_[i].col)];
+        const TableInfo& t = *tables_[src];
+        for (size_t k = 0; k < t.key.size(); ++k) r.values[identityAt_[src] + k] = row[size_t(t.key[k])];
+    }
+    void removed() override { rows_[size_t(pos_)].deleted = true; }
 
-    BuiltinEngine* engine_;
-    std::vector<TableInfo*> tables_;
-    std::vector<ResultColumn> columns_;
-    std::vector<ResultRow> rows_;
-    bool editable_;
-    uint64_t seen_;  // the database's change count when this cursor's rows were last current
-    bool editing_ = false;
-    std::vector<Row> pending_;
-    std::vector<bool> changed_;
+    std::vector<HeldRow> rows_;
+    std::vector<size_t> identityAt_;  // per source
+    long pos_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<RecordCursor> MakeResultCursor(BuiltinEngine* engine, std::vector<TableInfo*> tables,
-                                               std::vector<ResultColumn> columns, std::vector<ResultRow> rows,
-                                               bool editable) {
-    return std::make_unique<ResultCursor>(engine, std::move(tables), std::move(columns), std::move(rows), editable);
+size_t HeldBytes(const HeldRow& r) {
+    size_t n = sizeof(HeldRow) + (r.values.capacity() - r.values.size()) * sizeof(Value);
+    for (const Value& v : r.values) n += ValueBytes(v);
+    return n;
+}
+
+std::vector<Value> RowIdentity(const TableInfo& t, const Row& row, uint32_t rowId) {
+    std::vector<Value> key;
+    AppendIdentity(t, row, rowId, key);
+    return key;
+}
+
+void AppendIdentity(const TableInfo& t, const Row& row, uint32_t rowId, std::vector<Value>& out) {
+    if (t.key.empty()) {
+        out.push_back(Value::integer(int32_t(rowId)));
+        return;
+    }
+    for (int k : t.key) out.push_back(row[size_t(k)]);
+}
+
+EditingCursor::EditingCursor(BuiltinEngine* engine, std::vector<TableInfo*> tables, std::vector<ResultColumn> columns,
+                             bool editable)
+    : engine_(engine),
+      tables_(std::move(tables)),
+      columns_(std::move(columns)),
+      editable_(editable),
+      seen_(engine->database()->changeCount()) {}
+
+bool EditingCursor::failWith(int code, const std::string& message) {
+    engine_->fail(code, message);
+    return false;
+}
+
+Value EditingCursor::value(int i) const {
+    if (!validField(i) || !current()) return Value();
+    return editing_ ? pending_[size_t(i)] : shown(i);
+}
+
+bool EditingCursor::edit() {
+    if (!editable_) return failWith(kErrInvalid, "The rows of this query can't be edited");
+    if (!current()) return failWith(kEngineErrorBase + int(Err::Invalid), "No current record");
+    pending_.clear();
+    for (int i = 0; i < fieldCount(); ++i) pending_.push_back(shown(i));
+    original_ = pending_;
+    set_.assign(columns_.size(), false);
+    editing_ = true;
+    return true;
+}
+
+bool EditingCursor::setField(int i, const std::string& text, bool isNull) {
+    if (!editing_ && !edit()) return false;
+    if (!validField(i) || columns_[size_t(i)].src < 0) return failWith(kErrInvalid, "Invalid column index");
+    const ResultColumn& c = columns_[size_t(i)];
+    Value v;
+    if (!isNull) {
+        Status s = parseValue(c.type, text, v);
+        if (!s) return engine_->report(Status(s.code, s.message + " (column " + c.name + ")"));
+    }
+    // Every result column showing the same field shows the new value.
+    for (size_t j = 0; j < columns_.size(); ++j) {
+        if (columns_[j].src != c.src || columns_[j].col != c.col) continue;
+        pending_[j] = v;
+        set_[j] = true;
+    }
+    return true;
+}
+
+bool EditingCursor::update() {
+    if (!editing_) return failWith(kEngineErrorBase + int(Err::Invalid), "Update without Edit");
+    editing_ = false;
+    Database* db = engine_->database();
+    for (size_t s = 0; s < tables_.size(); ++s) {
+        bool changed = false;
+        for (size_t i = 0; i < columns_.size() && !changed; ++i) changed = set_[i] && columns_[i].src == int(s);
+        if (!changed) continue;
+        TableInfo& t = *tables_[s];
+        std::vector<Value> key = identityOf(s);
+        // Start from the row as stored now, so only the edited fields
+        // change; the row read by the query is current while nothing but
+        // this cursor changed the database since.
+        Row stored;
+        bool found = false;
+        const Row* whole = wholeRow(s);
+        if (whole && db->changeCount() == seen_) {
+            stored = *whole;
+        } else {
+            if (!engine_->report(db->find(t, key, stored, found))) return false;
+            if (!found) return failWith(kEngineErrorBase + int(Err::Invalid), "The record was deleted");
+        }
+        stored.resize(t.columns.size());
+        for (size_t i = 0; i < columns_.size(); ++i)
+            if (set_[i] && columns_[i].src == int(s) && !(pending_[i] == original_[i]))
+                stored[size_t(columns_[i].col)] = pending_[i];
+        bool ok = engine_->report(db->update(t.name, key, stored, found));
+        seen_ = db->changeCount();
+        if (!ok) return false;
+        if (!found) return failWith(kEngineErrorBase + int(Err::Invalid), "The record was deleted");
+        this->stored(s, std::move(stored));
+    }
+    return true;
+}
+
+bool EditingCursor::deleteRecord() {
+    if (!editable_ || tables_.size() != 1) return failWith(kErrInvalid, "Only rows of one table can be deleted");
+    if (!current()) return failWith(kEngineErrorBase + int(Err::Invalid), "No current record");
+    editing_ = false;
+    bool found = false;
+    Database* db = engine_->database();
+    bool ok = engine_->report(db->remove(tables_[0]->name, identityOf(0), found));
+    seen_ = db->changeCount();
+    if (!ok) return false;
+    removed();
+    return true;
+}
+
+std::unique_ptr<RecordCursor> MakeHeldCursor(BuiltinEngine* engine, std::vector<TableInfo*> tables,
+                                             std::vector<ResultColumn> columns, std::vector<HeldRow> rows,
+                                             size_t identityAt, bool editable) {
+    return std::make_unique<HeldCursor>(engine, std::move(tables), std::move(columns), std::move(rows), identityAt,
+                                        editable);
 }
 
 }  // namespace sql

@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <windowsx.h>
 
+#include <unordered_map>
+
 #include "runtime/core/win32/eventloop.h"
 #include "runtime/plugins/pluginhost.h"
 #include "runtime/ui/win32/foreignpanes.h"
@@ -10,8 +12,6 @@
 
 namespace vx::plugins {
 namespace {
-
-constexpr char kHostedProp[] = "VXPluginPane";
 
 // What a hosted pane remembers between messages.
 struct Hosted {
@@ -23,7 +23,19 @@ struct Hosted {
     PeriodicTask idle = {};           // only when the control has an idle entry
 };
 
-Hosted* HostedOf(HWND hwnd) { return static_cast<Hosted*>(GetPropA(hwnd, kHostedProp)); }
+// The hosted panes (UI thread only). Looked up for every message a pane
+// gets: a window property would cost a trip to the window server each time,
+// and a paint takes three messages per pane. Never destroyed, so that a pane
+// closing during the process's exit still finds its entry.
+std::unordered_map<HWND, Hosted*>& HostedPanes() {
+    static auto* panes = new std::unordered_map<HWND, Hosted*>();
+    return *panes;
+}
+
+Hosted* HostedOf(HWND hwnd) {
+    auto it = HostedPanes().find(hwnd);
+    return it == HostedPanes().end() ? nullptr : it->second;
+}
 
 const PluginControlDefinition* DefinitionFor(const ClassObject* cls) {
     for (; cls; cls = cls->superclass)
@@ -173,7 +185,7 @@ LRESULT CALLBACK HostedProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
             if (h->idle.run) RemovePeriodicTask(&h->idle);
             Call(h, kBehaviourPaneClose);
             WNDPROC pane = h->paneProcedure;
-            RemovePropA(hwnd, kHostedProp);
+            HostedPanes().erase(hwnd);
             delete h;
             return CallWindowProcA(pane, hwnd, message, wParam, lParam);
         }
@@ -194,7 +206,7 @@ void HostPane(ui::ControlObject* c, ui::WindowObject* w) {
     auto* h = new Hosted;
     h->definition = d;
     h->instance = &c->header;
-    SetPropA(pane, kHostedProp, h);
+    HostedPanes()[pane] = h;
     h->paneProcedure = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(pane, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HostedProcedure)));
     Call(h, kBehaviourPaneOpen);

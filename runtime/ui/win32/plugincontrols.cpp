@@ -82,10 +82,14 @@ void VEXASetControlFocus(ObjectHandle control) {
 }
 
 int32_t VEXAGetWin32Charset(void) {
-    CHARSETINFO info = {};
-    if (TranslateCharsetInfo(reinterpret_cast<DWORD*>(uintptr_t(GetACP())), &info, TCI_SRCCODEPAGE))
-        return int32_t(info.ciCharset);
-    return DEFAULT_CHARSET;
+    // The code page is fixed for the process's life; controls ask at every paint.
+    static const int32_t charset = [] {
+        CHARSETINFO info = {};
+        if (TranslateCharsetInfo(reinterpret_cast<DWORD*>(uintptr_t(GetACP())), &info, TCI_SRCCODEPAGE))
+            return int32_t(info.ciCharset);
+        return int32_t(DEFAULT_CHARSET);
+    }();
+    return charset;
 }
 
 void VEXASetAccelerator(ObjectHandle control, StringHandle caption) {

@@ -3,6 +3,8 @@
 // key condition descends the tree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -445,7 +447,9 @@ TEST_F(SqlTest, JoinsAreBounded) {
 TEST_F(SqlTest, LongNameListsAreCheckedInLinearTime) {
     run("create table t (c0 integer)");
     const int n = 300000;
-    std::string defs, names, values, sets, tables;
+    std::string defs, names, values, sets, tables, keyNames;
+    for (int i = 0; i < 255; ++i) keyNames += "c" + std::to_string(i) + ", ";
+    keyNames += "c0, ";
     for (int i = 0; i < n; ++i) {
         const std::string c = "c" + std::to_string(i);
         defs += c + " integer, ";
@@ -461,6 +465,9 @@ TEST_F(SqlTest, LongNameListsAreCheckedInLinearTime) {
         {"insert into t (" + names + "C0) values (" + values + "1)", "Duplicate column name C0"},
         {"update t set " + sets + "C0 = 2", "Duplicate column name C0"},
         {"select * from " + tables + "T0", "Duplicate table name T0"},
+        // The key list's limit of 255 names comes before its repeats: the
+        // 256th name repeats the first.
+        {"create table u (" + defs + "k integer, primary key (" + keyNames + names + "c0))", "Too many columns"},
     };
     for (const Case& c : cases) {
         if (c.statement.compare(0, 6, "select") == 0)
@@ -549,6 +556,99 @@ TEST_F(SqlTest, CursorEditing) {
     std::unique_ptr<RecordCursor> agg = fe.select("select count(*) from people");
     ASSERT_NE(agg, nullptr);
     EXPECT_FALSE(agg->edit());
+}
+
+// A plain join's rows are produced as the cursor moves: the walk gives the
+// same rows backwards as forwards, stops one step past either end, and an
+// update of a joined row shows when the cursor comes back to it (and in
+// that row only, as other rows hold the source row as it was read).
+TEST_F(SqlTest, JoinCursorsWalkBothWays) {
+    run("create table a (k integer, v integer, primary key (k))");
+    run("create table b (k integer, av integer, note varchar(10))");
+    for (int i = 0; i < 6; ++i) {
+        run("insert into a (k, v) values (" + std::to_string(i) + ", " + std::to_string(i % 3) + ")");
+        run("insert into b (k, av, note) values (" + std::to_string(i) + ", " +
+            (i == 5 ? std::string("null") : std::to_string(i % 2)) + ", 'n" + std::to_string(i) + "')");
+    }
+    const char* joins[] = {
+        "select a.k, b.k from a, b where a.v = b.av",
+        "select a.k, b.note from a, b where b.av = a.v and a.k > 1 and b.k < 4",
+        "select * from a, b where a.k = b.k or a.v = b.av",
+        "select b.note from a, b where a.v = 7",
+        "select a.k from a where a.v = 1",
+    };
+    for (const char* q : joins) {
+        SCOPED_TRACE(q);
+        std::vector<std::string> forward, backward;
+        std::unique_ptr<RecordCursor> c = fe.select(q);
+        ASSERT_NE(c, nullptr) << fe.errorMessage();
+        auto line = [&] {
+            std::string out;
+            for (int i = 0; i < c->fieldCount(); ++i) out += (i ? "|" : "") + c->text(i);
+            return out;
+        };
+        for (; !c->eof(); c->moveNext()) forward.push_back(line());
+        EXPECT_FALSE(c->moveNext());
+        EXPECT_TRUE(c->eof());
+        for (bool on = c->movePrevious(); on; on = c->movePrevious()) backward.push_back(line());
+        EXPECT_TRUE(c->bof());
+        std::reverse(backward.begin(), backward.end());
+        EXPECT_EQ(forward, backward);
+        if (forward.empty()) continue;
+        EXPECT_TRUE(c->moveLast());
+        EXPECT_EQ(line(), forward.back());
+        EXPECT_TRUE(c->moveFirst());
+        EXPECT_EQ(line(), forward.front());
+        EXPECT_FALSE(c->bof());
+        EXPECT_EQ(c->moveNext(), forward.size() > 1);
+    }
+    std::unique_ptr<RecordCursor> c = fe.select("select a.k, b.note from a, b where a.v = b.av");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->text(0) + c->text(1), "0n0");
+    ASSERT_TRUE(c->edit());
+    ASSERT_TRUE(c->setField(1, "changed"));
+    ASSERT_TRUE(c->update()) << fe.errorMessage();
+    ASSERT_TRUE(c->moveNext());
+    EXPECT_EQ(c->text(0) + c->text(1), "0n2");
+    ASSERT_TRUE(c->movePrevious());
+    EXPECT_EQ(c->text(0) + c->text(1), "0changed");
+    // a.k = 3 meets b.k = 0 again, as it was read.
+    for (int i = 0; i < 5; ++i) c->moveNext();
+    EXPECT_EQ(c->text(0) + c->text(1), "3n0");
+    EXPECT_EQ(rows("select note from b where k = 0"), "changed;");
+}
+
+// Sorted and grouped results are held within a limit in bytes: past it the
+// statement fails with its own error, the same statement runs within it.
+TEST_F(SqlTest, HeldResultsHaveAByteLimit) {
+    people();
+    run("create table many (k integer, g integer, t varchar(100), primary key (k))");
+    for (int i = 0; i < 300; ++i)
+        run("insert into many (k, g, t) values (" + std::to_string(i) + ", " + std::to_string(i) + ", '" +
+            std::string(60, char('a' + i % 26)) + "')");
+    const std::string tooLarge = "error 2013 The query's result is too large to sort or group";
+    struct Case {
+        const char* select;
+        size_t limit;
+        bool fits;
+    } cases[] = {
+        {"select t from many order by t", 4096, false},
+        {"select many.k, people.name from many, people where many.k > people.id order by 2, 1", 4096, false},
+        {"select g, count(*) from many group by g", 4096, false},
+        {"select t from many order by t", kHeldResultBytes, true},
+        {"select g, count(*) from many group by g", kHeldResultBytes, true},
+        // A plain query holds nothing: the limit does not apply.
+        {"select many.t, people.name from many, people", 1, true},
+        {"select count(*) from many", 1, true},
+    };
+    for (const Case& c : cases) {
+        engine->setHeldResultLimit(c.limit);
+        std::string out = rows(c.select);
+        if (c.fits)
+            EXPECT_EQ(out.find("error"), std::string::npos) << c.select << ": " << out;
+        else
+            EXPECT_EQ(out, tooLarge) << c.select;
+    }
 }
 
 }  // namespace

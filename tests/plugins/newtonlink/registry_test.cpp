@@ -3,7 +3,9 @@
 // last count deep-disposing only values that lie in no container.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plugins/newtonlink/registry/registry.h"
@@ -23,13 +25,15 @@ public:
 TEST_F(RegistryTest, OneRecordPerValueSharedByItsObjects) {
     Record* a = registry.Register(0x100, &owner1);
     EXPECT_EQ(registry.Register(0x100, &owner2), a);
-    EXPECT_EQ(a->owner, &owner1);
+    EXPECT_EQ(registry.OwnerOf(0x100), &owner1);
     EXPECT_EQ(a->count, 2);
     EXPECT_EQ(registry.Live(), 1);
     // The owner lets go: the next object to show the value owns it.
-    Registry::Disown(a, &owner1);
+    registry.Disown(a, &owner1);
+    EXPECT_EQ(registry.OwnerOf(0x100), nullptr);
     registry.Release(a);
-    EXPECT_EQ(registry.Register(0x100, &owner2)->owner, &owner2);
+    registry.Register(0x100, &owner2);
+    EXPECT_EQ(registry.OwnerOf(0x100), &owner2);
     registry.Release(a);
     registry.Release(a);
     EXPECT_EQ(disposed, std::vector<uint32_t>{0x100});
@@ -137,6 +141,81 @@ TEST_F(RegistryTest, LongChainOfContainersReleasesWithoutRecursion) {
     registry.Release(previous);
     EXPECT_EQ(disposed, std::vector<uint32_t>{1});
     EXPECT_EQ(registry.Live(), 0);
+}
+
+// Memory running out at any one allocation (a record, a container list, the
+// table's growth): the call that needed it reports the failure, every
+// record made before keeps its handle, owner and count, and releasing
+// everything afterwards disposes each value exactly as it would have.
+TEST(RegistryMemory, RunningOutAtAnyAllocationLosesNothing) {
+    struct Gate {
+        int calls = 0, failAt = 0;
+        static bool Allow(void* c) {
+            auto* g = static_cast<Gate*>(c);
+            return ++g->calls != g->failAt;
+        }
+    };
+    constexpr uint32_t kHandles = 20000;   // past the first room: the table grows once
+    constexpr size_t kChildren = 40;
+    int owner = 0;
+    for (int failAt = 1;; ++failAt) {
+        SCOPED_TRACE(failAt);
+        Gate gate{0, failAt};
+        std::vector<uint32_t> disposed;
+        Registry registry([](uint32_t h, void* c) { static_cast<std::vector<uint32_t>*>(c)->push_back(h); },
+                          [](const char*, void*) {}, &disposed);
+        registry.SetAllocationGate(Gate::Allow, &gate);
+        int failures = 0;
+        std::vector<std::pair<uint32_t, Record*>> kept;
+        for (uint32_t i = 1; i <= kHandles; ++i) {
+            const uint32_t h = i << 10 | 1;
+            if (Record* r = registry.Register(h, &owner)) {
+                kept.emplace_back(h, r);
+            } else {
+                ++failures;
+                EXPECT_EQ(registry.Find(h), nullptr);
+                EXPECT_EQ(registry.OwnerOf(h), nullptr);
+            }
+        }
+        ASSERT_GT(kept.size(), kChildren);
+        // Values obtained from the first one, each linked twice.
+        Record* container = kept[0].second;
+        std::vector<uint32_t> expected;
+        for (size_t i = 1; i < kept.size(); ++i) {
+            Record* child = kept[i].second;
+            int links = 0;
+            for (int twice = 0; i <= kChildren && twice < 2; ++twice) {
+                const int32_t before = container->count;
+                if (registry.Link(child, container)) {
+                    ++links;
+                } else {
+                    ++failures;
+                    EXPECT_EQ(container->count, before);
+                    EXPECT_EQ(child->containers.size(), size_t(links));
+                }
+            }
+            if (links == 0) expected.push_back(kept[i].first);   // lies in no container: disposed by itself
+        }
+        EXPECT_EQ(registry.Live(), int32_t(kept.size()));
+        for (const auto& [h, r] : kept) {
+            ASSERT_EQ(registry.Find(h), r);
+            ASSERT_EQ(registry.OwnerOf(h), &owner);
+            ASSERT_EQ(r->handle, h);
+        }
+        for (size_t i = 1; i < kept.size(); ++i) registry.Release(kept[i].second);
+        EXPECT_EQ(disposed.size(), expected.size());
+        registry.Release(container);
+        expected.push_back(kept[0].first);
+        std::sort(disposed.begin(), disposed.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(disposed, expected);
+        EXPECT_EQ(registry.Live(), 0);
+        if (gate.calls < failAt) {   // every allocation of the run has had its turn to fail
+            EXPECT_EQ(failures, 0);
+            break;
+        }
+        EXPECT_EQ(failures, 1);
+    }
 }
 
 // Records left at shutdown are freed, their values not disposed (the

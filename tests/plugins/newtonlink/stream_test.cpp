@@ -107,6 +107,38 @@ TEST_F(Stream, SharedAndCyclicStructuresRoundTrip) {
     EXPECT_EQ(Flat(copy), flat);
 }
 
+// The read routine is asked for the value's bytes and never one more: what
+// follows the value in the caller's source stays there, however the reader
+// gathers fields into one call.
+TEST_F(Stream, ReadingStopsAtTheEndOfTheValue) {
+    const FD_Handle cycle = FD_MakeFrame(), strings = FD_MakeArray(0, nullptr);
+    FD_SetFrameSlot(cycle, "me", cycle);
+    FD_SetFrameSlot(cycle, "last", FD_NIL);
+    for (int i = 0; i < 3000; ++i) FD_AppendArraySlot(strings, FD_MakeString(i % 2 ? "odd" : "even"));
+    FD_AppendArraySlot(strings, FD_MakeArray(2, nullptr));   // ends in nils, the shortest values
+    struct Case {
+        const char* what;
+        FD_Handle value;
+    } cases[] = {
+        {"nil alone", FD_NIL},
+        {"an integer", FD_MakeInt(300)},
+        {"a string", FD_MakeString("text")},
+        {"a frame naming itself, then nil", cycle},
+        {"many strings, then nested nils", strings},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes flat = Flat(c.value);
+        Bytes followed = flat;
+        followed.insert(followed.end(), {2, 10, 0xAB});   // the next value in the source
+        Source source;
+        const FD_Handle back = Read(followed, &source);
+        EXPECT_EQ(FD_GetError(), 0);
+        EXPECT_EQ(source.at, flat.size());
+        EXPECT_EQ(Printed(back), Printed(c.value));
+    }
+}
+
 TEST_F(Stream, HostileStreamsAreRefusedAndLeaveNothing) {
     FD_MakeSymbol("a");
     FD_MakeSymbol("string");

@@ -27,7 +27,7 @@ int32_t __attribute__((stdcall)) PostMessageA(void* hwnd, uint32_t message, uint
 /* Field offsets of the button's data that the supplied accessors take as
    their parameter. */
 enum { kValueField = 24, kTextFontField = 32 };
-enum { kReceiverClass = 7 };
+enum { kBevelClass = 4, kReceiverClass = 7 };
 
 static ObjectHandle window;
 static ObjectHandle push, toggle, sticky, menu, quit, handled, closer;
@@ -165,6 +165,12 @@ void Checks(void) {
     Bevel_AddReceiver(push, receiverB);
     Bevel_AddReceiver(handled, receiverB);
     Bevel_AddReceiver(closer, receiverB);
+
+    /* Bevel buttons made and released one at a time while the window's
+       still draw: the visual style they share stays open for those. */
+    ObjectHandle extra[3];
+    for (int i = 0; i < 3; ++i) extra[i] = RuntimeNewObject(kBevelClass);
+    for (int i = 0; i < 3; ++i) RuntimeUnlockObject(extra[i]);
 
     Colour("face", 15);
     Colour("shadow", 16);

@@ -3,7 +3,8 @@
 # and receiver sequence of clicks on push, toggle and sticky buttons, a
 # press released outside, the pop-up menu chosen and dismissed, Alt+Q,
 # handlers that take the press and a handler that closes the window; pixels
-# of the bevel rings and the down face. With "themed" the application runs
+# of the bevel rings and the down face, a caption at TextSize 0 against one
+# at 12, a disabled button. With "themed" the application runs
 # as a copy that Wine reports Windows XP to (its visual style is active in
 # the test prefix): the same events, the buttons drawn by the style.
 # usage: bevelbutton_test.sh BUILD_DIR UIDRIVER_EXE [classic|themed]
@@ -35,6 +36,13 @@ face=$(hex "$(colour face)") shadow=$(hex "$(colour shadow)") highlight=$(hex "$
 # The toggle (140, 40, 80 x 24, Bevel 2): the black frame, three light rings,
 # then the face.
 rings="$(pixel 140 52) $(pixel 141 52) $(pixel 142 52) $(pixel 143 52) $(pixel 144 52)"
+# Inside the frames of the bottom row (40, 140 and 240, 165, 80 x 24): the
+# captions at TextSize 0 and 12, and the disabled button's.
+inside() { run "$driver" "$1" "$window" $(($2 + 3)) 168 74 18 "$3" | tr -d '\r'; }
+zero_ink=$(inside count 40 000000) zero_box=$(inside bbox 40 000000)
+twelve_ink=$(inside count 140 000000) twelve_box=$(inside bbox 140 000000)
+disabled_black=$(run "$driver" count "$window" 240 165 80 24 000000 | tr -d '\r')
+disabled_shadow=$(inside count 240 "$shadow") disabled_light=$(inside count 240 "$highlight")
 
 click 60 50          # push: receivers b and a; a removes itself
 click 60 50          # push again: only b
@@ -64,11 +72,14 @@ status=$?
 
 if [ "$mode" = themed ]; then
   # The style draws no black frame; a checked button gets the style's edge
-  # where an unchecked one shows the window's background.
-  if [ "${rings%% *}" != 000000 ] && [ "$toggle_edge_off" = "$face" ] && [ "$toggle_edge_on" != "$face" ]; then
+  # where an unchecked one shows the window's background, and the style's
+  # face, not the classic down face (after three buttons made and released
+  # before the window showed, the style is still open for its buttons).
+  if [ "${rings%% *}" != 000000 ] && [ "$toggle_edge_off" = "$face" ] && [ "$toggle_edge_on" != "$face" ] &&
+    [ "$down_face" != "$shadow" ]; then
     pass "themed: the style's faces, no classic frame"
   else
-    fail "themed pixels: left edge ${rings%% *}, toggle edge off $toggle_edge_off on $toggle_edge_on (face $face)"
+    fail "themed pixels: left edge ${rings%% *}, toggle edge off $toggle_edge_off on $toggle_edge_on (face $face), down face $down_face (classic $shadow)"
   fi
 else
   expected_rings="000000 $highlight $highlight $highlight $face"
@@ -77,6 +88,20 @@ else
   else
     fail "pixels: rings '$rings' (expected '$expected_rings'), down face $down_face (expected $shadow)"
   fi
+fi
+
+# TextSize 0 draws as 12: the same ink in the same place (100 pixels apart).
+shifted=$(echo "$zero_box" | awk -F, '{ printf "%d,%d,%d,%d", $1 + 100, $2, $3 + 100, $4 }')
+if [ "$zero_ink" -gt 0 ] && [ "$zero_ink" = "$twelve_ink" ] && [ "$shifted" = "$twelve_box" ]; then
+  pass "TextSize 0 draws the caption at 12"
+else
+  fail "TextSize 0: ink $zero_ink at $zero_box, TextSize 12: ink $twelve_ink at $twelve_box"
+fi
+# Disabled: no black frame or caption; the caption etched in highlight and shadow.
+if [ "$disabled_black" = 0 ] && [ "$disabled_shadow" -gt 0 ] && [ "$disabled_light" -gt 0 ]; then
+  pass "disabled: etched caption, no black"
+else
+  fail "disabled: $disabled_black black, $disabled_shadow shadow and $disabled_light highlight pixels"
 fi
 
 expected="rows=a,b,c,d

@@ -16,10 +16,6 @@ bool SameBytes(const std::vector<uint8_t>& a, const char* b, size_t n) {
     return true;
 }
 
-// Which object a pointer handle names.
-uint32_t SlotOf(Ref r) { return r >> 10; }
-uint8_t GenerationOf(Ref r) { return uint8_t((r >> 2) & 0xFF); }
-
 }  // namespace
 
 bool SameName(const std::string& a, const std::string& b) {
@@ -29,11 +25,9 @@ bool SameName(const std::string& a, const std::string& b) {
     return true;
 }
 
-FrameStore::FrameStore() = default;
-
-FrameStore::~FrameStore() {
-    for (Slot& s : slots_) delete s.object;
-}
+// Room for every chunk's pointer up front: making an object never has to grow it.
+FrameStore::FrameStore() { chunks_.reserve(kMaxSlots >> kChunkBits); }
+FrameStore::~FrameStore() = default;
 
 size_t FrameStore::Footprint(const Object& o) {
     return sizeof(Object) + o.items.capacity() * sizeof(Ref) + o.names.capacity() * sizeof(Ref) + o.bytes.capacity();
@@ -43,52 +37,30 @@ Ref FrameStore::NewObject(Kind kind, Ref cls, DIL_Error* error) {
     uint32_t slot;
     if (!free_.empty()) {
         slot = free_.front();
+        free_.pop_front();
     } else {
-        if (slots_.size() >= kMaxSlots) {
+        if (used_ >= kMaxSlots) {
             *error = FD_ERR_NO_MEMORY;
             return FD_NIL;
         }
-        slot = uint32_t(slots_.size());
+        if ((used_ >> kChunkBits) == chunks_.size()) {
+            std::unique_ptr<Slot[]> chunk(new (std::nothrow) Slot[kChunkSlots]);
+            if (!chunk) {
+                *error = FD_ERR_NO_MEMORY;
+                return FD_NIL;
+            }
+            chunks_.push_back(std::move(chunk));
+        }
+        slot = used_++;
     }
-    Object* o = new (std::nothrow) Object;
-    if (!o) {
-        *error = FD_ERR_NO_MEMORY;
-        return FD_NIL;
-    }
-    if (slot == slots_.size()) {
-        // Slot 0 is never handed out, so no pointer handle is 1 (or 0).
-        if (slots_.empty()) slots_.push_back(Slot{});
-        slot = uint32_t(slots_.size());
-        slots_.push_back(Slot{});
-    } else {
-        free_.pop_front();
-    }
-    o->kind = kind;
-    o->cls = cls;
-    slots_[slot].object = o;
-    allocated_ += Footprint(*o);
+    Slot& s = At(slot);
+    s.live = true;
+    s.object.kind = kind;
+    s.object.cls = cls;
+    allocated_ += Footprint(s.object);
     ++live_;
     *error = DIL_OK;
-    return (slot << 10) | (Ref(slots_[slot].generation) << 2) | refs::kPointerTag;
-}
-
-Object* FrameStore::Get(Ref r, DIL_Error* error) {
-    if (!refs::IsPointer(r)) {
-        *error = r == 0 ? FD_ERR_BAD_HANDLE : FD_ERR_WRONG_KIND;
-        return nullptr;
-    }
-    const uint32_t slot = SlotOf(r);
-    if (slot == 0 || slot >= slots_.size()) {
-        *error = FD_ERR_BAD_HANDLE;
-        return nullptr;
-    }
-    const Slot& s = slots_[slot];
-    if (!s.object || s.generation != GenerationOf(r)) {
-        *error = FD_ERR_DISPOSED;
-        return nullptr;
-    }
-    *error = DIL_OK;
-    return s.object;
+    return (slot << 10) | (Ref(s.generation) << 2) | refs::kPointerTag;
 }
 
 Object* FrameStore::GetKind(Ref r, Kind kind, DIL_Error* error) {
@@ -100,29 +72,46 @@ Object* FrameStore::GetKind(Ref r, Kind kind, DIL_Error* error) {
     return o;
 }
 
+uint32_t FrameStore::NewWalk() {
+    if (++epoch_ == 0) {
+        for (uint32_t slot = 0; slot < used_; ++slot) At(slot).visit = Visit{};
+        epoch_ = 1;
+    }
+    return epoch_;
+}
+
 Ref FrameStore::Symbol(const std::string& name, DIL_Error* error) {
     auto found = symbols_.find(name);
     if (found != symbols_.end()) {
         *error = DIL_OK;
         return found->second;
     }
+    std::string lower(name);
+    for (char& c : lower) c = Fold(c);
     Ref r = NewObject(Kind::Symbol, FD_NIL, error);
     if (r == FD_NIL) return r;
-    Object* o = slots_[SlotOf(r)].object;
+    Object* o = &At(SlotOf(r)).object;
     const size_t before = Footprint(*o);
     o->bytes.assign(name.begin(), name.end());
+    o->folded = folded_.emplace(lower, r).first->second;
     Resized(before, Footprint(*o));
     symbols_.emplace(name, r);
     allocated_ += name.size() + sizeof(Ref);
     return r;
 }
 
+Ref FrameStore::Known(Ref* cached, const char* name, DIL_Error* error) {
+    if (*cached == FD_NIL) *cached = Symbol(name, error);
+    else *error = DIL_OK;
+    return *cached;
+}
+
 Ref FrameStore::String(const std::string& latin1, DIL_Error* error) {
-    Ref cls = Symbol("string", error);
+    Ref cls = StringClass(error);
     if (cls == FD_NIL) return cls;
     Ref r = NewObject(Kind::Binary, cls, error);
     if (r == FD_NIL) return r;
-    Object* o = slots_[SlotOf(r)].object;
+    Object* o = &At(SlotOf(r)).object;
     const size_t before = Footprint(*o);
     o->bytes.reserve(latin1.size() * 2 + 2);
     for (unsigned char c : latin1) {
@@ -136,11 +125,11 @@ Ref FrameStore::String(const std::string& latin1, DIL_Error* error) {
 }
 
 Ref FrameStore::Real(double value, DIL_Error* error) {
-    Ref cls = Symbol("real", error);
+    Ref cls = RealClass(error);
     if (cls == FD_NIL) return cls;
     Ref r = NewObject(Kind::Binary, cls, error);
     if (r == FD_NIL) return r;
-    Object* o = slots_[SlotOf(r)].object;
+    Object* o = &At(SlotOf(r)).object;
     uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     const size_t before = Footprint(*o);
@@ -151,10 +140,10 @@ Ref FrameStore::Real(double value, DIL_Error* error) {
 }
 
 void FrameStore::Free(uint32_t slot) {
-    Slot& s = slots_[slot];
-    allocated_ -= Footprint(*s.object);
-    delete s.object;
-    s.object = nullptr;
+    Slot& s = At(slot);
+    allocated_ -= Footprint(s.object);
+    s.object = Object{};   // gives back the element vectors
+    s.live = false;
     ++s.generation;
     --live_;
     free_.push_back(slot);
@@ -176,17 +165,15 @@ DIL_Error FrameStore::DeepDispose(Ref r) {
     // Collect first, then free: shared and cyclic structures are met once.
     std::vector<uint32_t> found;
     std::vector<Ref> pending{r};
-    if (++epoch_ == 0) {
-        for (Slot& s : slots_) s.mark = 0;
-        epoch_ = 1;
-    }
+    const uint32_t walk = NewWalk();
     while (!pending.empty()) {
         Ref at = pending.back();
         pending.pop_back();
         DIL_Error ignored;
-        Object* o = Get(at, &ignored);
-        if (!o || o->kind == Kind::Symbol || slots_[SlotOf(at)].mark == epoch_) continue;   // stale children are skipped
-        slots_[SlotOf(at)].mark = epoch_;
+        Slot* s = SlotFor(at, &ignored);
+        if (!s || s->object.kind == Kind::Symbol || s->visit.mark == walk) continue;   // stale children are skipped
+        s->visit.mark = walk;
+        const Object* o = &s->object;
         found.push_back(SlotOf(at));
         for (Ref child : o->items) pending.push_back(child);
         pending.push_back(o->cls);
@@ -239,13 +226,14 @@ bool FrameStore::IsSubClass(Ref cls, const std::string& name) const {
 bool FrameStore::IsString(Ref r) const {
     DIL_Error error;
     const Object* o = Get(r, &error);
-    return o && o->kind == Kind::Binary && IsSubClass(o->cls, "string");
+    return o && o->kind == Kind::Binary && ((o->cls == stringClass_ && o->cls != FD_NIL) || IsSubClass(o->cls, "string"));
 }
 
 bool FrameStore::IsReal(Ref r) const {
     DIL_Error error;
     const Object* o = Get(r, &error);
-    return o && o->kind == Kind::Binary && o->bytes.size() == 8 && SymbolIs(o->cls, "real");
+    return o && o->kind == Kind::Binary && o->bytes.size() == 8 &&
+           ((o->cls == realClass_ && o->cls != FD_NIL) || SymbolIs(o->cls, "real"));
 }
 
 int FrameStore::FindSlot(const Object& frame, const std::string& name) const {

@@ -1,7 +1,7 @@
 #include "plugins/newtonlink/dil2/frames/stream.h"
 
 #include <cstring>
-#include <unordered_map>
+#include <unordered_set>
 
 namespace dil2 {
 
@@ -16,77 +16,33 @@ constexpr uint32_t kLargeHeaderWords = 4;   // length, compander name length, pa
 
 // ---- writing ----
 
-// Numbers of the objects written so far: open addressing on the handle,
-// grown at half full (a flatten of 100,000 objects asks it 200,000 times).
-class Numbers {
-public:
-    Numbers() : keys_(64, 0), values_(64, 0) {}
-    bool Find(Ref r, uint32_t* number) const {
-        for (size_t i = Hash(r);; i = (i + 1) & (keys_.size() - 1)) {
-            if (keys_[i] == 0) return false;
-            if (keys_[i] == r) {
-                *number = values_[i];
-                return true;
-            }
-        }
-    }
-    uint32_t Add(Ref r) {
-        if ((count_ + 1) * 2 > keys_.size()) Grow();
-        Put(r, count_);
-        return count_++;
-    }
-
-private:
-    std::vector<Ref> keys_;   // 0 is never a pointer handle: it marks a free place
-    std::vector<uint32_t> values_;
-    uint32_t count_ = 0;
-    size_t Hash(Ref r) const { return (size_t(r) * 0x9E3779B1u >> 7) & (keys_.size() - 1); }
-    void Put(Ref r, uint32_t v) {
-        size_t i = Hash(r);
-        while (keys_[i] != 0) i = (i + 1) & (keys_.size() - 1);
-        keys_[i] = r;
-        values_[i] = v;
-    }
-    void Grow() {
-        std::vector<Ref> keys(keys_.size() * 2, 0);
-        std::vector<uint32_t> values(keys.size(), 0);
-        keys.swap(keys_);
-        values.swap(values_);
-        for (size_t i = 0; i < keys.size(); ++i)
-            if (keys[i] != 0) Put(keys[i], values[i]);
-    }
-};
-
+// Makes the whole stream before the first byte goes out: the routine may
+// call back into the library and change or free what is walked. Objects
+// are numbered in their own slots of the store (a mark for this walk and
+// the number), so meeting one again costs no look-up of its own.
 class Writer {
 public:
-    Writer(FrameStore& store, FD_WriteProc proc, void* context) : store_(store), proc_(proc), context_(context) {}
+    explicit Writer(FrameStore& store) : store_(store), walk_(store.NewWalk()) {}
 
-    // The whole stream is made before the first byte goes out: the routine
-    // may call back into the library and change or free what is walked.
-    DIL_Error Run(Ref value) {
+    DIL_Error Run(Ref value, std::vector<uint8_t>& out) {
+        out_ = &out;
         Byte(kVersion);
-        DIL_Error e = Value(value, 0);
-        if (e) return e;
-        constexpr size_t kChunk = 8192;
-        const std::vector<uint8_t> bytes = std::move(buffer_);
-        for (size_t at = 0; at < bytes.size(); at += kChunk) {
-            const size_t n = bytes.size() - at < kChunk ? bytes.size() - at : kChunk;
-            if ((e = proc_(bytes.data() + at, int32_t(n), context_))) return e;
-        }
-        return DIL_OK;
+        return Value(value, 0);
     }
 
 private:
     FrameStore& store_;
-    FD_WriteProc proc_;
-    void* context_;
-    std::vector<uint8_t> buffer_;
-    Numbers precedents_;
+    const uint32_t walk_;
+    uint32_t count_ = 0;
+    std::vector<uint8_t>* out_ = nullptr;
+    Ref lastClass_ = 1;   // no handle is 1: nothing asked yet
+    bool lastIsString_ = false;
 
-    void Byte(uint8_t b) { buffer_.push_back(b); }
-    void Bytes(const uint8_t* p, size_t n) { buffer_.insert(buffer_.end(), p, p + n); }
+    void Byte(uint8_t b) { out_->push_back(b); }
+    void Bytes(const uint8_t* p, size_t n) { out_->insert(out_->end(), p, p + n); }
     void Word(uint32_t w) {
-        for (int i = 3; i >= 0; --i) Byte(uint8_t(w >> (8 * i)));
+        const uint8_t b[4] = {uint8_t(w >> 24), uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w)};
+        Bytes(b, 4);
     }
     void XLong(uint32_t v) {
         if (v < 255) {
@@ -96,7 +52,16 @@ private:
             Word(v);
         }
     }
-    void Number(Ref r) { precedents_.Add(r); }
+    // Strings nearly always have the interned `string`; for another class
+    // the answer is kept for the last one asked (a real, say).
+    bool IsStringClass(Ref cls) {
+        if (cls == store_.StringClassIfMade() && cls != FD_NIL) return true;
+        if (cls != lastClass_) {
+            lastClass_ = cls;
+            lastIsString_ = store_.SymbolIs(cls, "string");
+        }
+        return lastIsString_;
+    }
 
     DIL_Error Value(Ref r, int depth) {
         if (depth > FD_MAX_DEPTH) return FD_ERR_TOO_DEEP;
@@ -121,16 +86,17 @@ private:
             XLong(r);
             return DIL_OK;
         }
-        uint32_t seen;
-        if (precedents_.Find(r, &seen)) {
-            Byte(tag::kPrecedent);
-            XLong(seen);
-            return DIL_OK;
-        }
         DIL_Error e;
         const Object* o = store_.Get(r, &e);
         if (!o) return e;
-        Number(r);
+        Visit& visit = store_.VisitOf(r);
+        if (visit.mark == walk_) {
+            Byte(tag::kPrecedent);
+            XLong(visit.number);
+            return DIL_OK;
+        }
+        visit.mark = walk_;
+        visit.number = count_++;
         switch (o->kind) {
         case Kind::Symbol:
             Byte(tag::kSymbol);
@@ -138,7 +104,7 @@ private:
             Bytes(o->bytes.data(), o->bytes.size());
             return DIL_OK;
         case Kind::Binary:
-            if (store_.SymbolIs(o->cls, "string")) {
+            if (IsStringClass(o->cls)) {
                 Byte(tag::kString);
                 XLong(uint32_t(o->bytes.size()));
             } else {
@@ -184,9 +150,92 @@ private:
 
 // ---- reading ----
 
+// Bytes from a read routine. It is asked for no byte beyond the value: on
+// top of what a read needs it is asked only for bytes the value is known to
+// hold still (`ahead`: at least one for each element the open arrays and
+// frames still owe), so whatever follows in the caller's source stays
+// there. Those bytes wait in a buffer and most reads never call it. The
+// routine runs between reads and may call back into the library.
+class RoutineInput {
+public:
+    RoutineInput(FD_ReadProc proc, void* context) : proc_(proc), context_(context) {}
+    // A few bytes (a tag, a word); longer runs go through Data.
+    DIL_Error Read(void* p, size_t n, uint64_t ahead) {
+        if (end_ - at_ >= n) {
+            std::memcpy(p, buffer_ + at_, n);
+            at_ += n;
+            return DIL_OK;
+        }
+        auto* out = static_cast<uint8_t*>(p);
+        const size_t had = end_ - at_;
+        std::memcpy(out, buffer_ + at_, had);
+        at_ = end_ = 0;
+        const size_t rest = n - had;
+        const size_t fetch = rest + size_t(ahead < kBuffer - rest ? ahead : kBuffer - rest);
+        if (DIL_Error e = Call(buffer_, fetch)) return e;
+        std::memcpy(out + had, buffer_, rest);
+        at_ = rest;
+        end_ = fetch;
+        return DIL_OK;
+    }
+    // Bytes of a declared length, read in pieces so that a false length
+    // costs no more memory than the bytes that really come.
+    DIL_Error Data(std::vector<uint8_t>& out, uint32_t n) {
+        constexpr uint32_t kPiece = 65536;
+        const uint32_t had = uint32_t(end_ - at_ < n ? end_ - at_ : n);
+        out.assign(buffer_ + at_, buffer_ + at_ + had);
+        at_ += had;
+        n -= had;
+        while (n > 0) {
+            const uint32_t piece = n < kPiece ? n : kPiece;
+            const size_t at = out.size();
+            out.resize(at + piece);
+            if (DIL_Error e = Call(out.data() + at, piece)) return e;
+            n -= piece;
+        }
+        return DIL_OK;
+    }
+
+private:
+    static constexpr size_t kBuffer = 4096;
+    FD_ReadProc proc_;
+    void* context_;
+    uint8_t buffer_[kBuffer];
+    size_t at_ = 0, end_ = 0;
+    DIL_Error Call(uint8_t* p, size_t n) {
+        std::memset(p, 0, n);   // a routine that does not fill the buffer leaves zeros, never stale bytes
+        return proc_(p, int32_t(n), context_);
+    }
+};
+
+// Bytes from memory: a length is checked against what is there before anything is allocated.
+class MemoryInput {
+public:
+    MemoryInput(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    DIL_Error Read(void* p, size_t n, uint64_t) {
+        if (n > size_ - at_) return FD_ERR_BAD_STREAM;
+        std::memcpy(p, data_ + at_, n);
+        at_ += n;
+        return DIL_OK;
+    }
+    DIL_Error Data(std::vector<uint8_t>& out, uint32_t n) {
+        if (n > size_ - at_) return FD_ERR_BAD_STREAM;
+        out.assign(data_ + at_, data_ + at_ + n);
+        at_ += n;
+        return DIL_OK;
+    }
+    size_t Used() const { return at_; }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t at_ = 0;
+};
+
+template <typename Input>
 class Reader {
 public:
-    Reader(FrameStore& store, FD_ReadProc proc, void* context) : store_(store), proc_(proc), context_(context) {}
+    Reader(FrameStore& store, Input& input) : store_(store), in_(input) {}
 
     Ref Run(DIL_Error* error) {
         uint8_t version = 0;
@@ -206,17 +255,20 @@ public:
 
 private:
     FrameStore& store_;
-    FD_ReadProc proc_;
-    void* context_;
+    Input& in_;
     std::vector<Ref> precedents_;
     std::vector<Ref> made_;
+    // Elements read for the arrays and frames still open, innermost last:
+    // a container gets its elements in one piece once they have all come,
+    // so no count the input only claims is ever reserved.
+    std::vector<Ref> elements_;
+    // The slot names of the frames still open, as the symbols they are the same as.
+    std::vector<Ref> names_;
+    // Elements the open arrays and frames still owe, not counting the one
+    // being read: each takes at least a byte.
+    uint64_t owed_ = 0;
 
-    DIL_Error Read(void* p, size_t n) {
-        if (n == 0) return DIL_OK;
-        std::memset(p, 0, n);   // a reader that does not fill the buffer leaves zeros, never stale bytes
-        DIL_Error e = proc_(p, int32_t(n), context_);
-        return e ? e : DIL_OK;
-    }
+    DIL_Error Read(void* p, size_t n) { return n == 0 ? DIL_OK : in_.Read(p, n, owed_); }
     DIL_Error Word(uint32_t* w) {
         uint8_t b[4];
         DIL_Error e = Read(b, 4);
@@ -232,20 +284,6 @@ private:
             return DIL_OK;
         }
         return Word(v);
-    }
-    // Bytes of a declared length, read in pieces so that a false length
-    // costs no more memory than the bytes that really come.
-    DIL_Error Data(std::vector<uint8_t>& out, uint32_t n) {
-        constexpr uint32_t kPiece = 65536;
-        out.clear();
-        while (n > 0) {
-            const uint32_t piece = n < kPiece ? n : kPiece;
-            const size_t at = out.size();
-            out.resize(at + piece);
-            if (DIL_Error e = Read(out.data() + at, piece)) return e;
-            n -= piece;
-        }
-        return DIL_OK;
     }
     // The routine runs between reads and may have freed what is being
     // filled: every object is looked up again before it is touched.
@@ -271,32 +309,51 @@ private:
         store_.Resized(before, FrameStore::Footprint(*o));
         return DIL_OK;
     }
-    // Items are appended as they arrive: never reserve a count the input only claims.
-    DIL_Error Items(Ref r, uint32_t count, bool frame, int depth) {
+    // A slot name must be a symbol not already naming a slot of the frame
+    // (without regard to case); the frame's names so far start at `first`.
+    bool NewName(Ref name, size_t first, std::unordered_set<Ref>& many) {
         DIL_Error e;
-        // Room for the first elements only: a count the input claims costs nothing until they arrive.
-        if (Object* o = store_.Get(r, &e)) {
-            const size_t before = FrameStore::Footprint(*o);
-            const size_t first = count < 64 ? count : 64;
-            o->items.reserve(first);
-            if (frame) o->names.reserve(first);
-            store_.Resized(before, FrameStore::Footprint(*o));
+        const Object* sym = store_.GetKind(name, Kind::Symbol, &e);
+        if (!sym) return false;
+        const Ref same = sym->folded;
+        constexpr size_t kScan = 32;   // beyond this many names a set answers instead of a scan
+        if (names_.size() - first < kScan) {
+            for (size_t i = first; i < names_.size(); ++i)
+                if (names_[i] == same) return false;
+        } else {
+            if (many.empty()) many.insert(names_.begin() + long(first), names_.end());
+            if (!many.insert(same).second) return false;
         }
+        names_.push_back(same);
+        return true;
+    }
+    DIL_Error Elements(Ref r, uint32_t count, bool frame, int depth) {
+        DIL_Error e;
+        const size_t first = elements_.size(), firstName = names_.size();
+        std::unordered_set<Ref> many;
+        owed_ += frame ? 2 * uint64_t(count) : count;
         for (int pass = frame ? 0 : 1; pass < 2; ++pass) {
             for (uint32_t i = 0; i < count; ++i) {
                 Ref item;
+                --owed_;
                 if ((e = Value(&item, depth + 1))) return e;
-                Object* o = store_.Get(r, &e);
-                if (!o) return e;
-                if (pass == 0) {
-                    const Object* name = store_.GetKind(item, Kind::Symbol, &e);
-                    if (!name || store_.FindSlot(*o, FrameStore::SymbolName(*name)) >= 0) return FD_ERR_BAD_STREAM;
-                }
-                const size_t before = FrameStore::Footprint(*o);
-                (pass == 0 ? o->names : o->items).push_back(item);
-                store_.Resized(before, FrameStore::Footprint(*o));
+                if (pass == 0 && !NewName(item, firstName, many)) return FD_ERR_BAD_STREAM;
+                elements_.push_back(item);
             }
         }
+        names_.resize(firstName);
+        Object* o = store_.Get(r, &e);
+        if (!o) return e;
+        const size_t before = FrameStore::Footprint(*o);
+        const auto begin = elements_.begin() + long(first);
+        if (frame) {
+            o->names.assign(begin, begin + long(count));
+            o->items.assign(begin + long(count), elements_.end());
+        } else {
+            o->items.assign(begin, elements_.end());
+        }
+        store_.Resized(before, FrameStore::Footprint(*o));
+        elements_.resize(first);
         return DIL_OK;
     }
 
@@ -332,7 +389,7 @@ private:
             *out = precedents_[n];
             return DIL_OK;
         case tag::kSymbol: {
-            if ((e = XLong(&n)) || (e = Data(bytes, n))) return e;
+            if ((e = XLong(&n)) || (e = in_.Data(bytes, n))) return e;
             if (bytes.empty() || std::memchr(bytes.data(), 0, bytes.size())) return FD_ERR_BAD_STREAM;
             *out = store_.Symbol(std::string(bytes.begin(), bytes.end()), &e);
             if (e) return e;
@@ -341,12 +398,12 @@ private:
         }
         case tag::kString: {
             if ((e = XLong(&n))) return e;
-            Ref cls = store_.Symbol("string", &e);
+            Ref cls = store_.StringClass(&e);
             if (e) return e;
             *out = Make(Kind::Binary, cls, &e);
             if (e) return e;
             precedents_.push_back(*out);
-            if ((e = Data(bytes, n))) return e;
+            if ((e = in_.Data(bytes, n))) return e;
             return Fill(*out, bytes);
         }
         case tag::kBinary: {
@@ -357,7 +414,7 @@ private:
             Ref cls;
             if ((e = Value(&cls, depth + 1))) return e;
             if ((e = SetClass(*out, cls))) return e;
-            if ((e = Data(bytes, n))) return e;
+            if ((e = in_.Data(bytes, n))) return e;
             return Fill(*out, bytes);
         }
         case tag::kLargeBinary: {
@@ -372,7 +429,7 @@ private:
                 if ((e = Word(&w))) return e;
             if (compressed != 0 || words[1] != 0 || words[2] != 0) return FD_ERR_BAD_STREAM;   // no companders here
             if ((e = SetClass(*out, cls))) return e;
-            if ((e = Data(bytes, words[0]))) return e;
+            if ((e = in_.Data(bytes, words[0]))) return e;
             return Fill(*out, bytes);
         }
         case tag::kArray:
@@ -386,39 +443,16 @@ private:
                 if ((e = Value(&cls, depth + 1))) return e;
                 if ((e = SetClass(*out, cls))) return e;
             }
-            return Items(*out, n, false, depth);
+            return Elements(*out, n, false, depth);
         }
         case tag::kFrame:
             if ((e = XLong(&n))) return e;
             *out = Make(Kind::Frame, FD_NIL, &e);
             if (e) return e;
             precedents_.push_back(*out);
-            return Items(*out, n, true, depth);
+            return Elements(*out, n, true, depth);
         }
         return FD_ERR_BAD_STREAM;
-    }
-};
-
-struct VectorSink {
-    std::vector<uint8_t>* out;
-    static DIL_Error Write(const void* p, int32_t n, void* context) {
-        auto* self = static_cast<VectorSink*>(context);
-        const auto* b = static_cast<const uint8_t*>(p);
-        self->out->insert(self->out->end(), b, b + n);
-        return DIL_OK;
-    }
-};
-
-struct MemorySource {
-    const uint8_t* data;
-    size_t size;
-    size_t at;
-    static DIL_Error Read(void* p, int32_t n, void* context) {
-        auto* self = static_cast<MemorySource*>(context);
-        if (n < 0 || size_t(n) > self->size - self->at) return FD_ERR_BAD_STREAM;
-        std::memcpy(p, self->data + self->at, size_t(n));
-        self->at += size_t(n);
-        return DIL_OK;
     }
 };
 
@@ -426,8 +460,15 @@ struct MemorySource {
 
 DIL_Error Flatten(FrameStore& store, Ref value, FD_WriteProc proc, void* context) {
     if (!proc) return FD_ERR_BAD_ARGUMENT;
-    Writer w(store, proc, context);
-    return w.Run(value);
+    std::vector<uint8_t> bytes;
+    Writer w(store);
+    if (DIL_Error e = w.Run(value, bytes)) return e;
+    constexpr size_t kChunk = 8192;
+    for (size_t at = 0; at < bytes.size(); at += kChunk) {
+        const size_t n = bytes.size() - at < kChunk ? bytes.size() - at : kChunk;
+        if (DIL_Error e = proc(bytes.data() + at, int32_t(n), context)) return e;
+    }
+    return DIL_OK;
 }
 
 Ref Unflatten(FrameStore& store, FD_ReadProc proc, void* context, DIL_Error* error) {
@@ -435,20 +476,26 @@ Ref Unflatten(FrameStore& store, FD_ReadProc proc, void* context, DIL_Error* err
         *error = FD_ERR_BAD_ARGUMENT;
         return FD_NIL;
     }
-    Reader r(store, proc, context);
+    RoutineInput input(proc, context);
+    Reader<RoutineInput> r(store, input);
     return r.Run(error);
 }
 
+// Written straight after what `out` holds; on failure `out` is left as it was.
 DIL_Error FlattenTo(FrameStore& store, Ref value, std::vector<uint8_t>& out) {
-    VectorSink sink{&out};
-    return Flatten(store, value, &VectorSink::Write, &sink);
+    const size_t had = out.size();
+    Writer w(store);
+    DIL_Error e = w.Run(value, out);
+    if (e) out.resize(had);
+    return e;
 }
 
 Ref UnflattenFrom(FrameStore& store, const uint8_t* data, size_t size, size_t* used, DIL_Error* error) {
-    MemorySource source{data, size, 0};
-    Ref r = Unflatten(store, &MemorySource::Read, &source, error);
-    if (used) *used = source.at;
-    return r;
+    MemoryInput input(data, size);
+    Reader<MemoryInput> r(store, input);
+    Ref value = r.Run(error);
+    if (used) *used = input.Used();
+    return value;
 }
 
 }  // namespace dil2
