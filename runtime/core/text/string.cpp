@@ -1,5 +1,6 @@
 #include "runtime/core/text/string.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "runtime/core/base/assertion.h"
@@ -14,9 +15,15 @@ RuntimeLock& StringLock() {
     return lock;
 }
 
+// Set once, before the first further thread starts; read on every count
+// change (a plain load on x86).
+std::atomic<bool> g_shared{false};
+
 }  // namespace
 
 void StringLockInit() { StringLock().Init(); }
+
+void StringsSharedBetweenThreads() { g_shared.store(true, std::memory_order_relaxed); }
 
 // The record and its text buffer share one heap block: one allocation and
 // one release per string on the hot paths (every line read, every result).
@@ -67,6 +74,20 @@ namespace {
 // assertion at the line of the routine), or the last reference let go.
 __attribute__((noinline)) void CountWasZero(int line) { RuntimeAssert(kAssertInternal, "string", line); }
 
+// Adds delta to a count that is not 0 and answers the count before; a
+// single thread needs no lock (most programs never start another).
+inline int32_t StepCount(StringHandle s, int32_t delta) {
+    const int32_t count = s->refCount;
+    if (count != 0) s->refCount = count + delta;
+    return count;
+}
+
+inline int32_t ChangeCount(StringHandle s, int32_t delta) {
+    if (!g_shared.load(std::memory_order_relaxed)) return StepCount(s, delta);
+    LockGuard guard(StringLock());
+    return StepCount(s, delta);
+}
+
 __attribute__((noinline)) void ReleaseString(StringHandle s) {
     uint8_t* inlineText = reinterpret_cast<uint8_t*>(s) + kStringRecordSize;
     if (s->text == inlineText) {
@@ -81,24 +102,14 @@ __attribute__((noinline)) void ReleaseString(StringHandle s) {
 
 extern "C" void RuntimeLockString(StringHandle s) {
     if (!s) return;
-    int32_t count;
-    {
-        LockGuard guard(StringLock());
-        count = s->refCount;
-        if (count != 0) s->refCount = count + 1;
-    }
+    const int32_t count = ChangeCount(s, +1);
     // The dialog is shown outside the lock so that other threads keep going.
     if (count == 0) CountWasZero(90);
 }
 
 extern "C" void RuntimeUnlockString(StringHandle s) {
     if (!s) return;
-    int32_t count;
-    {
-        LockGuard guard(StringLock());
-        count = s->refCount;
-        if (count != 0) s->refCount = count - 1;
-    }
+    const int32_t count = ChangeCount(s, -1);
     if (count == 1) {
         ReleaseString(s);
     } else if (count == 0) {

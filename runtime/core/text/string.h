@@ -50,6 +50,10 @@ constexpr int32_t kMaxStringLength = 0x7FFFFFFF - 2;
 
 // Must run once at start-up before a second thread touches strings.
 void StringLockInit();
+// Until this is called, strings belong to the UI thread alone and their
+// counts change without taking the string lock; the thread-starting code
+// calls it before a further thread exists, and it cannot be undone.
+void StringsSharedBetweenThreads();
 
 // New string holding bytes[0..n); null for n <= 0 or when the text buffer
 // cannot be allocated.

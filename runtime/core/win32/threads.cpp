@@ -7,6 +7,7 @@
 
 #include "runtime/core/base/lock.h"
 #include "runtime/core/objects/classkit.h"
+#include "runtime/core/text/string.h"
 #include "runtime/core/win32/application.h"
 #include "runtime/core/win32/eventloop.h"
 
@@ -163,6 +164,7 @@ extern "C" void threadRun(ObjectHandle thread) {
     int32_t idle = 0;
     if (!__atomic_compare_exchange_n(&t->running, &idle, 1, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) return;
     RuntimeLockObject(thread);
+    StringsSharedBetweenThreads();
     DWORD id = 0;
     // Started suspended so that ThreadID holds the identifier before the
     // handler can read it.

@@ -194,7 +194,9 @@ TEST(DatabaseTransactions, UpdateFailingHalfWayKeepsTheRow) {
             EXPECT_TRUE(found);
             rows[50] = longer;
         }
-        if (!db->commit().ok()) ASSERT_TRUE(db->rollback().ok());
+        if (!db->commit().ok()) {
+            ASSERT_TRUE(db->rollback().ok());
+        }
         EXPECT_EQ(readAll(*db, "t"), rows);
         ASSERT_TRUE(db->close().ok());
         ASSERT_TRUE(Database::open(vfs, "t.db", db).ok());

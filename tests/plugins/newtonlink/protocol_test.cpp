@@ -316,7 +316,9 @@ TEST_F(Session, StoresSoupsAndEntries) {
         EXPECT_EQ(PD_CountEntries(ranged, &n), 0);
         EXPECT_EQ(n, r.count) << r.begin << ".." << r.end;
         ASSERT_EQ(PD_Reset(ranged, &e), 0);
-        if (r.count) EXPECT_GE(FD_GetInt(FD_GetFrameSlot(e, "age")), r.begin);
+        if (r.count) {
+            EXPECT_GE(FD_GetInt(FD_GetFrameSlot(e, "age")), r.begin);
+        }
         EXPECT_EQ(PD_DisposeCursor(ranged), 0);
     }
 

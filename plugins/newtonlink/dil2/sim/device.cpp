@@ -58,7 +58,7 @@ Device::Device() {
     // The internal store with a soup of two names and an empty one; a card.
     stores_.push_back(Store{"Internal", "Internal", info_[10], {}});
     stores_.push_back(Store{"Card", "Card", 0x00C0FFEE, {}});
-    Soup names{"Names"};
+    Soup names{"Names", FD_NIL, FD_NIL, {}};
     for (const char* who : {"Ada", "Grace"}) {
         Ref entry = store_.NewObject(Kind::Frame, FD_NIL, &e);
         Object* f = store_.Get(entry, &e);
@@ -67,7 +67,7 @@ Device::Device() {
         names.entries[nextEntryID_++] = entry;
     }
     stores_[0].soups.push_back(names);
-    stores_[0].soups.push_back(Soup{"Notes"});
+    stores_[0].soups.push_back(Soup{"Notes", FD_NIL, FD_NIL, {}});
 }
 
 bool Device::Configure(const std::string& options, std::string* why) {
@@ -401,7 +401,7 @@ bool Device::HandleStores(const std::string& c, wire::PayloadReader& in, wire::P
             *code = kErrSoupExists;
         } else {
             keep(indexes);
-            stores_[currentStore_].soups.push_back(Soup{text, indexes});
+            stores_[currentStore_].soups.push_back(Soup{text, indexes, FD_NIL, {}});
         }
     } else if (c == wire::cmd::kQuery) {
         const Ref name = object(), spec = object();
@@ -412,7 +412,7 @@ bool Device::HandleStores(const std::string& c, wire::PayloadReader& in, wire::P
             *code = kErrNoSoup;
             return true;
         }
-        Cursor cursor{currentStore_, size_t(soup - stores_[currentStore_].soups.data()), {}};
+        Cursor cursor{currentStore_, size_t(soup - stores_[currentStore_].soups.data()), {}, {}};
         const Ref path = Slot(store_, spec, "indexPath");
         const Object* sym = store_.GetKind(path, Kind::Symbol, &e);
         if (sym) cursor.path = FrameStore::SymbolName(*sym);
