@@ -286,6 +286,29 @@ Status prepareChange(Tree& t, Node& leaf) {
     return nodeRecords(leaf.ref.get(), leaf.offs);
 }
 
+// Among the records equal to key that end just before ub, the live one
+// (the last of them in a sound file: ub when none) and whether another
+// live one precedes it.
+Status findLive(Tree& t, Node& leaf, size_t ub, const std::string& key, size_t& live, bool& another) {
+    std::string scratch;
+    const uint64_t want = keyPrefix(key);
+    live = ub;
+    another = false;
+    for (size_t i = ub; i-- > 0;) {
+        int c = 0;
+        Status s = compareCached(t, leaf, i, key, want, scratch, c);
+        if (!s) return s;
+        if (c != 0) break;
+        if (!recordLive(leaf.rec(i))) continue;
+        if (live != ub) {
+            another = true;
+            break;
+        }
+        live = i;
+    }
+    return Status();
+}
+
 }  // namespace
 
 Status treeInsert(Tree& t, const std::string& key, const std::string& record) {
@@ -296,18 +319,12 @@ Status treeInsert(Tree& t, const std::string& key, const std::string& record) {
     Status s = descend(t, key, false, path, leaf);
     if (s) s = prepareChange(t, leaf);
     if (!s) return s;
-    size_t ub;
+    size_t ub, live;
+    bool another;
     s = bound(t, leaf, key, false, ub);
+    if (s) s = findLive(t, leaf, ub, key, live, another);
     if (!s) return s;
-    std::string scratch;
-    const uint64_t want = keyPrefix(key);
-    for (size_t i = ub; i-- > 0;) {
-        int c = 0;
-        s = compareCached(t, leaf, i, key, want, scratch, c);
-        if (!s) return s;
-        if (c != 0) break;
-        if (recordLive(leaf.rec(i))) return Status(Err::Duplicate, "Insert failed: primary key violation");
-    }
+    if (live != ub) return Status(Err::Duplicate, "Insert failed: primary key violation");
     uint32_t a = ub < leaf.size() ? (*leaf.offs)[ub] : kPageHeader + get16(leaf.ref->data + kPgUsed);
     return insertAt(t, path, std::move(leaf), a, ub, record, 1, key);
 }
@@ -319,23 +336,14 @@ Status treeFind(Tree& t, const std::string& key, PageRef& page, uint16_t& offset
     Status s = descend(t, key, false, path, leaf);
     if (s && forChange) s = prepareChange(t, leaf);
     if (!s) return s;
-    size_t ub;
+    size_t ub, live;
+    bool another;
     s = bound(t, leaf, key, false, ub);
-    if (!s) return s;
-    std::string scratch;
-    const uint64_t want = keyPrefix(key);
-    for (size_t i = ub; i-- > 0;) {
-        int c = 0;
-        s = compareCached(t, leaf, i, key, want, scratch, c);
-        if (!s) return s;
-        if (c != 0) break;
-        if (recordLive(leaf.rec(i))) {
-            found = true;
-            offset = (*leaf.offs)[i];
-            page = std::move(leaf.ref);
-            return Status();
-        }
-    }
+    if (s) s = findLive(t, leaf, ub, key, live, another);
+    if (!s || live == ub) return s;
+    found = true;
+    offset = (*leaf.offs)[live];
+    page = std::move(leaf.ref);
     return Status();
 }
 
@@ -348,29 +356,13 @@ Status treeReplace(Tree& t, const std::string& key, const std::string& record, u
     Status s = descend(t, key, false, path, leaf);
     if (s) s = prepareChange(t, leaf);
     if (!s) return s;
-    size_t ub;
+    size_t ub, live;
+    bool another;
     s = bound(t, leaf, key, false, ub);
-    if (!s) return s;
-    // The live version among the equals (the last of them in a sound file),
-    // and whether another live one precedes it (a damaged file: the insert
-    // after the delete would be refused).
-    std::string scratch;
-    const uint64_t want = keyPrefix(key);
-    size_t live = ub;
-    bool another = false;
-    for (size_t i = ub; i-- > 0;) {
-        int c = 0;
-        s = compareCached(t, leaf, i, key, want, scratch, c);
-        if (!s) return s;
-        if (c != 0) break;
-        if (!recordLive(leaf.rec(i))) continue;
-        if (live != ub) {
-            another = true;
-            break;
-        }
-        live = i;
-    }
-    if (live == ub) return Status();
+    if (s) s = findLive(t, leaf, ub, key, live, another);
+    if (!s || live == ub) return s;
+    // Another live version before it means a damaged file: the insert
+    // after the delete would be refused.
     s = check(leaf.rec(live), leaf.len(live));
     if (!s) return s;
     found = true;
