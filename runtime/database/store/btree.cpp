@@ -309,41 +309,45 @@ Status findLive(Tree& t, Node& leaf, size_t ub, const std::string& key, size_t& 
     return Status();
 }
 
+// The leaf where key belongs (made ready for a change when asked), the
+// bound ub after its equals, and findLive's answers.
+struct Located {
+    std::vector<Step> path;
+    Node leaf;
+    size_t ub = 0, live = 0;
+    bool another = false;
+};
+
+Status locate(Tree& t, const std::string& key, bool forChange, Located& at) {
+    Status s = descend(t, key, false, at.path, at.leaf);
+    if (s && forChange) s = prepareChange(t, at.leaf);
+    if (s) s = bound(t, at.leaf, key, false, at.ub);
+    if (s) s = findLive(t, at.leaf, at.ub, key, at.live, at.another);
+    return s;
+}
+
 }  // namespace
 
 Status treeInsert(Tree& t, const std::string& key, const std::string& record) {
     if (record.size() > kMaxRecord) return Status(Err::TooLong, "Insert failed: data too long");
     if (key.size() > kMaxKey) return Status(Err::TooLong, "Insert failed: key too long");
-    std::vector<Step> path;
-    Node leaf;
-    Status s = descend(t, key, false, path, leaf);
-    if (s) s = prepareChange(t, leaf);
+    Located at;
+    Status s = locate(t, key, true, at);
     if (!s) return s;
-    size_t ub, live;
-    bool another;
-    s = bound(t, leaf, key, false, ub);
-    if (s) s = findLive(t, leaf, ub, key, live, another);
-    if (!s) return s;
-    if (live != ub) return Status(Err::Duplicate, "Insert failed: primary key violation");
-    uint32_t a = ub < leaf.size() ? (*leaf.offs)[ub] : kPageHeader + get16(leaf.ref->data + kPgUsed);
-    return insertAt(t, path, std::move(leaf), a, ub, record, 1, key);
+    if (at.live != at.ub) return Status(Err::Duplicate, "Insert failed: primary key violation");
+    Node& leaf = at.leaf;
+    uint32_t a = at.ub < leaf.size() ? (*leaf.offs)[at.ub] : kPageHeader + get16(leaf.ref->data + kPgUsed);
+    return insertAt(t, at.path, std::move(leaf), a, at.ub, record, 1, key);
 }
 
 Status treeFind(Tree& t, const std::string& key, PageRef& page, uint16_t& offset, bool& found, bool forChange) {
     found = false;
-    std::vector<Step> path;
-    Node leaf;
-    Status s = descend(t, key, false, path, leaf);
-    if (s && forChange) s = prepareChange(t, leaf);
-    if (!s) return s;
-    size_t ub, live;
-    bool another;
-    s = bound(t, leaf, key, false, ub);
-    if (s) s = findLive(t, leaf, ub, key, live, another);
-    if (!s || live == ub) return s;
+    Located at;
+    Status s = locate(t, key, forChange, at);
+    if (!s || at.live == at.ub) return s;
     found = true;
-    offset = (*leaf.offs)[live];
-    page = std::move(leaf.ref);
+    offset = (*at.leaf.offs)[at.live];
+    page = std::move(at.leaf.ref);
     return Status();
 }
 
@@ -351,28 +355,22 @@ Status treeReplace(Tree& t, const std::string& key, const std::string& record, u
                    const std::function<Status(const uint8_t*, size_t)>& check) {
     found = false;
     if (record.size() > kMaxRecord) return Status(Err::TooLong, "Insert failed: data too long");
-    std::vector<Step> path;
-    Node leaf;
-    Status s = descend(t, key, false, path, leaf);
-    if (s) s = prepareChange(t, leaf);
-    if (!s) return s;
-    size_t ub, live;
-    bool another;
-    s = bound(t, leaf, key, false, ub);
-    if (s) s = findLive(t, leaf, ub, key, live, another);
-    if (!s || live == ub) return s;
-    // Another live version before it means a damaged file: the insert
-    // after the delete would be refused.
-    s = check(leaf.rec(live), leaf.len(live));
+    Located at;
+    Status s = locate(t, key, true, at);
+    if (!s || at.live == at.ub) return s;
+    Node& leaf = at.leaf;
+    s = check(leaf.rec(at.live), leaf.len(at.live));
     if (!s) return s;
     found = true;
     Page* p = leaf.ref.get();
     s = t.pager->markModified(p);
     if (!s) return s;
-    setRecordStatus(p->data + (*leaf.offs)[live], kDeleted, generation);
-    if (another) return Status(Err::Duplicate, "Insert failed: primary key violation");
-    uint32_t a = ub < leaf.size() ? (*leaf.offs)[ub] : kPageHeader + get16(p->data + kPgUsed);
-    return insertAt(t, path, std::move(leaf), a, ub, record, 1, key);
+    setRecordStatus(p->data + (*leaf.offs)[at.live], kDeleted, generation);
+    // Another live version before it means a damaged file: the insert
+    // after the delete would be refused.
+    if (at.another) return Status(Err::Duplicate, "Insert failed: primary key violation");
+    uint32_t a = at.ub < leaf.size() ? (*leaf.offs)[at.ub] : kPageHeader + get16(p->data + kPgUsed);
+    return insertAt(t, at.path, std::move(leaf), a, at.ub, record, 1, key);
 }
 
 namespace {
