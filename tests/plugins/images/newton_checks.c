@@ -5,78 +5,13 @@
    simulator, raw transfers with their padding, packages, extensions, the
    information record outliving its session, shutdown with objects alive.
    One "name=value" line per check. */
-#include "plugins_app.h"
+#include "newton_methods.h"
 
 extern const char kPlugins[];
 const char* ResultPath(void) { return "result.txt"; }
 const void* PluginList(void) { return kPlugins; }
 
 unsigned __attribute__((stdcall)) GetEnvironmentVariableA(const char* name, char* buffer, unsigned size);
-void __attribute__((stdcall)) Sleep(unsigned ms);
-
-int32_t NewtonDILStartup(void);
-void NewtonDILShutdown(void);
-void NewtonDILDebug(uint8_t objCreation, uint8_t leaksDetailed, uint8_t tracePipeIO);
-int32_t NewtonDILAllocatedMemory(void);
-int32_t NewtonDILObjCount(void);
-void NewtonDILDumpObjects(void);
-uint8_t NewtonDILHasADSP(void);
-uint8_t NewtonDILHasSerial(void);
-uint8_t NewtonDILHasTCP(void);
-uint8_t NewtonDILHasCTB(StringHandle tool);
-uint8_t Pipe_OpenADSP(ObjectHandle p, StringHandle name, StringHandle type);
-uint8_t Pipe_OpenTCP(ObjectHandle p, int32_t port);
-uint8_t Pipe_OpenSerial(ObjectHandle p, int32_t port, int32_t baud);
-uint8_t Pipe_OpenCTB(ObjectHandle p, StringHandle tool, StringHandle config);
-uint8_t Pipe_OpenCustom(ObjectHandle p);
-uint8_t Pipe_Listen(ObjectHandle p);
-uint8_t Pipe_ConnectionRequest(ObjectHandle p);
-ObjectHandle Pipe_NewSession(ObjectHandle p, ObjectHandle handler);
-void Pipe_SetTimeout(ObjectHandle p, int32_t seconds);
-int32_t Pipe_BytesAvailable(ObjectHandle p);
-void Pipe_ReadBytes(ObjectHandle p, ObjectHandle data, int32_t n);
-void Pipe_WriteBytes(ObjectHandle p, ObjectHandle data, int32_t n);
-void Pipe_FlushOutput(ObjectHandle p);
-void Pipe_Close(ObjectHandle p);
-int32_t Pipe_Error(ObjectHandle p, int32_t param);
-uint8_t Pipe_IsOpen(ObjectHandle p, int32_t param);
-int32_t Pipe_ConnectionType(ObjectHandle p, int32_t param);
-StringHandle Pipe_ConnectionName(ObjectHandle p, int32_t param);
-int32_t Pipe_Handle(ObjectHandle p, int32_t param);
-uint8_t Session_Connect(ObjectHandle s, ObjectHandle pipe, ObjectHandle handler);
-uint8_t Session_Connect2(ObjectHandle s, ObjectHandle pipe, ObjectHandle handler);
-uint8_t Session_Connect1(ObjectHandle s, ObjectHandle pipe);
-ObjectHandle Pipe_NewSession1(ObjectHandle p, ObjectHandle handler);
-ObjectHandle Pipe_NewSession0(ObjectHandle p);
-void Session_Disconnect(ObjectHandle s);
-int32_t Session_Idle(ObjectHandle s);
-ObjectHandle Session_GetNewtonName(ObjectHandle s);
-ObjectHandle Session_GetNewtonData(ObjectHandle s);
-ObjectHandle Session_GetNewtonInfo(ObjectHandle s);
-void Session_SetStatusText(ObjectHandle s, StringHandle text);
-ObjectHandle Session_CallGlobalFunction(ObjectHandle s, StringHandle name, ObjectHandle args);
-ObjectHandle Session_CallRootMethod(ObjectHandle s, StringHandle name, ObjectHandle args);
-uint8_t Session_LoadPackage(ObjectHandle s, int32_t length, int32_t chunk, ObjectHandle reader);
-uint8_t Session_LoadExtension(ObjectHandle s, int32_t id, ObjectHandle ext);
-ObjectHandle Session_CallExtension(ObjectHandle s, int32_t id, ObjectHandle args);
-void Session_RemoveExtension(ObjectHandle s, int32_t id);
-ObjectHandle Session_NewInt(ObjectHandle s, int32_t v);
-ObjectHandle Session_NewString(ObjectHandle s, StringHandle t);
-ObjectHandle Session_NewFrame(ObjectHandle s);
-ObjectHandle Session_NewArray(ObjectHandle s);
-int32_t Session_Error(ObjectHandle s, int32_t param);
-ObjectHandle Session_Pipe(ObjectHandle s, int32_t param);
-ObjectHandle Session_ErrorHandler(ObjectHandle s, int32_t param);
-StringHandle Object_AsString(ObjectHandle o);
-int32_t Object_AsInteger(ObjectHandle o);
-ObjectHandle Object_Slot(ObjectHandle o, int32_t i);
-void Object_AppendArraySlot(ObjectHandle o, ObjectHandle item);
-void Object_SetFrameSlot(ObjectHandle o, StringHandle name, ObjectHandle item);
-int32_t Object_Type(ObjectHandle o, int32_t param);
-int32_t Object_Length(ObjectHandle o, int32_t param);
-int32_t Info_ScreenHeight(ObjectHandle o, int32_t param);
-int32_t Info_ScreenWidth(ObjectHandle o, int32_t param);
-int32_t Info_TargetProtocol(ObjectHandle o, int32_t param);
 
 enum { kMyErrorsClass = 3, kMyPipeClass = 5, kMyReaderClass = 7 };
 
@@ -149,23 +84,6 @@ int32_t OnReaderRead(ObjectHandle self, ObjectHandle data, int32_t n) {
 }
 int32_t OnReaderWrite(ObjectHandle self, ObjectHandle data, int32_t n) { return 0; }
 
-static ObjectHandle New(const char* className) {
-    StringHandle name = Make(className);
-    ObjectHandle o = PluginNewInstance(name);
-    RuntimeUnlockString(name);
-    return o;
-}
-
-static void Release(ObjectHandle o) {
-    if (o) RuntimeUnlockObject(o);
-}
-static void ReleaseText(StringHandle s) {
-    if (s) RuntimeUnlockString(s);
-}
-static void TextLine(const char* name, StringHandle s) {
-    StringLine(name, s);
-    ReleaseText(s);
-}
 static void ObjectText(const char* name, ObjectHandle o) {
     if (!o) {
         Text(name, -1);
